@@ -1,0 +1,2 @@
+#include "catalog/newer_properties.h"
+void ReadColumnProps2(VwProcData *) {}

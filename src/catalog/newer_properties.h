@@ -1,0 +1,11 @@
+// Display properties of the newer variant, from the table's property value.
+#ifndef MDBFILTER_CATALOG_NEWER_PROPERTIES_H
+#define MDBFILTER_CATALOG_NEWER_PROPERTIES_H
+
+#include "interface/proc_data.h"
+
+// Sets width, format and formatFlags of the columns the property value at
+// propertyPage/propertyRow names. Damage ends in SoBail.
+void ReadColumnProps2(VwProcData *proc);
+
+#endif

@@ -1,0 +1,17 @@
+// Display properties of the older variant, from the table's property row.
+#ifndef MDBFILTER_CATALOG_OLDER_PROPERTIES_H
+#define MDBFILTER_CATALOG_OLDER_PROPERTIES_H
+
+#include <cstdint>
+
+#include "interface/proc_data.h"
+
+// 1 with *dataPosition = 43 + length of tableName (relative to the row) when
+// the row at `start` of the page buffer is the current table's property row.
+uint16_t IsPropertyRow(int16_t start, int16_t *dataPosition, VwProcData *proc);
+
+// Finds the current table's property row from its catalog row on and stores
+// its blocks in the column table: 1 read, 0 not found or unreadable.
+uint16_t ReadColumnProps1(VwProcData *proc);
+
+#endif

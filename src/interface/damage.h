@@ -1,0 +1,53 @@
+// The one path for a damaged file.
+//
+// Damage() reports the file to the host through SoBail with code 9. A working
+// host never returns from SoBail; when it does (SODummy stands in, or the host
+// misbehaves) Damage() jumps back to the entry point that is running, which
+// then ends its work at once: no code of the filter after a damage report
+// runs, so nothing outside the page buffer or the record is read.
+//
+// Every exported entry point that may report damage starts with
+// MDB_ENTRY_GUARD, which marks where that jump lands and what the entry point
+// then answers. Entry points never call one another through their guards
+// (VwStreamRead uses the record reader's inner function), so one jump buffer
+// per record is enough.
+//
+// Test builds (MDBFILTER_TESTING) also record where the damage was found.
+#ifndef MDBFILTER_INTERFACE_DAMAGE_H
+#define MDBFILTER_INTERFACE_DAMAGE_H
+
+#include <csetjmp>
+
+#include "interface/proc_data.h"
+#include "pages/byte_reader.h"
+
+#define MDB_HERE (DamageSite{__FILE__, __LINE__})
+
+[[noreturn]] void Damage(VwProcData *proc, DamageSite site);
+
+#define MDB_ENTRY_GUARD(proc, result)    \
+  do {                                   \
+    if (setjmp((proc)->bailJump) != 0) { \
+      return result;                     \
+    }                                    \
+  } while (0)
+
+// The page buffer as a span.
+inline ByteSpan PageSpan(const VwProcData *proc) {
+  return ByteSpan{proc->page, kPageSize};
+}
+
+// Reads from the page buffer where a byte outside the page means damage.
+inline uint8_t PageU8OrDamage(VwProcData *proc, int32_t pos, DamageSite site) {
+  uint8_t v = 0;
+  if (!SpanU8(PageSpan(proc), pos, &v)) Damage(proc, site);
+  return v;
+}
+
+inline uint16_t PageU16OrDamage(VwProcData *proc, int32_t pos, DamageSite site) {
+  uint16_t v = 0;
+  if (!SpanU16(PageSpan(proc), pos, &v)) Damage(proc, site);
+  return v;
+}
+
+#endif  // MDBFILTER_INTERFACE_DAMAGE_H

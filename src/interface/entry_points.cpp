@@ -1,0 +1,223 @@
+// The entry points that do not read the file: the table of entry points, the
+// information codes, the instance record's life and its two blocks, the local
+// object, the user words, and the do-nothing function.
+//
+// The host's order of calls, and why:
+//   1. VwGetRtns, VwGetInfo      need no record and touch no state
+//   2. VwAllocProc               the record, all zeros, `self` set
+//   3. VwLocalUp                 resets every routine slot to SODummy, so it
+//                                comes before the registrations
+//   4. VwSetSoRtn per routine    unregistered numbers stay SODummy
+//   5. VwSetUser                 the words every output call passes last
+//   6. VwStreamOpen              0 open; 9 or 10 and the file is not read
+//   7. per section VwStreamSection, then VwStreamRead until a break is
+//      answered with non-zero or the end-of-file break was sent; between calls
+//      VwStreamTell/VwGetData/VwGetSectionData save a position and
+//      VwSetData/VwSetSectionData/VwStreamSeek return to it
+//   8. VwStreamClose, VwLocalDown, VwFreeProc
+//
+// Invariants: after VwLocalUp no routine slot is null; the record owns nothing
+// but its own block; the filter keeps no state outside the record.
+#include <cstring>
+
+#include "interface/build_info.h"
+#include "interface/proc_data.h"
+#include "interface/routine_table.h"
+#include "mdbfilter/hostutil.h"
+#include "platform/process_heap.h"
+
+namespace {
+
+// Entries of the host's table that VwGetRtns writes.
+constexpr int kEntriesAlways = 18;    // 0..17
+constexpr int kEntryDoSpecial = 18;   // when count >= 19
+constexpr int kFirstNullEntryA = 19;  // 19..22 when count >= 23
+constexpr int kLastNullEntryA = 22;
+constexpr int kFirstNullEntryB = 23;  // 23..33 when count >= 30
+constexpr int kLastNullEntryB = 33;
+constexpr int kTrailingNullEntries[] = {34, 35};
+
+// Information codes and their answers.
+constexpr uint16_t kInfoAnswer2 = 16928;
+constexpr uint16_t kInfoAnswer3 = 416;
+constexpr uint16_t kInfoAnswer4 = 400;
+constexpr uint16_t kInfoAnswer5 = 440;
+constexpr uint16_t kInfoAnswer6 = 1;
+constexpr uint32_t kInfoAnswer12 = 0x12345678;
+constexpr int kBuildDateBytes = 12;
+constexpr int kBuildTimeBytes = 9;
+
+constexpr uint32_t kOptionAnswerBytes = 16;
+constexpr uint32_t kDefaultLocalBufferKb = 2;
+constexpr uint32_t kBytesPerKb = 1024;
+
+void Put16(void *answer, uint16_t v) {
+  std::memcpy(answer, &v, sizeof v);
+}
+void Put32(void *answer, uint32_t v) {
+  std::memcpy(answer, &v, sizeof v);
+}
+
+template <typename Fn>
+void *Entry(Fn fn) {
+  return reinterpret_cast<void *>(fn);
+}
+
+}  // namespace
+
+extern "C" {
+
+void SODummy(void) {}
+
+#if !defined(_WIN32)
+// The same function under its second name; on Windows the .def file makes the
+// alias.
+__attribute__((visibility("default"))) void VwStreamClose(void) __attribute__((alias("SODummy")));
+#endif
+
+void VwGetRtns(void **table, uint16_t count) {
+  for (int e : kTrailingNullEntries) table[e] = nullptr;
+  if (count == 0) return;
+  void *const entries[kEntriesAlways] = {
+      Entry(&VwStreamOpen),     Entry(&VwStreamSection),  Entry(&VwStreamRead),
+      Entry(&VwStreamTell),     Entry(&VwStreamSeek),     Entry(&VwGetInfo),
+      Entry(&VwGetData),        Entry(&VwSetData),        Entry(&VwLocalUp),
+      Entry(&VwLocalDown),      Entry(&VwAllocProc),      Entry(&VwFreeProc),
+      Entry(&VwSetUser),        Entry(&VwSetSoRtn),       Entry(&VwStreamClose),
+      Entry(&VwGetSectionData), Entry(&VwSetSectionData), Entry(&VwStreamReadRecord),
+  };
+  for (int e = 0; e < kEntriesAlways; ++e) table[e] = entries[e];
+  if (count >= kEntryDoSpecial + 1) table[kEntryDoSpecial] = Entry(&VwDoSpecial);
+  if (count >= kLastNullEntryA + 1) {
+    for (int e = kFirstNullEntryA; e <= kLastNullEntryA; ++e) table[e] = nullptr;
+  }
+  if (count >= 30) {
+    for (int e = kFirstNullEntryB; e <= kLastNullEntryB; ++e) table[e] = nullptr;
+  }
+}
+
+int32_t VwGetInfo(void *answer, uint16_t code) {
+  switch (code) {
+    case 1:
+      Put16(answer, MDB_SAVE_BLOCK_SIZE);
+      break;
+    case 2:
+      Put16(answer, kInfoAnswer2);
+      break;
+    case 3:
+      Put16(answer, kInfoAnswer3);
+      break;
+    case 4:
+      Put16(answer, kInfoAnswer4);
+      break;
+    case 5:
+      Put16(answer, kInfoAnswer5);
+      break;
+    case 6:
+      Put16(answer, kInfoAnswer6);
+      break;
+    case 7:
+      Put16(answer, kFilterType);
+      break;
+    case 8:
+      std::memcpy(answer, BuildDate(), kBuildDateBytes);
+      break;
+    case 9:
+      std::memcpy(answer, BuildTime(), kBuildTimeBytes);
+      break;
+    case 10:
+      Put16(answer, 0);
+      break;
+    case 11:
+      Put16(answer, MDB_SECTION_BLOCK_SIZE);
+      break;
+    case 12:
+      Put32(answer, kInfoAnswer12);
+      break;
+    case 13:
+      Put32(answer, 0);
+      break;
+    default:
+      return 0;
+  }
+  return 1;
+}
+
+VwProcData *VwAllocProc(void) {
+  void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(VwProcData));
+  if (block == nullptr) return nullptr;
+  std::memset(block, 0, sizeof(VwProcData));
+  VwProcData *proc = static_cast<VwProcData *>(block);
+  proc->self = block;
+  return proc;
+}
+
+void VwFreeProc(VwProcData *proc) {
+  if (proc == nullptr || proc->self == nullptr) return;
+  HeapFree(GetProcessHeap(), 0, proc->self);
+}
+
+void VwLocalUp(uint64_t hostValue, VwLocalData **local, VwProcData *proc) {
+  uint8_t answer[kOptionAnswerBytes] = {};
+  uint32_t answerSize = kOptionAnswerBytes;
+  uint32_t kilobytes = kDefaultLocalBufferKb;
+  if (UTGetGlobalOption(MDB_OPTION_LOCAL_BUFFER_KB, answer, &answerSize) == 0) {
+    std::memcpy(&kilobytes, answer, sizeof kilobytes);
+  }
+  uint32_t bufferSize = kilobytes * kBytesPerKb;
+
+  HANDLE heap = GetProcessHeap();
+  VwLocalData *made = static_cast<VwLocalData *>(HeapAlloc(heap, 0, sizeof(VwLocalData)));
+  if (made != nullptr) {
+    made->self = made;
+    made->buffer = HeapAlloc(heap, 0, bufferSize);
+    if (made->buffer == nullptr) {
+      HeapFree(heap, 0, made->self);
+      made = nullptr;
+    } else {
+      made->hostValue = hostValue;
+      made->bufferSize = bufferSize;
+      made->reserved0 = 0;
+      made->reserved8 = 0;
+    }
+  }
+  *local = made;
+  ResetRoutines(proc);
+}
+
+void VwLocalDown(VwLocalData *local, uint64_t *hostValue) {
+  // A null object (VwLocalUp could not make one): nothing to release or give.
+  if (local == nullptr) return;
+  uint64_t value = local->hostValue;
+  HANDLE heap = GetProcessHeap();
+  if (local->buffer != nullptr) HeapFree(heap, 0, local->buffer);
+  HeapFree(heap, 0, local->self);
+  *hostValue = value;
+}
+
+void VwSetUser(uint64_t user1, uint64_t user2, VwProcData *proc) {
+  proc->user1 = user1;
+  proc->user2 = user2;
+}
+
+void VwGetData(void *area, VwProcData *proc) {
+  std::memcpy(area, &proc->save, sizeof proc->save);
+}
+
+void VwSetData(const void *area, VwProcData *proc) {
+  std::memcpy(&proc->save, area, sizeof proc->save);
+}
+
+void VwGetSectionData(void *area, VwProcData *proc) {
+  std::memcpy(area, &proc->section, sizeof proc->section);
+}
+
+void VwSetSectionData(const void *area, VwProcData *proc) {
+  std::memcpy(&proc->section, area, sizeof proc->section);
+}
+
+int32_t VwDoSpecial(void) {
+  return 0;
+}
+
+}  // extern "C"

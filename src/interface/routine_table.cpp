@@ -1,0 +1,33 @@
+// Registration of the host's output routines by number.
+#include "interface/routine_table.h"
+
+namespace {
+
+constexpr int kNumberOfMainSlotFour = 4;
+
+SoRoutine *SlotAddress(RoutineSlot slot, VwProcData *proc) {
+  switch (slot.run) {
+    case RoutineSlot::kMain:
+      return &proc->routines.main[slot.index];
+    case RoutineSlot::kSecond:
+      return &proc->routines.second[slot.index];
+    case RoutineSlot::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ResetRoutines(VwProcData *proc) {
+  for (SoRoutine &r : proc->routines.main) r = &SODummy;
+  for (SoRoutine &r : proc->routines.second) r = &SODummy;
+}
+
+extern "C" void VwSetSoRtn(int16_t number, SoRoutine routine, VwProcData *proc) {
+  SoRoutine *slot = SlotAddress(SlotForNumber(number), proc);
+  if (slot == nullptr) return;
+  if (routine == nullptr) routine = &SODummy;
+  *slot = routine;
+  if (number == 121) *SlotAddress(SlotForNumber(kNumberOfMainSlotFour), proc) = routine;
+}

@@ -1,0 +1,4 @@
+#include "pages/variant_detect.h"
+uint16_t DetectDbFormat(VwProcData *) {
+  return kDbFormatOlder;
+}

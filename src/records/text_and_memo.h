@@ -1,0 +1,14 @@
+// Output of text values (character by character) and memo values (chunks).
+#ifndef MDBFILTER_RECORDS_TEXT_AND_MEMO_H
+#define MDBFILTER_RECORDS_TEXT_AND_MEMO_H
+
+#include <cstdint>
+
+#include "interface/proc_data.h"
+
+void PutTextField(int16_t offset, int16_t length, VwProcData *proc);
+// offset: just behind the memo field's four header bytes; length: the field's
+// length less those four; column: index of the column's ColumnDesc entry.
+void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *proc);
+
+#endif

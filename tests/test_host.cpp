@@ -1,0 +1,224 @@
+#include "test_host.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace testhost {
+
+namespace {
+
+MemoryStream *StreamOf(HostStreamIo *io) {
+  return static_cast<MemoryStream *>(io->hostReserved0);
+}
+
+int32_t StreamRead(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead) {
+  MemoryStream *s = StreamOf(io);
+  ++s->reads;
+  s->readPositions.push_back(s->position);
+  if (s->failRead && s->failRead(s->position, count)) return 1;
+  uint64_t left = s->position < s->bytes.size() ? s->bytes.size() - s->position : 0;
+  uint64_t n = count < left ? count : left;
+  if (s->shortReadLimit >= 0 && n > static_cast<uint64_t>(s->shortReadLimit)) {
+    n = static_cast<uint64_t>(s->shortReadLimit);
+  }
+  if (n > 0) std::memcpy(dest, s->bytes.data() + s->position, n);
+  s->position += static_cast<uint32_t>(n);
+  *countRead = static_cast<uint32_t>(n);
+  return 0;
+}
+
+int32_t StreamSeek(HostStreamIo *io, int32_t origin, int32_t offset) {
+  MemoryStream *s = StreamOf(io);
+  ++s->seeks;
+  if (s->failSeek) return 1;
+  int64_t base = origin == 2 ? static_cast<int64_t>(s->bytes.size()) : 0;
+  int64_t target = base + offset;
+  if (target < 0 || target > 0xFFFFFFFFll) return 1;
+  s->position = static_cast<uint32_t>(target);
+  return 0;
+}
+
+int32_t StreamTell(HostStreamIo *io, uint32_t *position) {
+  MemoryStream *s = StreamOf(io);
+  ++s->tells;
+  if (s->failTell) return 1;
+  *position = s->position;
+  return 0;
+}
+
+}  // namespace
+
+MemoryStream::MemoryStream(std::vector<uint8_t> file) : bytes(std::move(file)) {
+  io.hostReserved0 = this;
+  io.Read = &StreamRead;
+  io.Seek = &StreamSeek;
+  io.Tell = &StreamTell;
+  handle.io = &io;
+}
+
+// The recording output routines; user1 is the TestHost.
+struct Routines {
+  static TestHost *Host(uint64_t user1) { return reinterpret_cast<TestHost *>(user1); }
+
+  static void Char(uint32_t c, uint64_t u1, uint64_t) { Host(u1)->trace_.Char(c); }
+  static void Special(int32_t code, uint64_t u1, uint64_t) { Host(u1)->trace_.Special(code); }
+  static int32_t Break(int32_t kind, uint32_t word, uint64_t u1, uint64_t) {
+    TestHost *h = Host(u1);
+    h->trace_.Break(kind, word);
+    h->lastBreak_ = kind;
+    return kind == MDB_BREAK_RECORD ? static_cast<int32_t>(h->options_.recordBreakAnswer) : 1;
+  }
+  static void Field(const void *v, uint64_t u1, uint64_t) { Host(u1)->trace_.Field(v); }
+  static void VarField(const void *p, uint32_t n, uint32_t more, uint64_t u1, uint64_t) {
+    Host(u1)->trace_.VarField(p, n, more);
+  }
+  static void VarFieldMore(const void *p, uint32_t n, uint32_t more, uint64_t u1, uint64_t) {
+    Host(u1)->trace_.VarFieldMore(p, n, more);
+  }
+  static void FieldInfoBegin(uint64_t u1, uint64_t) { Host(u1)->trace_.FieldInfoBegin(); }
+  static void FieldInfo(const FieldInfoRecord *info, uint64_t u1, uint64_t) {
+    Host(u1)->trace_.FieldInfo(*info);
+  }
+  static void FieldInfoEnd(uint64_t u1, uint64_t) { Host(u1)->trace_.FieldInfoEnd(); }
+  static void SectionType(int32_t k, int32_t a, int32_t b, uint64_t u1, uint64_t) {
+    Host(u1)->trace_.SectionType(k, a, b);
+  }
+  static void SectionName(const char *name, uint64_t u1, uint64_t) {
+    Host(u1)->trace_.SectionName(name);
+  }
+  static void Bail(int32_t code, uint64_t u1, uint64_t) {
+    TestHost *h = Host(u1);
+    h->trace_.Bail(code);
+    ++h->bails_;
+    h->bailed_ = true;
+    if (!h->options_.bailReturns) std::longjmp(h->bailJump_, 1);
+  }
+  static void CharSet(uint32_t cs, uint64_t u1, uint64_t) { Host(u1)->trace_.CharSet(cs); }
+  static void DateBase(int32_t a, int32_t j, int32_t c, int32_t d, uint64_t u1, uint64_t) {
+    Host(u1)->trace_.DateBase(a, j, c, d);
+  }
+  static void TextBegin(uint64_t u1, uint64_t) { Host(u1)->trace_.TextBegin(); }
+};
+
+namespace {
+
+template <typename Fn>
+SoRoutine AsRoutine(Fn fn) {
+  return reinterpret_cast<SoRoutine>(fn);
+}
+
+}  // namespace
+
+TestHost::TestHost(std::vector<uint8_t> file, Options options)
+    : options_(options),
+      stream_(std::move(file)),
+      trace_([this](std::string_view line) { Record(line); }) {
+  proc_ = VwAllocProc();
+  VwLocalUp(0, &local_, proc_);
+  if (options_.registerRoutines) {
+    VwSetSoRtn(SO_CHAR, AsRoutine(&Routines::Char), proc_);
+    VwSetSoRtn(SO_SPECIAL, AsRoutine(&Routines::Special), proc_);
+    VwSetSoRtn(SO_BREAK, AsRoutine(&Routines::Break), proc_);
+    VwSetSoRtn(SO_FIELD, AsRoutine(&Routines::Field), proc_);
+    VwSetSoRtn(SO_VAR_FIELD, AsRoutine(&Routines::VarField), proc_);
+    VwSetSoRtn(SO_VAR_FIELD_MORE, AsRoutine(&Routines::VarFieldMore), proc_);
+    VwSetSoRtn(SO_FIELD_INFO_BEGIN, AsRoutine(&Routines::FieldInfoBegin), proc_);
+    VwSetSoRtn(SO_FIELD_INFO, AsRoutine(&Routines::FieldInfo), proc_);
+    VwSetSoRtn(SO_FIELD_INFO_END, AsRoutine(&Routines::FieldInfoEnd), proc_);
+    VwSetSoRtn(SO_SECTION_TYPE, AsRoutine(&Routines::SectionType), proc_);
+    VwSetSoRtn(SO_SECTION_NAME, AsRoutine(&Routines::SectionName), proc_);
+    VwSetSoRtn(SO_BAIL, AsRoutine(&Routines::Bail), proc_);
+    VwSetSoRtn(SO_CHAR_SET, AsRoutine(&Routines::CharSet), proc_);
+    VwSetSoRtn(SO_DATE_BASE, AsRoutine(&Routines::DateBase), proc_);
+    VwSetSoRtn(SO_TEXT_BEGIN, AsRoutine(&Routines::TextBegin), proc_);
+  }
+  VwSetUser(reinterpret_cast<uint64_t>(this), 0, proc_);
+  openInfo_.charSet = options_.charSet;
+}
+
+TestHost::~TestHost() {
+  uint64_t value = 0;
+  VwLocalDown(local_, &value);
+  VwFreeProc(proc_);
+}
+
+int32_t TestHost::Open() {
+  int32_t r = VwStreamOpen(&stream_.handle, options_.type, nullptr, &openInfo_, proc_);
+  trace_.Open(r);
+  return r;
+}
+
+bool TestHost::Section() {
+  if (setjmp(bailJump_) != 0) return false;
+  VwStreamSection(&stream_.handle, proc_);
+  return true;
+}
+
+bool TestHost::Read() {
+  if (setjmp(bailJump_) != 0) return false;
+  VwStreamRead(&stream_.handle, proc_);
+  return true;
+}
+
+bool TestHost::ReadRecord(uint32_t breakWord, int32_t *result) {
+  if (setjmp(bailJump_) != 0) return false;
+  int32_t r = VwStreamReadRecord(&stream_.handle, breakWord, proc_);
+  if (result != nullptr) *result = r;
+  return true;
+}
+
+int32_t TestHost::TakeLastBreak() {
+  int32_t k = lastBreak_;
+  lastBreak_ = 0;
+  return k;
+}
+
+Lines TestHost::RunToEnd() {
+  size_t first = lines_.size();
+  bool needSection = true;
+  for (int reads = 0; reads < options_.maxReads;) {
+    if (needSection) {
+      if (!Section() || bailed_) break;
+      needSection = false;
+    }
+    lastBreak_ = 0;
+    if (!Read() || bailed_) break;
+    ++reads;
+    if (lastBreak_ == MDB_BREAK_EOF) {
+      trace_.End();
+      break;
+    }
+    if (lastBreak_ == MDB_BREAK_SECTION) needSection = true;
+  }
+  return Lines(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.end());
+}
+
+Lines TestHost::RunAll() {
+  if (Open() == 0) RunToEnd();
+  return lines_;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Lines SplitLines(const std::string &text) {
+  Lines out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+std::string SharedDir() {
+#ifdef MDBFILTER_SHARED_DIR
+  std::ifstream probe(std::string(MDBFILTER_SHARED_DIR) + "/conformance/README.md");
+  if (probe) return MDBFILTER_SHARED_DIR;
+#endif
+  return std::string();
+}
+
+}  // namespace testhost
