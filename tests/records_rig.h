@@ -84,7 +84,7 @@ struct ValueHost {
   }
   VwProcData *proc() { return host->proc(); }
   void SetPage(int at, const Bytes &bytes) {
-    std::memcpy(proc()->page + at, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(proc()->page + at, bytes.data(), bytes.size());
   }
   Lines Take() {
     Lines l = host->lines();
