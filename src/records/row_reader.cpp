@@ -4,9 +4,9 @@
 // page), and at the end of a table asks the catalog walk for the next one.
 //
 // The whole position lies in the save block (recordNumber, dataPage,
-// dataRowCount, dataRow, endOfTable and the page-move count below), so a
-// position the host saves after any call and restores later resumes at the
-// next entry.
+// dataRowCount, dataRow, endOfTable), with the page-move count below in the
+// section block, so a position the host saves after any call and restores
+// later resumes at the next entry.
 #include "records/row_reader.h"
 
 #include "catalog/catalog_walk.h"
@@ -64,18 +64,28 @@ constexpr int16_t kDoubleWidth = 8;
 // every value operation refuses unless it has nothing to read.
 constexpr int32_t kFarOutside = INT16_MAX;
 
-// The save block's two last words are the row reader's page-move bound:
-// reserved36 counts the data-page moves since the walk was last put onto a
-// page by someone else (the section start, the catalog walk, a restore),
-// reserved38 names the page the last counted move went to. A move is refused
-// once the count reaches the file's number of pages, so a chain that loops
-// back ends the table; both words travel with the host's copies of the block,
-// so a restored position reads on with the count it had.
-uint16_t &PageMoves(VwProcData *proc) {
-  return proc->save.reserved36;
+// The page-move bound of the data walk lives in the section block's reserved
+// word, which travels with the host's copies of the block:
+//   bits  0..15  the data-page moves since the walk was last put onto a page
+//                by someone else (the section start, the catalog walk, a
+//                restore that does not match)
+//   bits 16..31  the page the last counted move went to
+// A move is refused once the count reaches the file's number of pages, so a
+// chain that loops back ends the table. A restored position reads on with the
+// count it had; one whose data page is not the page last moved to counts
+// afresh. Within one call the count is never started again, so every walk
+// ends.
+constexpr uint32_t kMoveCountMask = 0xFFFF;
+constexpr int kMovedToShift = 16;
+
+uint16_t PageMoves(const VwProcData *proc) {
+  return static_cast<uint16_t>(proc->section.reserved12 & kMoveCountMask);
 }
-uint16_t &MovedTo(VwProcData *proc) {
-  return proc->save.reserved38;
+uint16_t MovedTo(const VwProcData *proc) {
+  return static_cast<uint16_t>(proc->section.reserved12 >> kMovedToShift);
+}
+void SetMoves(VwProcData *proc, uint16_t moves, uint16_t page) {
+  proc->section.reserved12 = moves | (static_cast<uint32_t>(page) << kMovedToShift);
 }
 uint16_t PageMoveLimit(const VwProcData *proc) {
   uint32_t pages = proc->save.fileSize / kPageSize;
@@ -83,8 +93,7 @@ uint16_t PageMoveLimit(const VwProcData *proc) {
 }
 
 void StartMoveCount(VwProcData *proc) {
-  PageMoves(proc) = 0;
-  MovedTo(proc) = proc->save.dataPage;
+  SetMoves(proc, 0, proc->save.dataPage);
 }
 
 int16_t AsPosition(int32_t v) {
@@ -319,8 +328,7 @@ void Advance(VwProcData *proc) {
     save.endOfTable = 1;
     return;
   }
-  ++PageMoves(proc);
-  MovedTo(proc) = next;
+  SetMoves(proc, static_cast<uint16_t>(PageMoves(proc) + 1), next);
   save.dataPage = next;
   save.dataRow = 0;
   save.dataRowCount = RowCountOfPage(proc);
