@@ -85,21 +85,24 @@ constexpr int32_t kTokenRoom = 3;
 constexpr int32_t kFormatTextRoom = 20;
 constexpr int32_t kFormatTextMax = 19;
 
-// Width conversion: the stored width in twips per character of this many.
-constexpr int16_t kTwipsPerCharacter = 113;
+// The stored width counts this many units per character; a width of one
+// character or less (or a negative one) stands for the default.
+constexpr int16_t kWidthUnitsPerCharacter = 113;
 
 uint16_t ConvertWidth(int16_t stored) {
-  if (stored > kTwipsPerCharacter) return static_cast<uint16_t>(stored / kTwipsPerCharacter);
+  if (stored > kWidthUnitsPerCharacter) {
+    return static_cast<uint16_t>(stored / kWidthUnitsPerCharacter);
+  }
   return kDefaultWidth;
 }
 
 // The flags a custom format text adds: the date letters and the time letters,
 // lower case only, outside double-quoted literal text.
-uint32_t CustomFormatFlags(const uint8_t *text, int32_t length) {
+uint32_t CustomFormatFlags(ByteSpan text) {
   uint32_t flags = 0;
   bool literal = false;
-  for (int32_t i = 0; i < length; ++i) {
-    uint8_t c = text[i];
+  uint8_t c = 0;
+  for (int32_t i = 0; SpanU8(text, i, &c); ++i) {
     if (c == '"') {
       literal = !literal;
     } else if (literal) {
@@ -158,7 +161,7 @@ Scan ReadFormatText(ByteSpan page, int32_t pos, Block *block, int32_t *blockEnd)
     block->format = known->code;
     block->formatFlags = known->flags;
   } else if (taken > 0) {
-    block->formatFlags = CustomFormatFlags(buffer, taken);
+    block->formatFlags = CustomFormatFlags(ByteSpan{buffer, taken});
   }
   *blockEnd = FindByte(page, text + taken, kBlockEnd, kBlockEnd);
   return Scan::kGoOn;
@@ -248,8 +251,9 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
   }
 }
 
-// Finds where the property data begin: the row that holds them, its start
-// marker and the row's length.
+// Finds where the property data begin: the start of the row that holds them
+// (the property row itself, or the long-value row it refers to) and the
+// position of their start marker. The page buffer then holds that row.
 bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
   int16_t dataPosition = 0;
   if (!FindPropertyRow(proc, rowStart, &dataPosition)) return false;
