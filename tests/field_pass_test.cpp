@@ -404,6 +404,41 @@ TEST(NewerVariant, RepeatedNumbersNeverReachAStaleLastEntry) {
   EXPECT_EQ(host->proc()->section.columnCount, 3);
 }
 
+// The property value is read after the rows are gathered and reaches every
+// column, the one after a hole included; the page held at the start is read
+// back afterwards.
+TEST(NewerVariant, DescriptionsCarryThePropertyValue) {
+  Catalog db;
+  db.Add(Col(1, kTypeDouble, "A"));
+  db.Add(Col(3, kTypeDateTime, "C"));
+  fixture::PropertyValue value;
+  value.Name("ColumnWidth");
+  value.Name("Format");
+  value.Block("AAAAAAAAAAAA");  // names no column
+  value.Width(0, 950);
+  value.EndBlock();
+  value.Block("C");
+  value.Width(0, 1900);
+  value.Format(1, "Medium Date");
+  value.EndBlock();
+  value.Block("A");
+  value.Format(1, "Percent");
+  value.EndBlock();
+  const int row = fixture::LayOutValue(db.file, value.bytes, {7}, 1800);
+  db.Page(8).bytes[5] = 0x5A;
+  auto host = Prepare(db.file, kDbFormatNewer);
+  VwProcData *proc = host->proc();
+  proc->save.propertyPage = 7;
+  proc->save.propertyRow = static_cast<uint16_t>(row);
+  std::memcpy(proc->page, db.Page(8).bytes.data(), fixture::kPage);
+  proc->pageNumber = 8;
+  ASSERT_TRUE(host->Section());
+  EXPECT_EQ(Fields(*host),
+            (Lines{Info(12, "A", 4, 2, 0, 2, 2), Info(20, "C", 4, 5, 0x212200, 0x650, 2)}));
+  EXPECT_EQ(proc->pageNumber, 8);
+  EXPECT_EQ(proc->page[5], 0x5A);
+}
+
 TEST(ColumnNames, LengthFromTheRowLength) {
   const std::string forty(40, 'n');
   struct Case {
