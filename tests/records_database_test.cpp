@@ -1,11 +1,15 @@
 // Whole databases from open to the end-of-file break: the conformance
-// databases against their expected traces.
+// databases against their expected traces, and small written databases for
+// what happens between tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "fixture/catalog_pages.h"
+#include "fixture/column_pages.h"
+#include "records_rig.h"
 #include "test_host.h"
 
 namespace {
@@ -60,6 +64,82 @@ TEST(Databases, ConformanceTracesFromOpenToEnd) {
     Lines want = testhost::SplitLines(ReadText(base.string() + ".trace"));
     EXPECT_EQ(ComparableLines(host.RunAll()), ComparableLines(want)) << e.path();
   }
+}
+
+// Two tables of one Long column "ID" each: First on data page 40 with the
+// numbers given (an entry flagged 0 for each 0), Second on data page 41.
+fixture::File TwoTables(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second) {
+  fixture::File file = fixture::SmallDatabase({"First", "Second"});
+  fixture::SetDefinitionPage(file, fixture::kSmallFirstDefinition + 1, fixture::kSmallDataPage + 1);
+  for (uint16_t t = 0; t < 2; ++t) {
+    fixture::ColumnRow id;
+    id.table = static_cast<uint16_t>(fixture::kSmallFirstDefinition + t);
+    id.type = kTypeLong;
+    id.number = 1;
+    id.name = "ID";
+    id.position = static_cast<uint8_t>(4 - 47);  // the value at row position 4
+    file.At(fixture::kSmallColumnPage).AddRow(fixture::ColumnRowBytes(id));
+    for (uint8_t n : t == 0 ? first : second) {
+      recordsrig::RowSpec row;
+      row.fixed = {n, 0, 0, 0};
+      file.At(fixture::kSmallDataPage + t)
+          .AddRow(recordsrig::BuildRow(row), n == 0 ? 0 : fixture::kFlagRow);
+    }
+  }
+  return file;
+}
+
+// The record and break lines only.
+Lines Values(const Lines &lines) {
+  Lines out;
+  for (const std::string &l : lines) {
+    if (l.rfind("Field ", 0) == 0 || l.rfind("Break ", 0) == 0 || l.rfind("Bail", 0) == 0) {
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
+// A deleted last entry: the call that passes over it ends the table and
+// sends the section break after the record break of the row before it.
+TEST(Databases, RecordBreakComesBeforeTheSectionBreak) {
+  testhost::TestHost host(TwoTables({1, 2, 0}, {7}).Image());
+  EXPECT_EQ(Values(host.RunAll()),
+            Lines({"Field 01000000", "Break 5 0", "Field 02000000", "Break 5 0", "Break 3 0",
+                   "Field 07000000", "Break 5 0", "Break 2 0"}));
+}
+
+// A host whose break routine answers 0 to every break.
+std::vector<int32_t> gBreaks;
+int32_t ZeroBreak(int32_t kind, uint32_t, uint64_t, uint64_t) {
+  gBreaks.push_back(kind);
+  return 0;
+}
+
+// After a section break VwStreamRead returns whatever the host answered:
+// the next table's section must be started before its records are read.
+TEST(Databases, SectionBreakEndsTheCallEvenWhenAnsweredZero) {
+  testhost::TestHost host(TwoTables({1, 2}, {7}).Image());
+  ASSERT_EQ(host.Open(), 0);
+  ASSERT_TRUE(host.Section());
+  VwSetSoRtn(SO_BREAK, reinterpret_cast<SoRoutine>(&ZeroBreak), host.proc());
+  gBreaks.clear();
+  ASSERT_TRUE(host.Read());
+  EXPECT_EQ(gBreaks, std::vector<int32_t>({5, 5, 3}));
+  ASSERT_TRUE(host.Section());
+  ASSERT_TRUE(host.Read());
+  EXPECT_EQ(gBreaks, std::vector<int32_t>({5, 5, 3, 5, 2}));
+}
+
+// An object catalog page whose offset table runs past the page, found when
+// the first table ends: its record break, then the damage report.
+TEST(Databases, DamagedCatalogAtTheEndOfATable) {
+  fixture::File file = TwoTables({1}, {7});
+  fixture::Page &catalog = file.At(fixture::kSmallCatalogPage);
+  catalog.SetEntry(1, 0);     // Second's row no longer counts ...
+  catalog.SetRowCount(1015);  // ... and the entries run past the page
+  testhost::TestHost host(file.Image());
+  EXPECT_EQ(Values(host.RunAll()), Lines({"Field 01000000", "Break 5 0", "Bail 9"}));
 }
 
 }  // namespace
