@@ -142,4 +142,45 @@ TEST(Databases, DamagedCatalogAtTheEndOfATable) {
   EXPECT_EQ(Values(host.RunAll()), Lines({"Field 01000000", "Break 5 0", "Bail 9"}));
 }
 
+// Reads on from where the host stands, starting sections as they come,
+// until the end-of-file break.
+Lines Continue(testhost::TestHost &host) {
+  size_t first = host.lines().size();
+  for (int i = 0; i < 100; ++i) {
+    host.TakeLastBreak();
+    if (!host.Read()) break;
+    int32_t kind = host.TakeLastBreak();
+    if (kind == MDB_BREAK_EOF) break;
+    if (kind == MDB_BREAK_SECTION && !host.Section()) break;
+  }
+  return Lines(host.lines().begin() + static_cast<std::ptrdiff_t>(first), host.lines().end());
+}
+
+// A position saved in the first table and restored after the second has
+// been read: the rest of the first table, the section break and the second
+// table come again, as often as the host restores it.
+TEST(Databases, SavedPositionResumesAcrossSections) {
+  testhost::Options options;
+  options.recordBreakAnswer = 1;
+  testhost::TestHost host(TwoTables({1, 0, 2, 3}, {7, 8}).Image(), options);
+  ASSERT_EQ(host.Open(), 0);
+  ASSERT_TRUE(host.Section());
+  ASSERT_TRUE(host.Read());
+  uint8_t save[MDB_SAVE_BLOCK_SIZE];
+  std::vector<uint8_t> section(MDB_SECTION_BLOCK_SIZE);
+  VwStreamTell(&host.stream().handle, host.proc());
+  VwGetData(save, host.proc());
+  VwGetSectionData(section.data(), host.proc());
+  Lines rest = Continue(host);
+  EXPECT_EQ(Values(rest),
+            Lines({"Field 02000000", "Break 5 0", "Field 03000000", "Break 5 0", "Break 3 0",
+                   "Field 07000000", "Break 5 0", "Field 08000000", "Break 5 0", "Break 2 0"}));
+  for (int i = 0; i < 3; ++i) {
+    VwSetData(save, host.proc());
+    VwSetSectionData(section.data(), host.proc());
+    ASSERT_EQ(VwStreamSeek(&host.stream().handle, host.proc()), 1);
+    EXPECT_EQ(Continue(host), rest) << "restore " << i;
+  }
+}
+
 }  // namespace
