@@ -80,7 +80,7 @@ fixture::File TwoTables(const std::vector<uint8_t> &first, const std::vector<uin
     id.position = static_cast<uint8_t>(4 - 47);  // the value at row position 4
     file.At(fixture::kSmallColumnPage).AddRow(fixture::ColumnRowBytes(id));
     for (uint8_t n : t == 0 ? first : second) {
-      recordsrig::RowSpec row;
+      recordsrig::RowParts row;
       row.fixed = {n, 0, 0, 0};
       file.At(fixture::kSmallDataPage + t)
           .AddRow(recordsrig::BuildRow(row), n == 0 ? 0 : fixture::kFlagRow);

@@ -95,7 +95,7 @@ struct ValueHost {
 };
 
 // A data row as the row reader reads it.
-struct RowSpec {
+struct RowParts {
   uint8_t columns = 1;      // T
   Bytes fixed;              // from row position 4 on
   std::vector<Bytes> vars;  // variable values, one after another
@@ -105,22 +105,23 @@ struct RowSpec {
   int variableCount = -1;   // K (default: vars.size())
 };
 
-inline Bytes BuildRow(const RowSpec &spec) {
-  Bytes row = {0, 0, spec.columns, 0};
-  row.insert(row.end(), spec.fixed.begin(), spec.fixed.end());
-  if (spec.varStart >= 0) row.resize(static_cast<size_t>(spec.varStart), 0);
+inline Bytes BuildRow(const RowParts &parts) {
+  Bytes row = {0, 0, parts.columns, 0};
+  row.insert(row.end(), parts.fixed.begin(), parts.fixed.end());
+  if (parts.varStart >= 0) row.resize(static_cast<size_t>(parts.varStart), 0);
   std::vector<int> starts;
-  for (const Bytes &v : spec.vars) {
+  for (const Bytes &v : parts.vars) {
     starts.push_back(static_cast<int>(row.size()));
     row.insert(row.end(), v.begin(), v.end());
   }
   row.push_back(static_cast<uint8_t>(row.size()));  // end-of-data entry, where it stands
   for (size_t i = starts.size(); i-- > 0;) row.push_back(static_cast<uint8_t>(starts[i]));
-  uint8_t k = static_cast<uint8_t>(spec.variableCount >= 0 ? spec.variableCount : spec.vars.size());
+  uint8_t k =
+      static_cast<uint8_t>(parts.variableCount >= 0 ? parts.variableCount : parts.vars.size());
   row[3] = k;
   row.push_back(k);
-  for (size_t i = spec.jumps.size(); i-- > 0;) row.push_back(spec.jumps[i]);
-  for (size_t i = spec.mask.size(); i-- > 0;) row.push_back(spec.mask[i]);
+  for (size_t i = parts.jumps.size(); i-- > 0;) row.push_back(parts.jumps[i]);
+  for (size_t i = parts.mask.size(); i-- > 0;) row.push_back(parts.mask[i]);
   fixture::PutU16(row, 0, static_cast<uint16_t>(row.size()));
   return row;
 }

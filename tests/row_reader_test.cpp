@@ -12,7 +12,7 @@ namespace {
 using recordsrig::BuildRow;
 using recordsrig::Bytes;
 using recordsrig::Lines;
-using recordsrig::RowSpec;
+using recordsrig::RowParts;
 using recordsrig::Text;
 
 ColumnDesc Column(uint8_t type, uint8_t size, uint8_t offset, uint8_t nullBit) {
@@ -86,12 +86,12 @@ struct ReaderRig {
   }
 };
 
-// The row under Data model of the row layout, and its four columns.
+// The example row of the row layout, and its four columns.
 const Bytes kExampleRow = {0x12, 0x00, 0x04, 0x02, 0xE8, 0x03, 0x00, 0x00, 0x41,
                            0x42, 0x43, 0x44, 0x45, 0x0D, 0x0D, 0x08, 0x02, 0x07};
 
-RowSpec ExampleSpec(uint8_t mask) {
-  RowSpec r;
+RowParts ExampleParts(uint8_t mask) {
+  RowParts r;
   r.columns = 4;
   r.fixed = {0xE8, 0x03, 0x00, 0x00};
   r.vars = {Text("ABCDE"), {}};
@@ -104,7 +104,7 @@ std::vector<ColumnDesc> ExampleColumns() {
 }
 
 TEST(RowReader, ExampleRowWithAndWithoutNulls) {
-  ASSERT_EQ(BuildRow(ExampleSpec(0x07)), kExampleRow);
+  ASSERT_EQ(BuildRow(ExampleParts(0x07)), kExampleRow);
   struct MaskCase {
     uint8_t mask;
     const char *number;
@@ -115,7 +115,7 @@ TEST(RowReader, ExampleRowWithAndWithoutNulls) {
                             MaskCase{0x03, "Field e8030000", "Field 00000000"}}) {
     ReaderRig rig;
     rig.columns = ExampleColumns();
-    rig.Page(1).AddRow(BuildRow(ExampleSpec(c.mask)));
+    rig.Page(1).AddRow(BuildRow(ExampleParts(c.mask)));
     rig.Start();
     Lines want = {c.number};
     Append(want, recordsrig::TextLines(Text("ABCDE")));
@@ -143,11 +143,11 @@ TEST(RowReader, YesNoIsTheBitsOwnValue) {
   for (const BitCase &c : cases) {
     ReaderRig rig;
     rig.columns = {YesNo(c.nullBit)};
-    RowSpec spec;
-    spec.columns = c.columns;
-    spec.mask = c.mask;
-    spec.vars = {Text("x")};
-    rig.Page(1).AddRow(BuildRow(spec));
+    RowParts parts;
+    parts.columns = c.columns;
+    parts.mask = c.mask;
+    parts.vars = {Text("x")};
+    rig.Page(1).AddRow(BuildRow(parts));
     rig.Start();
     EXPECT_EQ(rig.ReadToEnd(), Lines({c.sent, "Break 5 0", "Break 2 0"})) << int(c.nullBit);
   }
@@ -184,11 +184,11 @@ TEST(RowReader, FixedColumnsOfEveryType) {
   for (bool allPresent : {true, false}) {
     ReaderRig rig;
     rig.columns = columns;
-    RowSpec spec;
-    spec.columns = 11;
-    spec.fixed = fixed;
-    spec.mask = allPresent ? Bytes{0xFF, 0xFF} : Bytes{0x00, 0x00};
-    rig.Page(1).AddRow(BuildRow(spec));
+    RowParts parts;
+    parts.columns = 11;
+    parts.fixed = fixed;
+    parts.mask = allPresent ? Bytes{0xFF, 0xFF} : Bytes{0x00, 0x00};
+    rig.Page(1).AddRow(BuildRow(parts));
     rig.Start();
     Lines want = allPresent ? present : Lines(present.size(), "Field null");
     Append(want, {"Break 5 0", "Break 2 0"});
@@ -202,21 +202,21 @@ TEST(RowReader, RowWrittenWithoutColumns) {
   ReaderRig rig;
   rig.columns = {YesNo(0), Column(kTypeSingle, 4, 4, 0), Column(kTypeDouble, 8, 8, 0),
                  Column(kTypeLong, 4, 4, 0)};
-  RowSpec spec;
-  spec.columns = 0;
-  spec.mask = {};
-  spec.fixed = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  spec.vars = {Text("x")};
-  rig.Page(1).AddRow(BuildRow(spec));
+  RowParts parts;
+  parts.columns = 0;
+  parts.mask = {};
+  parts.fixed = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  parts.vars = {Text("x")};
+  rig.Page(1).AddRow(BuildRow(parts));
   rig.Start();
   EXPECT_EQ(rig.ReadToEnd(), Lines({"Field 00000000", "Field null", "Field null", "Field 01000000",
                                     "Break 5 0", "Break 2 0"}));
 }
 
 Bytes NumberRow(uint8_t n) {
-  RowSpec spec;
-  spec.fixed = {n, 0, 0, 0};
-  return BuildRow(spec);
+  RowParts parts;
+  parts.fixed = {n, 0, 0, 0};
+  return BuildRow(parts);
 }
 
 std::string NumberField(uint8_t n) {
@@ -300,10 +300,10 @@ TEST(RowReader, HolesOfTheNewerVariant) {
     ReaderRig rig;
     rig.dbFormat = kDbFormatNewer;
     rig.columns = {Column(kTypeLong, 4, 4, 0), Hole(), Variable(kTypeText, 1)};
-    RowSpec spec;
-    spec.fixed = {5, 0, 0, 0};
-    spec.vars = {Text("hi")};
-    rig.Page(1).AddRow(BuildRow(spec));
+    RowParts parts;
+    parts.fixed = {5, 0, 0, 0};
+    parts.vars = {Text("hi")};
+    rig.Page(1).AddRow(BuildRow(parts));
     rig.Start();
     // A count beyond the named columns runs into the holes that fill the
     // rest of the column table, and the record's fields end there.
@@ -367,17 +367,17 @@ TEST(RowReader, VariableDataAcross256And512) {
   };
   for (const CrossingCase &c : cases) {
     ReaderRig rig;
-    RowSpec spec;
-    spec.varStart = c.varStart;
-    spec.jumps = c.jumps;
+    RowParts parts;
+    parts.varStart = c.varStart;
+    parts.jumps = c.jumps;
     Lines want;
     for (size_t i = 0; i < c.values.size(); ++i) {
       rig.columns.push_back(Variable(c.values[i].type, static_cast<int>(i + 1)));
-      spec.vars.push_back(c.values[i].stored);
+      parts.vars.push_back(c.values[i].stored);
       Append(want, c.values[i].Sent());
     }
     Append(want, {"Break 5 0", "Break 2 0"});
-    rig.Page(1).AddRow(BuildRow(spec));
+    rig.Page(1).AddRow(BuildRow(parts));
     rig.Start();
     EXPECT_EQ(rig.ReadToEnd(), want) << c.what;
   }
@@ -388,11 +388,11 @@ TEST(RowReader, VariableDataAcross256And512) {
 TEST(RowReader, JumpByteNextToTheMaskDecidesTheFirstHighByte) {
   ReaderRig rig;
   rig.columns = {Variable(kTypeText, 1), Variable(kTypeText, 2)};
-  RowSpec spec;
-  spec.varStart = 264;
-  spec.vars = {Text("late!"), Text("end")};
-  spec.jumps = {1};
-  Bytes row = BuildRow(spec);
+  RowParts parts;
+  parts.varStart = 264;
+  parts.vars = {Text("late!"), Text("end")};
+  parts.jumps = {1};
+  Bytes row = BuildRow(parts);
   for (int i = 0; i < 8; ++i) row[8 + i] = static_cast<uint8_t>('0' + i);
   rig.Page(1).AddRow(row);
   rig.Start();
@@ -425,18 +425,18 @@ TEST(RowReader, MemoReferenceLeavesTheDataPageInHand) {
   const Bytes memo = recordsrig::Repeat("referenced ", 300);
   ReaderRig rig;
   rig.columns = {Column(kTypeLong, 4, 4, 0), Variable(kTypeMemo, 1)};
-  RowSpec spec;
-  spec.fixed = {1, 0, 0, 0};
-  spec.vars = {recordsrig::MemoReference(0, 3)};
-  rig.Page(1).AddRow(BuildRow(spec));
-  spec.fixed = {2, 0, 0, 0};
-  spec.vars = {recordsrig::InlineMemo(Text("inline"))};
-  rig.Page(1).AddRow(BuildRow(spec));
+  RowParts parts;
+  parts.fixed = {1, 0, 0, 0};
+  parts.vars = {recordsrig::MemoReference(0, 3)};
+  rig.Page(1).AddRow(BuildRow(parts));
+  parts.fixed = {2, 0, 0, 0};
+  parts.vars = {recordsrig::InlineMemo(Text("inline"))};
+  rig.Page(1).AddRow(BuildRow(parts));
   // The same reference from a row forwarded to page 2.
   rig.Page(1).AddRow({0, 2, 0}, fixture::kFlagForward);
-  spec.fixed = {3, 0, 0, 0};
-  spec.vars = {recordsrig::MemoReference(0, 3)};
-  rig.Page(2).AddRow(BuildRow(spec));
+  parts.fixed = {3, 0, 0, 0};
+  parts.vars = {recordsrig::MemoReference(0, 3)};
+  rig.Page(2).AddRow(BuildRow(parts));
   rig.Page(3).AddRow(recordsrig::LongValueRow(memo));
   rig.options.recordBreakAnswer = 1;
   testhost::TestHost &host = rig.Start();
