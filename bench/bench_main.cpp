@@ -13,8 +13,10 @@
 // and says whether each target holds.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,8 +152,21 @@ void MeasureChild(benchmark::State &st, const Database &db, const std::vector<st
   st.counters["child_cpu_s"] = cpu / static_cast<double>(st.iterations());
 }
 
-void BM_Export(benchmark::State &st, const Database *db, const char *format) {
-  MeasureChild(st, *db, {g_settings.host, "export", db->path, "--format", format}, ChildIo());
+// CSV holds one table per file, so the CSV export writes a folder of files,
+// as the sqlite3 shell's does below; JSON Lines writes one file.
+void BM_ExportCsv(benchmark::State &st, const Database *db) {
+  std::string dir = WorkPath(*db, ".csv.d");
+  mkdir(dir.c_str(), 0755);
+  MeasureChild(st, *db,
+               {g_settings.host, "export", db->path, "--format", "csv", "--output-dir", dir},
+               ChildIo());
+}
+
+void BM_ExportJsonl(benchmark::State &st, const Database *db) {
+  std::string out = WorkPath(*db, ".jsonl");
+  MeasureChild(st, *db, {g_settings.host, "export", db->path, "--format", "jsonl", "--output", out},
+               ChildIo());
+  std::remove(out.c_str());
 }
 
 void BM_Convert(benchmark::State &st, const Database *db) {
@@ -160,8 +175,16 @@ void BM_Convert(benchmark::State &st, const Database *db) {
   std::remove(out.c_str());
 }
 
+// A table name as a file name: letters, digits, '-' and '_' kept.
+std::string FileName(const std::string &table) {
+  std::string f;
+  for (char c : table) f += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+  return f;
+}
+
 // The SQLite file of the database, made by convert once, and a script that
-// has the sqlite3 shell write every table of it as CSV with a header row.
+// has the sqlite3 shell write every table of it as CSV with a header row, one
+// file per table.
 bool PrepareSqlite(const Database &db, std::string *sqlitePath, std::string *scriptPath) {
   *sqlitePath = WorkPath(db, ".sqlite");
   *scriptPath = WorkPath(db, ".sqlite3-csv.txt");
@@ -175,6 +198,8 @@ bool PrepareSqlite(const Database &db, std::string *sqlitePath, std::string *scr
     sqlite3_close(handle);
     return false;
   }
+  std::string dir = WorkPath(db, ".sqlite3-csv.d");
+  mkdir(dir.c_str(), 0755);
   std::ostringstream script;
   script << ".headers on\n.mode csv\n";
   sqlite3_stmt *stmt = nullptr;
@@ -184,6 +209,7 @@ bool PrepareSqlite(const Database &db, std::string *sqlitePath, std::string *scr
       std::string name = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
       std::string quoted;
       for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      script << ".output '" << dir << "/" << FileName(name) << ".csv'\n";
       script << "SELECT * FROM \"" << quoted << "\";\n";
     }
   }
@@ -213,10 +239,10 @@ void Register(const std::vector<Database> &dbs) {
     benchmark::RegisterBenchmark((db.name + "/" + KindName(kFilter)).c_str(), BM_Filter, d)
         ->Unit(ms);
     if (g_settings.host.empty()) continue;
-    benchmark::RegisterBenchmark((db.name + "/" + KindName(kCsv)).c_str(), BM_Export, d, "csv")
+    benchmark::RegisterBenchmark((db.name + "/" + KindName(kCsv)).c_str(), BM_ExportCsv, d)
         ->Unit(ms)
         ->UseManualTime();
-    benchmark::RegisterBenchmark((db.name + "/" + KindName(kJsonl)).c_str(), BM_Export, d, "jsonl")
+    benchmark::RegisterBenchmark((db.name + "/" + KindName(kJsonl)).c_str(), BM_ExportJsonl, d)
         ->Unit(ms)
         ->UseManualTime();
     benchmark::RegisterBenchmark((db.name + "/" + KindName(kConvert)).c_str(), BM_Convert, d)
@@ -255,6 +281,7 @@ bool ParseSettings(int *argc, char **argv) {
 
 int main(int argc, char **argv) {
   using namespace bench;
+  StartSpawner();  // while this process is still small
   if (!ParseSettings(&argc, argv)) {
     std::fprintf(stderr,
                  "usage: %s --databases=DIR [--host=PATH/mdbfilter] [--sqlite3=PATH] "

@@ -49,11 +49,11 @@ uint32_t Pick(int row, int column, uint32_t range) {
 }
 
 // Words of ordinary text, a few with letters beyond ASCII (windows-1252).
-const char *const kWords[] = {"alpha",  "bravo", "charlie", "delta",   "echo",    "foxtrot",
-                              "golf",   "hotel", "india",   "juliett", "kilo",    "lima",
-                              "m\xe9tro", "no\xebl", "oscar",  "papa",    "quebec", "romeo",
-                              "sierra", "tango", "uniform", "victor",  "whiskey", "x-ray",
-                              "yankee", "zulu",  "\xc5ngstr\xf6m", "caf\xe9", "na\xefve"};
+const char *const kWords[] = {
+    "alpha",  "bravo",   "charlie",        "delta",   "echo",     "foxtrot", "golf",    "hotel",
+    "india",  "juliett", "kilo",           "lima",    "m\xe9tro", "no\xebl", "oscar",   "papa",
+    "quebec", "romeo",   "sierra",         "tango",   "uniform",  "victor",  "whiskey", "x-ray",
+    "yankee", "zulu",    "\xc5ngstr\xf6m", "caf\xe9", "na\xefve"};
 constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
 
 // Text of about `length` bytes (at most `most`) made of words.
@@ -110,13 +110,13 @@ TableSpec TextTable(const std::string &name) {
                      {"Remark", fixture::kText, 120}});
   t.generator = [](const TableSpec &, int i) {
     RowSpec r;
-    r.values = {Value(i + 1),
-                Value(Words(i, 1, 6 + static_cast<int>(Pick(i, 1, 25)), 40)),
-                Value(Words(i, 2, 10 + static_cast<int>(Pick(i, 2, 40)), 60)),
-                IsNull(i, 3) ? Value() : Value(Words(i, 3, 4 + static_cast<int>(Pick(i, 3, 20)), 30)),
-                Value(std::to_string(Pick(i, 4, 100000000))),
-                IsNull(i, 5) ? Value()
-                             : Value(Words(i, 5, static_cast<int>(Pick(i, 5, 120)), 120))};
+    r.values = {
+        Value(i + 1),
+        Value(Words(i, 1, 6 + static_cast<int>(Pick(i, 1, 25)), 40)),
+        Value(Words(i, 2, 10 + static_cast<int>(Pick(i, 2, 40)), 60)),
+        IsNull(i, 3) ? Value() : Value(Words(i, 3, 4 + static_cast<int>(Pick(i, 3, 20)), 30)),
+        Value(std::to_string(Pick(i, 4, 100000000))),
+        IsNull(i, 5) ? Value() : Value(Words(i, 5, static_cast<int>(Pick(i, 5, 120)), 120))};
     return r;
   };
   return t;
@@ -188,7 +188,8 @@ struct Written {
 
 bool Save(const std::string &dir, const std::string &name, const fixture::Bytes &image) {
   std::ofstream out(dir + "/" + name + ".mdb", std::ios::binary);
-  out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char *>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   return static_cast<bool>(out);
 }
 
@@ -197,14 +198,17 @@ void WriteSized(const std::string &dir, const std::string &family, int variant, 
   TableSpec table = make("Bench" + family);
   int rows = RowsFor(variant, table, megabytes);
   fixture::Bytes image;
-  for (;;) {
+  // The trial's estimate is close; two corrections bring the file to within
+  // a few percent of its size, and below the page number limit.
+  for (int attempt = 0;; ++attempt) {
     image = fixture::WriteDatabase(OneTable(variant, table, rows));
-    if (image.size() / fixture::kPage < kMostPages) break;
-    rows = rows / 20 * 19;
+    double ratio = megabytes * kMB / static_cast<double>(image.size());
+    bool fits = image.size() / fixture::kPage < kMostPages;
+    if (fits && (attempt >= 2 || (ratio > 0.97 && ratio < 1.03))) break;
+    rows = static_cast<int>(rows * (fits ? ratio : 0.95));
   }
-  std::string name =
-      family + "_v" + std::to_string(variant) + "_" + std::to_string(static_cast<int>(megabytes)) +
-      "mb";
+  std::string name = family + "_v" + std::to_string(variant) + "_" +
+                     std::to_string(static_cast<int>(megabytes)) + "mb";
   if (!Save(dir, name, image)) throw std::runtime_error("cannot write " + name);
   std::printf("%-20s %8.1f MB %9d rows\n", name.c_str(), static_cast<double>(image.size()) / kMB,
               rows);

@@ -5,6 +5,8 @@
 #include <map>
 #include <ostream>
 
+#include <unistd.h>
+
 namespace bench {
 namespace {
 
@@ -32,7 +34,16 @@ double SummaryReporter::Measured::Seconds() const {
 }
 
 SummaryReporter::SummaryReporter(const std::vector<Database> &dbs)
-    : dbs_(dbs), measured_(dbs.size(), std::vector<Measured>(kKinds)) {}
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
+      dbs_(dbs),
+      measured_(dbs.size(), std::vector<Measured>(kKinds)) {}
+
+bool SummaryReporter::AnyMeasured(size_t db) const {
+  for (int k = 0; k < kKinds; ++k) {
+    if (Time(db, k) > 0) return true;
+  }
+  return false;
+}
 
 const Database *SummaryReporter::Find(const std::string &name, int *index) const {
   for (size_t i = 0; i < dbs_.size(); ++i) {
@@ -79,6 +90,7 @@ void SummaryReporter::PrintThroughput(std::ostream &out) const {
   for (int k = 0; k < kKinds; ++k) out << Format(" %17s", KindName(k));
   out << "\n";
   for (size_t i = 0; i < dbs_.size(); ++i) {
+    if (!AnyMeasured(i)) continue;
     const Database &db = dbs_[i];
     double mb = static_cast<double>(db.bytes.size()) / kMB;
     out << Format("%-22s %7.1f %9llu", db.name.c_str(), mb,
@@ -110,6 +122,7 @@ void SummaryReporter::PrintRatios(std::ostream &out) const {
     for (int k = 0; k < kKinds; ++k) out << Format(" %9s", KindName(k));
     out << "\n";
     for (size_t i = 0; i < dbs_.size(); ++i) {
+      if (!AnyMeasured(i)) continue;
       double t0 = Time(i, base.a) + (base.b >= 0 ? Time(i, base.b) : 0);
       bool have = Time(i, base.a) > 0 && (base.b < 0 || Time(i, base.b) > 0);
       out << Format("%-22s", dbs_[i].name.c_str());

@@ -36,6 +36,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   const Database *Find(const std::string &name, int *index) const;
   double Time(size_t db, int kind) const { return measured_[db][kind].Seconds(); }
+  bool AnyMeasured(size_t db) const;  // anything measured for the database
   void PrintThroughput(std::ostream &out) const;
   void PrintRatios(std::ostream &out) const;
   void PrintTargets(std::ostream &out);
