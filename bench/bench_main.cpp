@@ -42,6 +42,10 @@ struct Settings {
   std::string host;       // the mdbfilter program; "" leaves out the host benchmarks
   std::string sqlite3 = "/usr/bin/sqlite3";
   std::string work;  // folder for outputs; "" for the databases folder
+  // --profile=NAME: run the filter with the null host over that database
+  // only, --repeat times, and nothing else (for callgrind or perf).
+  std::string profile;
+  std::string repeat = "1";
 };
 
 Settings g_settings;
@@ -254,6 +258,26 @@ void Register(const std::vector<Database> &dbs) {
   }
 }
 
+// The filter alone over one database, for a profiler.
+int Profile() {
+  std::string problem;
+  std::vector<Database> dbs = LoadDatabases(g_settings.databases, &problem, g_settings.profile);
+  if (dbs.empty()) {
+    std::fprintf(stderr, "%s: %s\n", g_settings.profile.c_str(), problem.c_str());
+    return 1;
+  }
+  const Database &db = dbs[0];
+  MemoryStream stream(db.bytes.data(), static_cast<uint32_t>(db.bytes.size()));
+  CallCounts counts;
+  for (int i = std::atoi(g_settings.repeat.c_str()); i > 0; --i) {
+    if (!RunFilter(stream, NullRoutines(), &counts).Ok()) return 1;
+  }
+  std::printf("%s: %llu records, %llu calls\n", db.name.c_str(),
+              static_cast<unsigned long long>(counts.records),
+              static_cast<unsigned long long>(counts.Total()));
+  return 0;
+}
+
 // Takes our own options out of argv, leaving Google Benchmark's.
 bool ParseSettings(int *argc, char **argv) {
   int kept = 1;
@@ -266,7 +290,8 @@ bool ParseSettings(int *argc, char **argv) {
       return true;
     };
     if (value("--databases", &g_settings.databases) || value("--host", &g_settings.host) ||
-        value("--sqlite3", &g_settings.sqlite3) || value("--work", &g_settings.work)) {
+        value("--sqlite3", &g_settings.sqlite3) || value("--work", &g_settings.work) ||
+        value("--profile", &g_settings.profile) || value("--repeat", &g_settings.repeat)) {
       continue;
     }
     argv[kept++] = argv[i];
@@ -281,7 +306,6 @@ bool ParseSettings(int *argc, char **argv) {
 
 int main(int argc, char **argv) {
   using namespace bench;
-  StartSpawner();  // while this process is still small
   if (!ParseSettings(&argc, argv)) {
     std::fprintf(stderr,
                  "usage: %s --databases=DIR [--host=PATH/mdbfilter] [--sqlite3=PATH] "
@@ -289,6 +313,8 @@ int main(int argc, char **argv) {
                  argv[0]);
     return 2;
   }
+  if (!g_settings.profile.empty()) return Profile();
+  StartSpawner();  // while this process is still small
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 

@@ -26,7 +26,8 @@ int KindByName(const std::string &name) {
   return kKinds;
 }
 
-std::vector<Database> LoadDatabases(const std::string &dir, std::string *problem) {
+std::vector<Database> LoadDatabases(const std::string &dir, std::string *problem,
+                                    const std::string &only) {
   std::vector<Database> dbs;
   std::ifstream manifest(dir + "/" + kManifestName);
   if (!manifest) {
@@ -39,6 +40,7 @@ std::vector<Database> LoadDatabases(const std::string &dir, std::string *problem
     std::istringstream fields(line);
     Database db;
     if (!(fields >> db.name >> db.family >> db.variant >> db.scale >> db.unit)) continue;
+    if (!only.empty() && db.name != only) continue;
     db.path = dir + "/" + db.name + ".mdb";
     db.bytes = ReadWholeFile(db.path);
     if (db.bytes.empty()) {

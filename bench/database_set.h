@@ -37,7 +37,9 @@ struct Database {
 // database is NAME.mdb in the same folder. Every database is read once with
 // the null host; one the filter cannot read whole is left out and named in
 // *problem.
-std::vector<Database> LoadDatabases(const std::string &dir, std::string *problem);
+// With `only` given, just the database of that name.
+std::vector<Database> LoadDatabases(const std::string &dir, std::string *problem,
+                                    const std::string &only = "");
 
 }  // namespace bench
 

@@ -10,6 +10,7 @@
 // and with 1, 10, 100 and 500 tables.
 //
 //   mdbbench_databases [--quick] DIR      --quick: up to 16 MB and 100 tables
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -201,11 +202,18 @@ void WriteSized(const std::string &dir, const std::string &family, int variant, 
   // The trial's estimate is close; two corrections bring the file to within
   // a few percent of its size, and below the page number limit.
   for (int attempt = 0;; ++attempt) {
-    image = fixture::WriteDatabase(OneTable(variant, table, rows));
-    double ratio = megabytes * kMB / static_cast<double>(image.size());
-    bool fits = image.size() / fixture::kPage < kMostPages;
+    bool fits = false;
+    double ratio = 0.9;
+    try {
+      image = fixture::WriteDatabase(OneTable(variant, table, rows));
+      ratio = megabytes * kMB / static_cast<double>(image.size());
+      fits = image.size() / fixture::kPage < kMostPages;
+    } catch (const std::invalid_argument &) {
+      // More pages than page numbers allow: fewer rows.
+      if (attempt > 8) throw;
+    }
     if (fits && (attempt >= 2 || (ratio > 0.97 && ratio < 1.03))) break;
-    rows = static_cast<int>(rows * (fits ? ratio : 0.95));
+    rows = static_cast<int>(rows * (fits ? ratio : std::min(ratio, 0.95)));
   }
   std::string name = family + "_v" + std::to_string(variant) + "_" +
                      std::to_string(static_cast<int>(megabytes)) + "mb";
