@@ -6,6 +6,8 @@
 // single, double and date values accept one that ends exactly there.
 #include "records/field_values.h"
 
+#include <cstring>
+
 #include "interface/damage.h"
 #include "interface/output_calls.h"
 
@@ -49,7 +51,14 @@ namespace {
 
 void SendZeroedBuffer(const uint8_t *from, int16_t width, VwProcData *proc) {
   uint8_t buffer[kValueBufferSize] = {};
-  for (int16_t i = 0; i < width; ++i) buffer[i] = from[i];
+  // The widths of singles and doubles as one copy each.
+  if (width == kValueBufferSize) {
+    std::memcpy(buffer, from, kValueBufferSize);
+  } else if (width == kCurrencyReadBytes) {
+    std::memcpy(buffer, from, kCurrencyReadBytes);
+  } else {
+    for (int16_t i = 0; i < width; ++i) buffer[i] = from[i];
+  }
   CallSoField(buffer, proc);
 }
 

@@ -165,8 +165,10 @@ int32_t FindTrailer(const Row &r, VwProcData *proc) {
   }
 }
 
-bool IsPresent(const Row &r, const ColumnDesc &col, VwProcData *proc) {
-  uint8_t mask = Byte(proc, r.e - 1 - col.nullBit / kMaskBits);
+// Inline: it is asked once per fixed value.
+inline bool IsPresent(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  uint8_t mask = 0;
+  if (!SpanU8(PageSpan(proc), r.e - 1 - col.nullBit / kMaskBits, &mask)) Damage(proc, MDB_HERE);
   return (mask & (1u << (col.nullBit % kMaskBits))) != 0;
 }
 
