@@ -33,10 +33,10 @@ ChildRun Spawn(const std::vector<std::string> &argv, const ChildIo &io) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, OrNull(io.stdinPath), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, OrNull(io.stdoutPath),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, OrNull(io.stderrPath),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, OrNull(io.stdoutPath), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, OrNull(io.stderrPath), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
 
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;

@@ -11,12 +11,16 @@
 //
 //   mdbbench_databases [--quick] DIR      --quick: up to 16 MB and 100 tables
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture/database_writer.h"
@@ -182,10 +186,18 @@ int RowsFor(int variant, const TableSpec &table, double megabytes) {
 struct Written {
   std::string name;
   std::string family;
-  int variant;
-  double scale;
-  const char *unit;
+  int variant = 0;
+  double scale = 0;
+  const char *unit = "";
+  std::string line;  // what was written, for the log
 };
+
+std::string Line(const std::string &name, const fixture::Bytes &image, int rows, int tables) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%-20s %6.1f MB %9d rows in %d table%s", name.c_str(),
+                static_cast<double>(image.size()) / kMB, rows, tables, tables == 1 ? "" : "s");
+  return buf;
+}
 
 bool Save(const std::string &dir, const std::string &name, const fixture::Bytes &image) {
   std::ofstream out(dir + "/" + name + ".mdb", std::ios::binary);
@@ -194,8 +206,8 @@ bool Save(const std::string &dir, const std::string &name, const fixture::Bytes 
   return static_cast<bool>(out);
 }
 
-void WriteSized(const std::string &dir, const std::string &family, int variant, double megabytes,
-                TableSpec (*make)(const std::string &), std::vector<Written> *manifest) {
+Written WriteSized(const std::string &dir, const std::string &family, int variant, double megabytes,
+                   TableSpec (*make)(const std::string &)) {
   TableSpec table = make("Bench" + family);
   int rows = RowsFor(variant, table, megabytes);
   fixture::Bytes image;
@@ -218,12 +230,10 @@ void WriteSized(const std::string &dir, const std::string &family, int variant, 
   std::string name = family + "_v" + std::to_string(variant) + "_" +
                      std::to_string(static_cast<int>(megabytes)) + "mb";
   if (!Save(dir, name, image)) throw std::runtime_error("cannot write " + name);
-  std::printf("%-20s %8.1f MB %9d rows\n", name.c_str(), static_cast<double>(image.size()) / kMB,
-              rows);
-  manifest->push_back({name, family, variant, megabytes, "MB"});
+  return {name, family, variant, megabytes, "MB", Line(name, image, rows, 1)};
 }
 
-void WriteTables(const std::string &dir, int variant, int count, std::vector<Written> *manifest) {
+Written WriteTables(const std::string &dir, int variant, int count) {
   fixture::DatabaseSpec spec;
   spec.variant = variant;
   for (int t = 0; t < count; ++t) {
@@ -234,9 +244,9 @@ void WriteTables(const std::string &dir, int variant, int count, std::vector<Wri
   fixture::Bytes image = fixture::WriteDatabase(spec);
   std::string name = "tables_v" + std::to_string(variant) + "_" + std::to_string(count);
   if (!Save(dir, name, image)) throw std::runtime_error("cannot write " + name);
-  std::printf("%-20s %8.1f MB %9d rows in %d tables\n", name.c_str(),
-              static_cast<double>(image.size()) / kMB, kTablesFamilyRows / count * count, count);
-  manifest->push_back({name, "tables", variant, static_cast<double>(count), "tables"});
+  return {name,     "tables",
+          variant,  static_cast<double>(count),
+          "tables", Line(name, image, kTablesFamilyRows / count * count, count)};
 }
 
 }  // namespace
@@ -261,18 +271,43 @@ int main(int argc, char **argv) {
     sizes.pop_back();
     counts.pop_back();
   }
-  std::vector<Written> manifest;
-  try {
-    for (int variant : {1, 2}) {
-      for (double mb : sizes) WriteSized(dir, "numeric", variant, mb, NumericTable, &manifest);
-      for (double mb : sizes) WriteSized(dir, "text", variant, mb, TextTable, &manifest);
-      for (double mb : sizes) WriteSized(dir, "memo", variant, mb, MemoTable, &manifest);
-      for (int n : counts) WriteTables(dir, variant, n, &manifest);
+  // One job per database, in manifest order; the jobs run on a few threads.
+  std::vector<std::function<Written()>> jobs;
+  for (int variant : {1, 2}) {
+    for (double mb : sizes) {
+      jobs.push_back([=] { return WriteSized(dir, "numeric", variant, mb, NumericTable); });
     }
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "mdbbench_databases: %s\n", e.what());
-    return 1;
+    for (double mb : sizes) {
+      jobs.push_back([=] { return WriteSized(dir, "text", variant, mb, TextTable); });
+    }
+    for (double mb : sizes) {
+      jobs.push_back([=] { return WriteSized(dir, "memo", variant, mb, MemoTable); });
+    }
+    for (int n : counts) jobs.push_back([=] { return WriteTables(dir, variant, n); });
   }
+  std::vector<Written> manifest(jobs.size());
+  std::atomic<size_t> nextJob{0};
+  std::atomic<bool> failed{false};
+  std::mutex printing;
+  auto work = [&] {
+    for (size_t j; (j = nextJob++) < jobs.size();) {
+      try {
+        manifest[j] = jobs[j]();
+        std::lock_guard<std::mutex> lock(printing);
+        std::printf("%s\n", manifest[j].line.c_str());
+      } catch (const std::exception &e) {
+        std::lock_guard<std::mutex> lock(printing);
+        std::fprintf(stderr, "mdbbench_databases: %s\n", e.what());
+        failed = true;
+      }
+    }
+  };
+  unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (std::thread &t : pool) t.join();
+  if (failed) return 1;
+
   std::ofstream out(dir + "/manifest.tsv");
   out << "# name\tfamily\tvariant\tscale\tunit\n";
   for (const Written &w : manifest) {

@@ -15,9 +15,10 @@ constexpr double kMB = 1024.0 * 1024.0;
 // printf into a std::string.
 template <typename... Args>
 std::string Format(const char *fmt, Args... args) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
+  int n = std::snprintf(nullptr, 0, fmt, args...);
+  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  std::snprintf(&out[0], out.size() + 1, fmt, args...);
+  return out;
 }
 
 std::string Cell(double v, const char *fmt = "%9.2f") {
@@ -28,9 +29,7 @@ std::string Cell(double v, const char *fmt = "%9.2f") {
 
 double SummaryReporter::Measured::Seconds() const {
   if (seconds.empty()) return 0;
-  std::vector<double> s = seconds;
-  std::sort(s.begin(), s.end());
-  return s[s.size() / 2];
+  return *std::min_element(seconds.begin(), seconds.end());
 }
 
 SummaryReporter::SummaryReporter(const std::vector<Database> &dbs)

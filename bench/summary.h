@@ -31,7 +31,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   struct Measured {
     std::vector<double> seconds;  // per iteration, one per repetition
     double peakMiB = 0;
-    double Seconds() const;  // the median; 0 when not measured
+    // The fastest repetition: the machine's other work only ever adds time.
+    double Seconds() const;  // 0 when not measured
   };
 
   const Database *Find(const std::string &name, int *index) const;
