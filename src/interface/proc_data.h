@@ -151,6 +151,23 @@ struct DamageSite {
   int line;
 };
 
+// What the field passes have seen of the column catalog's chain: its pages in
+// chain order from the first, each with the row keys it holds, so that a later
+// pass moves over the pages that hold no row of its table without reading
+// them (catalog/field_pass.cpp). Emptied by every open.
+constexpr int kColumnIndexPages = 512;
+struct ColumnPageSummary {
+  uint16_t page;
+  uint16_t next;     // its next-page field
+  uint16_t rows;     // its row count
+  uint16_t lowKey;   // the lowest and the highest key of its flagged rows;
+  uint16_t highKey;  // lowKey > highKey when it has none
+};
+struct ColumnCatalogIndex {
+  uint16_t pages;  // summaries held, of the chain's first pages
+  ColumnPageSummary page[kColumnIndexPages];
+};
+
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
@@ -161,6 +178,7 @@ struct VwProcData {
   uint32_t charSet;            // character-set word given at open
   uint8_t page[kPageSize];     // the single page buffer
   uint16_t pageNumber;         // page held in `page`; 0 until one is read
+  ColumnCatalogIndex columnIndex;
   SoRoutineTable routines;
   uint64_t user1;
   uint64_t user2;
