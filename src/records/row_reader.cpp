@@ -231,8 +231,8 @@ void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *p
 }
 
 // Sends column c's field; fixedEnd follows the fixed values sent.
-void SendColumn(const Row &r, int16_t c, int32_t *fixedEnd, VwProcData *proc) {
-  const ColumnDesc &col = proc->section.columns[c];
+void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEnd,
+                VwProcData *proc) {
   int16_t at = static_cast<int16_t>(r.s + col.offset);
   switch (col.type) {
     case kTypeYesNo: {
@@ -300,15 +300,17 @@ void SendRow(int32_t s, VwProcData *proc) {
   int32_t fixedEnd = kFixedStart;
   int32_t holes = 0;
   const int32_t count = proc->section.columnCount;
+  const ColumnDesc *columns = proc->section.columns;
+  const bool newer = proc->save.dbFormat == kDbFormatNewer;
   for (int32_t c = 0; c < count + holes && c < kColumnEntries; ++c) {
-    if (proc->save.dbFormat == kDbFormatNewer) {
-      while (c < kColumnEntries && proc->section.columns[c].name[0] == '\0') {
+    if (newer) {
+      while (c < kColumnEntries && columns[c].name[0] == '\0') {
         ++c;
         ++holes;
       }
       if (c >= kColumnEntries) break;
     }
-    SendColumn(r, static_cast<int16_t>(c), &fixedEnd, proc);
+    SendColumn(r, columns[c], static_cast<int16_t>(c), &fixedEnd, proc);
   }
 }
 
