@@ -55,7 +55,13 @@ const Database *SummaryReporter::Find(const std::string &name, int *index) const
 }
 
 void SummaryReporter::ReportRuns(const std::vector<Run> &runs) {
-  ConsoleReporter::ReportRuns(runs);
+  // One line per repetition; the statistics over the repetitions are left
+  // out (the summary takes the fastest, and a fastest rate is no minimum).
+  std::vector<Run> shown;
+  for (const Run &run : runs) {
+    if (run.run_type == Run::RT_Iteration) shown.push_back(run);
+  }
+  if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   for (const Run &run : runs) {
     if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
     // Names are DATABASE/KIND, with /manual_time after the host's.
