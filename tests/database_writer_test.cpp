@@ -1395,6 +1395,28 @@ TEST(NewerProperties, LengthsOfAChainedValue) {
   EXPECT_EQ(inPage.U16(p[1].page, p[1].pos), p[1].length);
 }
 
+TEST(NewerProperties, ValuesLongerThanAPage) {
+  fixture::DatabaseSpec spec;
+  spec.variant = 2;
+  fixture::TableSpec t;
+  t.name = "Wide";
+  for (int i = 0; i < 150; ++i) {
+    fixture::ColumnSpec c{"Column" + std::to_string(i), fixture::kText};
+    c.props.width = static_cast<int16_t>(1000 + i);
+    c.props.format = "Medium Date";
+    t.columns.push_back(c);
+  }
+  spec.tables = {t};
+  fixture::Database db = fixture::BuildDatabase(spec);
+  const std::vector<fixture::RowPlace> &rows = db.layout.Table("Wide").newerPropertyRows;
+  EXPECT_GE(rows.size(), 4u);
+  Decoded d = DecodeClean(db.image);  // checks each row's length: 10 + the rest from it
+  ASSERT_EQ(d.tables.size(), 1u);
+  const std::string &newer = d.tables[0].newer;
+  EXPECT_NE(newer.find("newer block \"Column149\" [0:7d04] [1:4d656469756d2044617465]"),
+            std::string::npos);
+}
+
 TEST(NewerProperties, NameTablesWithoutANameWriteNoSuchEntries) {
   fixture::DatabaseSpec spec = NewerSpec();
   spec.tables[0].propertyNames = {"Format"};
