@@ -1552,3 +1552,79 @@ TEST(Writer, RefusesWhatCannotBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Through the filter ----------------------------------------------------
+
+testhost::Lines FieldInfoLines(const Bytes &file) {
+  testhost::Lines out;
+  for (const std::string &line : Trace(file, 0)) {
+    if (line.rfind("FieldInfo ", 0) == 0 || line.rfind("Bail", 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ThroughTheFilter, ChainedPropertyValuesReadAsOne) {
+  fixture::DatabaseSpec spec = NewerSpec();
+  const testhost::Lines whole = FieldInfoLines(fixture::WriteDatabase(spec));
+  ASSERT_EQ(whole.size(), 5u);
+  EXPECT_NE(whole[0].find("width=15 name=\"Alpha\""), std::string::npos);
+  const fixture::NewerStream stream =
+      fixture::BuildDatabase(spec).layout.Table("N").newerProperties;
+  const int entry = stream.entryStarts[3][1];
+  for (int endAt : {30, stream.blockStarts[2] + 1, stream.blockStarts[3] + 4,
+                    stream.blockStarts[4] + 14, entry + 9, stream.blockStarts[3], entry}) {
+    SCOPED_TRACE(endAt);
+    spec.tables[0].propertyRowStart = 2048 - endAt;
+    EXPECT_EQ(FieldInfoLines(fixture::WriteDatabase(spec)), whole);
+  }
+}
+
+TEST(ThroughTheFilter, OlderBlockCountsThatAreTokenCodes) {
+  for (int n : {48, 101, 107, 115, 220}) {
+    SCOPED_TRACE(n);
+    fixture::TableSpec t;
+    t.name = "Wide";
+    for (int i = 0; i < n; ++i) {
+      fixture::ColumnSpec c{"c" + std::to_string(i), fixture::kByte};
+      c.props.width = static_cast<int16_t>(113 * (i % 20 + 1) + 1);
+      t.columns.push_back(c);
+    }
+    fixture::DatabaseSpec spec;
+    spec.tables = {t};
+    const testhost::Lines lines = FieldInfoLines(fixture::WriteDatabase(spec));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(
+          lines[static_cast<size_t>(i)].substr(0, lines[static_cast<size_t>(i)].find(" name")),
+          "FieldInfo width=" + std::to_string(i % 20 + 1));
+    }
+  }
+}
+
+TEST(ThroughTheFilter, VariableValuesAcrossBoundaries) {
+  fixture::Database db = FromText(R"(
+table V
+column T1 text 255
+column M memo
+column D date vardate
+column T2 text 255
+row "a"*250 in"b"*247 2.5 "c"*200
+row "a"*10 in"b"*10 2.5 "c"*240 ; gap=250
+)");
+  std::string texts;
+  for (const std::string &line : Trace(db.image, 0)) {
+    if (line.rfind("Char ", 0) == 0)
+      texts += static_cast<char>(std::stoi(line.substr(5), nullptr, 16));
+    if (line == "Special 13") texts += "|";
+    if (line.rfind("VarField", 0) == 0)
+      texts += line.substr(0, line.find(' ', line.find(' ') + 1)) + "|";
+    if (line.rfind("Field 0000000000000440", 0) == 0) texts += "date|";
+  }
+  EXPECT_EQ(texts, std::string(250, 'a') + "|VarField 128|VarFieldMore 119|date|" +
+                       std::string(200, 'c') + "|" + std::string(10, 'a') + "|VarField 10|date|" +
+                       std::string(240, 'c') + "|");
+}
+
+}  // namespace
