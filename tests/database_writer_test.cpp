@@ -36,8 +36,6 @@ std::string Hex(const Bytes &b) {
   return s;
 }
 
-struct Reading;
-
 // The file's bytes, read with every position checked.
 struct File {
   const Bytes &bytes;
@@ -323,8 +321,7 @@ void ReadNewerProperties(const File &f, Table &t, Reading &r) {
   t.newer = s.str();
 }
 
-std::string ValueText(const File &f, const Table &t, const Column &c, const Row &row,
-                      int columnIndex, Reading &r) {
+std::string ValueText(const File &f, const Table &t, const Column &c, const Row &row, Reading &r) {
   if (c.type == 1) return row.columns == 0 ? "no" : (row.Bit(f, c.slot) ? "yes" : "no");
   if (c.Variable()) {
     const int i = 256 - c.slot;
@@ -352,7 +349,6 @@ std::string ValueText(const File &f, const Table &t, const Column &c, const Row 
     if (!row.Bit(f, c.slot)) return "null";
     return Hex(f.Slice(row.page, row.start + c.Offset(), c.size));
   }
-  (void)columnIndex;
   return "-";
 }
 
@@ -453,7 +449,7 @@ Decoded Decode(const Bytes &bytes) {
           Row row = ReadRow(f, rowPage, start, r);
           std::string line;
           for (size_t c = 0; c < t.columns.size(); ++c) {
-            line += (c > 0 ? " " : "") + ValueText(f, t, t.columns[c], row, static_cast<int>(c), r);
+            line += (c > 0 ? " " : "") + ValueText(f, t, t.columns[c], row, r);
           }
           t.rows.push_back(line);
         }
