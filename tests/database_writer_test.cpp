@@ -521,25 +521,25 @@ row 5 "Zo\xeb" 0 0 0 2.0 true lv"long value memo "*5
 )";
 
 fixture::Database Basic(int variant) {
-  fixture::DatabaseSpec spec = fixture::ParseDescription(kBasic);
-  spec.variant = variant;
-  return fixture::BuildDatabase(spec);
+  fixture::DatabaseDef desc = fixture::ParseDescription(kBasic);
+  desc.variant = variant;
+  return fixture::BuildDatabase(desc);
 }
 
 fixture::Database MemoAfterText256() {
   std::string text;
   while (text.size() < 250) text += "abcdefghijklmnopqrstuvwxyz";
   text.resize(250);
-  fixture::DatabaseSpec spec;
-  spec.tables.push_back(
+  fixture::DatabaseDef desc;
+  desc.tables.push_back(
       {"MT",
        {{"ID", fixture::kLong}, {"T", fixture::kText, 255}, {"M", fixture::kMemo}},
        {{1, text, "MEMO-DATA"}}});
-  return fixture::BuildDatabase(spec);
+  return fixture::BuildDatabase(desc);
 }
 
 fixture::Database NewerPropertyValues() {
-  fixture::DatabaseSpec spec = fixture::ParseDescription(R"(
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
 variant 2
 table P2
 column W94 long
@@ -562,7 +562,7 @@ row 1 2 3 4 5.0 6.0 7.0 8.0 x"0900000000000000" 10
   auto format = [](const std::string &f) {
     return fixture::NewerEntry{1, 10, Bytes(f.begin(), f.end())};
   };
-  spec.tables[0].newerBlocks = std::vector<fixture::NewerBlock>{
+  desc.tables[0].newerBlocks = std::vector<fixture::NewerBlock>{
       {"W94", {width(94)}},
       {"W95", {{2, 3, {0x6c, 0x07}}, width(95)}},
       {"W1440", {width(1440)}},
@@ -575,17 +575,17 @@ row 1 2 3 4 5.0 6.0 7.0 8.0 x"0900000000000000" 10
       {"Sec", {width(1900)}},
       {"Ghost", {width(1900)}},
   };
-  return fixture::BuildDatabase(spec);
+  return fixture::BuildDatabase(desc);
 }
 
 fixture::Database ManyTables() {
-  fixture::DatabaseSpec spec;
-  spec.catalogRowsPerPage = 7;
-  spec.columnRowsPerPage = 20;
+  fixture::DatabaseDef desc;
+  desc.catalogRowsPerPage = 7;
+  desc.columnRowsPerPage = 20;
   for (int k = 0; k < 40; ++k) {
     const std::string number{char('0' + k / 10), char('0' + k % 10)};
-    if (k % 10 == 0) spec.tables.push_back({"MSysObj" + number, {}});
-    fixture::TableSpec t;
+    if (k % 10 == 0) desc.tables.push_back({"MSysObj" + number, {}});
+    fixture::TableDef t;
     t.name = "T" + number;
     t.columns = {{"ID", fixture::kLong}, {"Name", fixture::kText, 20}, {"Val", fixture::kDouble}};
     t.columns[0].props.width = static_cast<int16_t>(114 + 113 * k);
@@ -594,9 +594,9 @@ fixture::Database ManyTables() {
       t.rows.push_back(
           {10 * k + r, "n" + std::to_string(k) + "." + std::to_string(r), k + r / 10.0});
     }
-    spec.tables.push_back(t);
+    desc.tables.push_back(t);
   }
-  return fixture::BuildDatabase(spec);
+  return fixture::BuildDatabase(desc);
 }
 
 const char kAllTypes[] = R"(
@@ -619,9 +619,9 @@ row false null null null null null null null null null null null
 )";
 
 fixture::Database AllTypes(int variant) {
-  fixture::DatabaseSpec spec = fixture::ParseDescription(kAllTypes);
-  spec.variant = variant;
-  return fixture::BuildDatabase(spec);
+  fixture::DatabaseDef desc = fixture::ParseDescription(kAllTypes);
+  desc.variant = variant;
+  return fixture::BuildDatabase(desc);
 }
 
 struct ConformanceCase {
@@ -974,10 +974,10 @@ TEST(DataRows, VariableValuesAcrossBoundariesInEveryOrder) {
   const std::string t200(250, 't'), m240(247, 'm');
   const std::vector<std::vector<int>> orders = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {1, 2, 0}};
   for (const std::vector<int> &order : orders) {
-    fixture::TableSpec t;
+    fixture::TableDef t;
     t.name = "V";
     t.columns.push_back({"ID", fixture::kLong});
-    fixture::RowSpec row{1};
+    fixture::RowDef row{1};
     std::vector<std::string> expected{"01000000"};
     std::string empty = "02000000";
     for (int which : order) {
@@ -992,7 +992,7 @@ TEST(DataRows, VariableValuesAcrossBoundariesInEveryOrder) {
         expected.push_back("memo(" + Hex(Bytes(m240.begin(), m240.end())) + ")");
         empty += " memo()";
       } else {
-        fixture::ColumnSpec d{"D", fixture::kDateTime};
+        fixture::ColumnDef d{"D", fixture::kDateTime};
         d.variableDate = true;
         t.columns.push_back(d);
         row.values.push_back(36526.5);
@@ -1001,12 +1001,12 @@ TEST(DataRows, VariableValuesAcrossBoundariesInEveryOrder) {
       }
     }
     t.rows = {row, {2}};
-    fixture::DatabaseSpec spec;
-    spec.tables = {t};
+    fixture::DatabaseDef desc;
+    desc.tables = {t};
     std::string line;
     for (const std::string &e : expected) line += (line.empty() ? "" : " ") + e;
     SCOPED_TRACE(line.substr(0, 40));
-    const std::vector<std::string> rows = RowsOf(fixture::BuildDatabase(spec), "V");
+    const std::vector<std::string> rows = RowsOf(fixture::BuildDatabase(desc), "V");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], line);
     EXPECT_EQ(rows[1], empty);
@@ -1135,7 +1135,7 @@ row 3 x 4 y ; columns=2 stored-columns=0
 }
 
 TEST(DataRows, GeneratedRowsFillLargeTables) {
-  fixture::DatabaseSpec spec = fixture::ParseDescription(R"(
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
 table Big
 column ID long
 column Name text 40
@@ -1144,7 +1144,7 @@ column When date
 column Notes memo
 fill 3000
 )");
-  fixture::Database db = fixture::BuildDatabase(spec);
+  fixture::Database db = fixture::BuildDatabase(desc);
   const std::vector<std::string> rows = RowsOf(db, "Big");
   ASSERT_EQ(rows.size(), 3000u);
   EXPECT_EQ(rows[2999].substr(0, 8), "b70b0000");
@@ -1155,13 +1155,13 @@ fill 3000
 // ---- Catalogs ---------------------------------------------------------------
 
 TEST(Catalogs, RowsAsTheCatalogWalkReadsThem) {
-  fixture::DatabaseSpec spec = fixture::ParseDescription(R"(
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
 system-tables
 table "A twenty-byte name.."
 column N long
 table Query type=5
 )");
-  fixture::Database db = fixture::BuildDatabase(spec);
+  fixture::Database db = fixture::BuildDatabase(desc);
   EXPECT_EQ(db.U16(3, 12), db.layout.objectCatalogPages.front());
   EXPECT_EQ(db.U16(4, 12), db.layout.columnCatalogPages.front());
   ASSERT_EQ(db.layout.tables.size(), 6u);
@@ -1186,16 +1186,16 @@ table Query type=5
 }
 
 TEST(Catalogs, ChainsOverSeveralPages) {
-  fixture::DatabaseSpec spec;
-  spec.catalogRowsPerPage = 3;
-  spec.columnRowsPerPage = 4;
+  fixture::DatabaseDef desc;
+  desc.catalogRowsPerPage = 3;
+  desc.columnRowsPerPage = 4;
   for (int i = 0; i < 5; ++i) {
-    spec.tables.push_back({"T" + std::to_string(i),
+    desc.tables.push_back({"T" + std::to_string(i),
                            {{"A", fixture::kLong}, {"B", fixture::kText}, {"C", fixture::kMemo}},
                            {{i, "b", "c"}}});
-    spec.tables.back().columns[0].props.width = 1440;
+    desc.tables.back().columns[0].props.width = 1440;
   }
-  fixture::Database db = fixture::BuildDatabase(spec);
+  fixture::Database db = fixture::BuildDatabase(desc);
   EXPECT_EQ(db.layout.objectCatalogPages.size(), 4u) << "five tables and five property rows";
   EXPECT_EQ(db.layout.columnCatalogPages.size(), 4u);
   for (int p : db.layout.columnCatalogPages) EXPECT_EQ(db.U16(p, 0), 6);
@@ -1269,17 +1269,17 @@ TEST(OlderProperties, BlockCountsThatAreTokenCodes) {
   // column must still get its own values.
   for (int n : {47, 48, 101, 107, 115, 220}) {
     SCOPED_TRACE(n);
-    fixture::TableSpec t;
+    fixture::TableDef t;
     t.name = "Wide";
     for (int i = 0; i < n; ++i) {
-      fixture::ColumnSpec c{"c" + std::to_string(i), fixture::kByte};
+      fixture::ColumnDef c{"c" + std::to_string(i), fixture::kByte};
       c.props.width = static_cast<int16_t>(1000 + i);
       if (i < 5) c.props.decimals = static_cast<uint8_t>(i);
       t.columns.push_back(c);
     }
-    fixture::DatabaseSpec spec;
-    spec.tables = {t};
-    Decoded d = DecodeClean(fixture::BuildDatabase(spec).image);
+    fixture::DatabaseDef desc;
+    desc.tables = {t};
+    Decoded d = DecodeClean(fixture::BuildDatabase(desc).image);
     ASSERT_EQ(d.tables.size(), 1u);
     const std::map<int, std::string> &got = d.tables[0].olderByColumn;
     ASSERT_EQ(got.size(), static_cast<size_t>(n));
@@ -1308,7 +1308,7 @@ column A long width=1440
   EXPECT_EQ(f.olderPropertyRow.entry, f.catalogRow.entry + 1);
 }
 
-fixture::DatabaseSpec NewerSpec() {
+fixture::DatabaseDef NewerTable() {
   return fixture::ParseDescription(R"(
 variant 2
 table N
@@ -1322,7 +1322,7 @@ row 1 b 3 4.5 5
 }
 
 TEST(NewerProperties, TheCatalogRowRefersToTheValue) {
-  fixture::Database db = fixture::BuildDatabase(NewerSpec());
+  fixture::Database db = fixture::BuildDatabase(NewerTable());
   Decoded d = DecodeClean(db.image);
   ASSERT_EQ(d.tables.size(), 1u);
   EXPECT_TRUE(d.marker);
@@ -1343,10 +1343,10 @@ TEST(NewerProperties, ValuesRunOverPageEnds) {
   // The same value, its first row placed so that a page end falls inside
   // each part of it in turn: the name table, a block's header, a block's
   // column name, an entry, right after a block and right after an entry.
-  fixture::DatabaseSpec spec = NewerSpec();
-  const std::string whole = DecodeClean(fixture::BuildDatabase(spec).image).tables[0].newer;
+  fixture::DatabaseDef desc = NewerTable();
+  const std::string whole = DecodeClean(fixture::BuildDatabase(desc).image).tables[0].newer;
   const fixture::NewerStream stream =
-      fixture::BuildDatabase(spec).layout.Table("N").newerProperties;
+      fixture::BuildDatabase(desc).layout.Table("N").newerProperties;
   const std::vector<int> &blocks = stream.blockStarts;
   const int entry = stream.entryStarts[3][1];  // Delta's format entry
   const struct {
@@ -1363,8 +1363,8 @@ TEST(NewerProperties, ValuesRunOverPageEnds) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    spec.tables[0].propertyRowStart = 2048 - c.endAt;
-    fixture::Database db = fixture::BuildDatabase(spec);
+    desc.tables[0].propertyRowStart = 2048 - c.endAt;
+    fixture::Database db = fixture::BuildDatabase(desc);
     const std::vector<fixture::RowPlace> &rows = db.layout.Table("N").newerPropertyRows;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].pos + rows[0].length, 2048);
@@ -1376,13 +1376,13 @@ TEST(NewerProperties, ValuesRunOverPageEnds) {
 }
 
 TEST(NewerProperties, LengthsOfAChainedValue) {
-  fixture::DatabaseSpec spec = NewerSpec();
+  fixture::DatabaseDef desc = NewerTable();
   const int size =
-      static_cast<int>(fixture::BuildDatabase(spec).layout.Table("N").newerProperties.bytes.size());
-  spec.tables[0].propertyRowStart = 2048 - 40;
-  fixture::Database rest = fixture::BuildDatabase(spec);
-  spec.tables[0].propertyLengthInPage = true;
-  fixture::Database inPage = fixture::BuildDatabase(spec);
+      static_cast<int>(fixture::BuildDatabase(desc).layout.Table("N").newerProperties.bytes.size());
+  desc.tables[0].propertyRowStart = 2048 - 40;
+  fixture::Database rest = fixture::BuildDatabase(desc);
+  desc.tables[0].propertyLengthInPage = true;
+  fixture::Database inPage = fixture::BuildDatabase(desc);
   const auto &r = rest.layout.Table("N").newerPropertyRows;
   const auto &p = inPage.layout.Table("N").newerPropertyRows;
   EXPECT_EQ(rest.U16(r[0].page, r[0].pos), size);
@@ -1392,18 +1392,18 @@ TEST(NewerProperties, LengthsOfAChainedValue) {
 }
 
 TEST(NewerProperties, ValuesLongerThanAPage) {
-  fixture::DatabaseSpec spec;
-  spec.variant = 2;
-  fixture::TableSpec t;
+  fixture::DatabaseDef desc;
+  desc.variant = 2;
+  fixture::TableDef t;
   t.name = "Wide";
   for (int i = 0; i < 150; ++i) {
-    fixture::ColumnSpec c{"Column" + std::to_string(i), fixture::kText};
+    fixture::ColumnDef c{"Column" + std::to_string(i), fixture::kText};
     c.props.width = static_cast<int16_t>(1000 + i);
     c.props.format = "Medium Date";
     t.columns.push_back(c);
   }
-  spec.tables = {t};
-  fixture::Database db = fixture::BuildDatabase(spec);
+  desc.tables = {t};
+  fixture::Database db = fixture::BuildDatabase(desc);
   const std::vector<fixture::RowPlace> &rows = db.layout.Table("Wide").newerPropertyRows;
   EXPECT_GE(rows.size(), 4u);
   Decoded d = DecodeClean(db.image);  // checks each row's length: 10 + the rest from it
@@ -1414,9 +1414,9 @@ TEST(NewerProperties, ValuesLongerThanAPage) {
 }
 
 TEST(NewerProperties, NameTablesWithoutANameWriteNoSuchEntries) {
-  fixture::DatabaseSpec spec = NewerSpec();
-  spec.tables[0].propertyNames = {"Format"};
-  Decoded d = DecodeClean(fixture::BuildDatabase(spec).image);
+  fixture::DatabaseDef desc = NewerTable();
+  desc.tables[0].propertyNames = {"Format"};
+  Decoded d = DecodeClean(fixture::BuildDatabase(desc).image);
   EXPECT_EQ(d.tables[0].newer,
             "  newer rows 1 names Format\n"
             "  newer block \"\" [1:00000000]\n"
@@ -1439,11 +1439,11 @@ TEST(Marker, WhereTheNewerVariantsRowStands) {
       {2, fixture::Marker::kChained, true, false},
   };
   for (const Case &c : cases) {
-    fixture::DatabaseSpec spec;
-    spec.variant = c.variant;
-    spec.marker = c.marker;
-    spec.tables.push_back({"T", {{"A", fixture::kLong}}});
-    fixture::Database db = fixture::BuildDatabase(spec);
+    fixture::DatabaseDef desc;
+    desc.variant = c.variant;
+    desc.marker = c.marker;
+    desc.tables.push_back({"T", {{"A", fixture::kLong}}});
+    fixture::Database db = fixture::BuildDatabase(desc);
     EXPECT_EQ(DecodeClean(db.image).marker, c.found);
     EXPECT_EQ(db.U16(23, 0), 1);
     if (!c.found) continue;
@@ -1462,17 +1462,17 @@ TEST(Marker, WhereTheNewerVariantsRowStands) {
 // ---- The text form and what cannot be written ------------------------------
 
 TEST(Description, SaysWhatTheStructsSay) {
-  fixture::DatabaseSpec spec;
-  spec.variant = 2;
-  fixture::TableSpec t{
+  fixture::DatabaseDef desc;
+  desc.variant = 2;
+  fixture::TableDef t{
       "Customers",
       {{"ID", fixture::kLong}, {"Name", fixture::kText, 30}, {"Notes", fixture::kMemo}}};
   t.columns[1].props.width = 2000;
   t.rows = {{1, "Ann \"A\"", fixture::Value::Memo("m", fixture::MemoStorage::kLongValue)},
             {2, nullptr, fixture::Value::Raw({0, 0, 0, 0x80, 'x'})}};
   t.rows[1].forwarded = true;
-  spec.tables = {t};
-  const fixture::Database fromStructs = fixture::BuildDatabase(spec);
+  desc.tables = {t};
+  const fixture::Database fromStructs = fixture::BuildDatabase(desc);
   const fixture::Database fromText = FromText(R"(
 variant 2   # the newer variant
 table Customers
@@ -1486,19 +1486,19 @@ row 2 null x"0000008078" ; forwarded
 }
 
 TEST(Description, CopiesAndGeneratedRows) {
-  fixture::DatabaseSpec spec = fixture::ParseDescription(R"(
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
 table T copies=3
 column A long
 fill 5
 table U
 column A long
 )");
-  ASSERT_EQ(spec.tables.size(), 4u);
-  EXPECT_EQ(spec.tables[0].name, "T1");
-  EXPECT_EQ(spec.tables[2].name, "T3");
-  EXPECT_EQ(spec.tables[2].generatedRows, 5);
-  EXPECT_EQ(spec.tables[3].name, "U");
-  EXPECT_EQ(RowsOf(fixture::BuildDatabase(spec), "T2").size(), 5u);
+  ASSERT_EQ(desc.tables.size(), 4u);
+  EXPECT_EQ(desc.tables[0].name, "T1");
+  EXPECT_EQ(desc.tables[2].name, "T3");
+  EXPECT_EQ(desc.tables[2].generatedRows, 5);
+  EXPECT_EQ(desc.tables[3].name, "U");
+  EXPECT_EQ(RowsOf(fixture::BuildDatabase(desc), "T2").size(), 5u);
 }
 
 TEST(Description, ErrorsNameTheLine) {
@@ -1562,34 +1562,34 @@ testhost::Lines FieldInfoLines(const Bytes &file) {
 }
 
 TEST(ThroughTheFilter, ChainedPropertyValuesReadAsOne) {
-  fixture::DatabaseSpec spec = NewerSpec();
-  const testhost::Lines whole = FieldInfoLines(fixture::WriteDatabase(spec));
+  fixture::DatabaseDef desc = NewerTable();
+  const testhost::Lines whole = FieldInfoLines(fixture::WriteDatabase(desc));
   ASSERT_EQ(whole.size(), 5u);
   EXPECT_NE(whole[0].find("width=15 name=\"Alpha\""), std::string::npos);
   const fixture::NewerStream stream =
-      fixture::BuildDatabase(spec).layout.Table("N").newerProperties;
+      fixture::BuildDatabase(desc).layout.Table("N").newerProperties;
   const int entry = stream.entryStarts[3][1];
   for (int endAt : {30, stream.blockStarts[2] + 1, stream.blockStarts[3] + 4,
                     stream.blockStarts[4] + 14, entry + 9, stream.blockStarts[3], entry}) {
     SCOPED_TRACE(endAt);
-    spec.tables[0].propertyRowStart = 2048 - endAt;
-    EXPECT_EQ(FieldInfoLines(fixture::WriteDatabase(spec)), whole);
+    desc.tables[0].propertyRowStart = 2048 - endAt;
+    EXPECT_EQ(FieldInfoLines(fixture::WriteDatabase(desc)), whole);
   }
 }
 
 TEST(ThroughTheFilter, OlderBlockCountsThatAreTokenCodes) {
   for (int n : {48, 101, 107, 115, 220}) {
     SCOPED_TRACE(n);
-    fixture::TableSpec t;
+    fixture::TableDef t;
     t.name = "Wide";
     for (int i = 0; i < n; ++i) {
-      fixture::ColumnSpec c{"c" + std::to_string(i), fixture::kByte};
+      fixture::ColumnDef c{"c" + std::to_string(i), fixture::kByte};
       c.props.width = static_cast<int16_t>(113 * (i % 20 + 1) + 1);
       t.columns.push_back(c);
     }
-    fixture::DatabaseSpec spec;
-    spec.tables = {t};
-    const testhost::Lines lines = FieldInfoLines(fixture::WriteDatabase(spec));
+    fixture::DatabaseDef desc;
+    desc.tables = {t};
+    const testhost::Lines lines = FieldInfoLines(fixture::WriteDatabase(desc));
     ASSERT_EQ(lines.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       EXPECT_EQ(
