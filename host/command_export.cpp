@@ -56,7 +56,8 @@ class Exporter : public TableConsumer {
       : writer_(writer), selection_(selection), single_(single), directory_(std::move(directory)) {}
 
   bool BeginTable(const TableInfo &table) override {
-    if (!selection_.Selects(table)) return false;
+    active_ = selection_.Selects(table);
+    if (!active_) return false;
     if (single_ == nullptr) {
       std::string path =
           directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
@@ -75,6 +76,8 @@ class Exporter : public TableConsumer {
     writer_.Row(out(), table, values);
   }
   void EndTable(const TableInfo &table) override {
+    if (!active_) return;
+    active_ = false;
     writer_.EndTable(out(), table);
     if (file_) {
       writer_.EndFile(file_->out());
@@ -93,6 +96,7 @@ class Exporter : public TableConsumer {
   std::unique_ptr<OutputFile> file_;
   UniqueNames fileNames_;
   int tablesWritten_ = 0;
+  bool active_ = false;  // the table being read is written
 };
 
 char ParseDelimiter(const std::string &text) {

@@ -35,8 +35,12 @@ std::string FileSafeName(std::string_view name) {
     bool refused = c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
     out += refused ? '_' : static_cast<char>(c);
   }
-  // Trailing dots and blanks are dropped by some file systems.
-  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.back() = '_';
+  // Trailing dots and blanks are dropped by some file systems; a leading dot
+  // hides the file.
+  for (size_t i = out.size(); i > 0 && (out[i - 1] == '.' || out[i - 1] == ' '); --i) {
+    out[i - 1] = '_';
+  }
+  if (!out.empty() && out[0] == '.') out[0] = '_';
   if (out.empty()) out = "_";
   return out;
 }

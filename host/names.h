@@ -29,7 +29,8 @@ class UniqueNames {
 std::string FoldCase(std::string_view name);
 
 // A table name as a file name: path separators, characters that file systems
-// refuse and control characters become '_', as do names made only of dots.
+// refuse and control characters become '_', as do a leading dot and trailing
+// dots and blanks.
 std::string FileSafeName(std::string_view name);
 
 }  // namespace mdbhost
