@@ -39,7 +39,7 @@ struct Job {
   std::string input;
   std::string output;
   ExitCode result = ExitCode::kOk;
-  std::atomic<const FileStream *> stream{nullptr};
+  ReadProgress progress;
   std::atomic<bool> running{false};
   std::atomic<bool> done{false};
 };
@@ -105,10 +105,10 @@ class Progress {
         ++done;
         continue;
       }
-      const FileStream *stream = job.stream.load();
-      if (job.running.load() && stream != nullptr) {
-        total += stream->size();
-        reached += std::min<uint64_t>(stream->furthest(), stream->size());
+      if (job.running.load()) {
+        uint64_t size = job.progress.size.load();
+        total += size;
+        reached += std::min(job.progress.reached.load(), size);
         if (current.empty()) current = std::filesystem::path(job.input).filename().string();
       }
     }
@@ -169,13 +169,9 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
     CountingSqlite consumer(writer);
-    ReadDatabase(*settings.library, job.input, settings.options, consumer,
-                 [&job](const FileStream &stream) {
-                   job.stream.store(&stream);
-                   job.running.store(true);
-                 });
+    job.running.store(true);
+    ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
     job.running.store(false);
-    job.stream.store(nullptr);
     writer.Commit();
     pending.Commit(settings.force);
     if (!settings.quiet) {
@@ -191,7 +187,6 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     progress.Say("mdbfilter: " + job.input + ": " + e.what());
   }
   job.running.store(false);
-  job.stream.store(nullptr);
   job.done.store(true);
 }
 

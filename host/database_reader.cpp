@@ -38,7 +38,7 @@ std::string WhereReadingStopped(const TableReader &reader) {
 
 ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
-                         const std::function<void(const FileStream &)> &watch) {
+                         ReadProgress *progress) {
   FileStream stream(path);
   RequireOlderLayout(stream);
   TextDecoder decoder(options.codePage.empty() ? DefaultCodePage(options.charSet)
@@ -46,7 +46,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   Counting counting(consumer);
   TableReader reader(counting, decoder);
   FilterSession session(library, reader);
-  if (watch) watch(stream);
+  stream.ReportTo(progress);
 
   int32_t opened = session.Open(stream, options.charSet);
   if (!stream.readError().empty()) {

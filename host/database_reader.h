@@ -6,7 +6,6 @@
 #define MDBFILTER_HOST_DATABASE_READER_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "filter_library.h"
@@ -14,7 +13,7 @@
 
 namespace mdbhost {
 
-class FileStream;
+struct ReadProgress;
 
 struct ReadOptions {
   uint32_t charSet = 0;
@@ -28,11 +27,10 @@ struct ReadSummary {
   uint64_t rows = 0;
 };
 
-// Throws HostError; `watch`, when given, is called with the open stream
-// before the reading starts (progress reports look at it).
+// Throws HostError. `progress`, when given, follows the reading.
 ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
-                         const std::function<void(const FileStream &)> &watch = nullptr);
+                         ReadProgress *progress = nullptr);
 
 }  // namespace mdbhost
 

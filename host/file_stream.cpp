@@ -28,6 +28,7 @@ constexpr int32_t kSeekFromEnd = 2;
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
 constexpr int64_t kMaxTellPosition = 0xFFFFFFFFll;
+constexpr uint32_t kPageSize = MDB_PAGE_SIZE;
 
 // Reads at a position until count bytes or the end of the file; -1 on failure.
 int64_t SystemReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
@@ -100,9 +101,18 @@ void FileStream::MoveTo(int64_t position) {
   }
 }
 
-bool FileStream::Refill(int64_t position) {
-  int64_t n = ReadAt(static_cast<uint64_t>(position), buffer_.get(), bufferSize_);
+bool FileStream::Refill(int64_t position, uint32_t wanted) {
+  // Reading on from where the last read ended fills the whole buffer; a read
+  // elsewhere (a memo's page, a table's definition) takes one page, so that
+  // going back to the page before costs no more.
+  uint32_t size = bufferSize_;
+  if (position != lastEnd_) {
+    size = wanted > kPageSize ? wanted : kPageSize;
+    if (size > bufferSize_) size = bufferSize_;
+  }
+  int64_t n = ReadAt(static_cast<uint64_t>(position), buffer_.get(), size);
   if (n < 0) return false;
+  lastEnd_ = position + n;
   handle_.bufferBase = buffer_.get();
   handle_.bufferStart = position;
   handle_.bufferFill = static_cast<int32_t>(n);
@@ -111,9 +121,14 @@ bool FileStream::Refill(int64_t position) {
   return true;
 }
 
+void FileStream::ReportTo(ReadProgress *progress) {
+  progress_ = progress;
+  if (progress_ != nullptr) progress_->size.store(size_, std::memory_order_relaxed);
+}
+
 void FileStream::NoteReach(uint64_t end) {
-  if (end > furthest_.load(std::memory_order_relaxed)) {
-    furthest_.store(end, std::memory_order_relaxed);
+  if (progress_ != nullptr && end > progress_->reached.load(std::memory_order_relaxed)) {
+    progress_->reached.store(end, std::memory_order_relaxed);
   }
 }
 
@@ -153,9 +168,10 @@ int32_t FileStream::Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t 
       if (n < 0) return kFailed;
       done += static_cast<uint32_t>(n);
       s->MoveTo(position + n);
+      s->lastEnd_ = position + n;
       break;
     }
-    if (!s->Refill(position)) return kFailed;
+    if (!s->Refill(position, count - done)) return kFailed;
     if (h.bufferFill == 0) break;  // the end of the file: a short read
   }
   *countRead = done;

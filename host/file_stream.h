@@ -6,9 +6,10 @@
 // The handle's fields are the stream's whole state: its position is always
 // bufferStart + bufferFill - bufferLeft, and the buffer holds bufferFill bytes
 // of the file from bufferStart, of which the last bufferLeft are still ahead.
-// Read serves from the buffer and refills it at the position; Seek moves inside
-// the buffer when it can and otherwise empties it. A read at the end of the
-// file is short and still a success; a failed system read is a failure.
+// Read serves from the buffer and refills it at the position (the whole buffer
+// when the reading goes on where the last system read ended, a page when it
+// jumps); Seek moves inside the buffer when it can and otherwise empties it. A read at the end of
+// the file is short and still a success; a failed system read is a failure.
 #ifndef MDBFILTER_HOST_FILE_STREAM_H
 #define MDBFILTER_HOST_FILE_STREAM_H
 
@@ -20,6 +21,13 @@
 #include "mdbfilter/mdbfilter.h"
 
 namespace mdbhost {
+
+// How far a read has come, for a progress report on another thread: the
+// file's size and the furthest byte reached.
+struct ReadProgress {
+  std::atomic<uint64_t> size{0};
+  std::atomic<uint64_t> reached{0};
+};
 
 class FileStream {
  public:
@@ -34,8 +42,8 @@ class FileStream {
   HostStream *handle() { return &handle_; }
   const std::string &path() const { return path_; }
   uint64_t size() const { return size_; }
-  // The furthest byte any read has reached, for progress reports.
-  uint64_t furthest() const { return furthest_.load(std::memory_order_relaxed); }
+  // Keeps progress up to date from now on (null: no more).
+  void ReportTo(ReadProgress *progress);
   // The first failed system read, empty when none failed.
   const std::string &readError() const { return readError_; }
 
@@ -52,8 +60,9 @@ class FileStream {
 
   int64_t Position() const;
   void MoveTo(int64_t position);
-  // Fills the buffer from the position; false on a failed system read.
-  bool Refill(int64_t position);
+  // Fills the buffer from the position for a read of `wanted` bytes; false
+  // on a failed system read.
+  bool Refill(int64_t position, uint32_t wanted);
   void NoteReach(uint64_t end);
 
   std::string path_;
@@ -63,7 +72,8 @@ class FileStream {
   std::unique_ptr<uint8_t[]> buffer_;
   HostStreamIo io_{};
   HostStream handle_{};
-  std::atomic<uint64_t> furthest_{0};
+  ReadProgress *progress_ = nullptr;
+  int64_t lastEnd_ = -1;  // where the last system read ended
   std::string readError_;
 };
 

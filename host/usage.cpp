@@ -26,8 +26,9 @@ constexpr const char *kCommonOptions = R"(COMMON OPTIONS
         double-byte words make the reader join double-byte characters in
         text. Default 0.
     --codepage NAME
-        The code page of the text in the database, any name iconv knows
-        (windows-1252, windows-1253, CP932, ...). Default: windows-1252, or
+        (Not for trace.) The code page of the text in the database, any
+        name iconv knows (windows-1252, windows-1253, CP932, ...).
+        Default: windows-1252, or
         the double-byte code page of a double-byte --charset word (CP932,
         CP936, CP949, CP950).
     --help
