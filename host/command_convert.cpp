@@ -18,7 +18,9 @@
 #include "file_stream.h"
 #include "names.h"
 #include "output.h"
+#ifdef MDBFILTER_HOST_SQLITE
 #include "sqlite_writer.h"
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -141,6 +143,7 @@ struct ConvertSettings {
   bool quiet;
 };
 
+#ifdef MDBFILTER_HOST_SQLITE
 // Counts tables and rows for the line about a converted file.
 class CountingSqlite : public TableConsumer {
  public:
@@ -160,9 +163,13 @@ class CountingSqlite : public TableConsumer {
  private:
   SqliteWriter &writer_;
 };
+#endif
 
 void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
   try {
+#ifndef MDBFILTER_HOST_SQLITE
+    (void)settings;
+#else
     if (!settings.force && PathExists(job.output)) {
       throw HostError(ExitCode::kOutputExists, job.output + " exists (use --force to replace it)");
     }
@@ -179,6 +186,7 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
                    std::to_string(consumer.tables) + " tables, " + std::to_string(consumer.rows) +
                    " rows)");
     }
+#endif
   } catch (const HostError &e) {
     job.result = e.code();
     progress.Say(std::string("mdbfilter: ") + e.what());
@@ -202,6 +210,10 @@ ExitCode RunConvert(const Args &args) {
       {"quiet", 'q', false},
   });
   if (ParseCommand(args, specs, "convert", &parsed)) return ExitCode::kOk;
+#ifndef MDBFILTER_HOST_SQLITE
+  throw HostError(ExitCode::kFailure,
+                  "convert needs SQLite, and this mdbfilter was built without it");
+#endif
   const std::vector<std::string> &inputs = parsed.positional;
   if (inputs.empty()) {
     throw HostError(ExitCode::kUsage, "convert takes at least one FILE (mdbfilter convert --help)");

@@ -161,7 +161,7 @@ bool RealFilterReads() {
     std::string shared = SharedDir();
     if (shared.empty()) return false;
     Result r = RunCli({"trace", shared + "/conformance/v1_basic.mdb"});
-    return r.out.rfind("open 0\n", 0) == 0;
+    return r.out == ReadFile(shared + "/conformance/v1_basic.trace");
   }();
   return reads;
 }

@@ -49,7 +49,7 @@ std::string Query(const std::string &database, const std::string &sql);
 std::string ExecuteThenQuery(const std::string &sqlText, const std::string &query);
 
 std::string SharedDir();  // "" when the shared folder is absent
-bool RealFilterReads();   // the built filter opens a sound conformance database
+bool RealFilterReads();   // the built filter gives v1_basic.mdb its expected trace
 
 }  // namespace clitest
 
