@@ -43,15 +43,18 @@ bool ReadPage(FileStream &stream, uint32_t number, uint8_t *page) {
 }
 
 // A catalog's definition page names a first row page past the fixed pages and
-// inside the file, and that page has a row offset table that fits it.
-bool LooksLikeCatalog(FileStream &stream, uint32_t definitionPage, uint64_t pageCount) {
+// inside the file, and that page has a row offset table that fits it. The
+// object catalog lists at least its own system tables; the column catalog of
+// a database without user tables may be empty.
+bool LooksLikeCatalog(FileStream &stream, uint32_t definitionPage, uint64_t pageCount,
+                      uint32_t minimumRows) {
   uint8_t page[kPageSize];
   if (!ReadPage(stream, definitionPage, page)) return false;
   uint32_t first = U16(page, kFirstRowPageOffset);
   if (first < kMinimumPages || first >= pageCount) return false;
   if (!ReadPage(stream, first, page)) return false;
   uint32_t rows = U16(page, kRowCountOffset);
-  return rows >= 1 && rows <= kMaxRowsOnPage;
+  return rows >= minimumRows && rows <= kMaxRowsOnPage;
 }
 
 }  // namespace
@@ -80,8 +83,8 @@ Identification Identify(FileStream &stream) {
                 " bytes, shorter than five pages)";
     return id;
   }
-  if (!LooksLikeCatalog(stream, kObjectCatalogDefinition, pageCount) ||
-      !LooksLikeCatalog(stream, kColumnCatalogDefinition, pageCount)) {
+  if (!LooksLikeCatalog(stream, kObjectCatalogDefinition, pageCount, 1) ||
+      !LooksLikeCatalog(stream, kColumnCatalogDefinition, pageCount, 0)) {
     if (!stream.readError().empty()) {
       throw HostError(ExitCode::kCannotRead, stream.path() + ": " + stream.readError());
     }

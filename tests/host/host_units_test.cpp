@@ -297,16 +297,22 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   for (const Case &c : cases) EXPECT_EQ(FileSafeName(c.name), c.file) << c.name;
 }
 
-// A file of `pages` pages with the catalog pages 3 and 4 named as asked.
-std::string LayoutFile(size_t pages, int objectFirst, int columnFirst, int rows) {
+// A file of `pages` pages with the catalog pages 3 and 4 named as asked, and
+// the row counts of the catalogs' first pages.
+std::string LayoutFile(size_t pages, int objectFirst, int columnFirst, int objectRows,
+                       int columnRows = 1) {
   std::string f(pages * 2048, '\0');
   if (pages > 4) {
     f[3 * 2048 + 12] = static_cast<char>(objectFirst);
     f[4 * 2048 + 12] = static_cast<char>(columnFirst);
   }
-  for (int p : {objectFirst, columnFirst}) {
-    if (p > 0 && static_cast<size_t>(p) < pages) f[p * 2048 + 8] = static_cast<char>(rows);
-  }
+  auto rows = [&f, pages](int page, int count) {
+    if (page <= 0 || static_cast<size_t>(page) >= pages) return;
+    f[page * 2048 + 8] = static_cast<char>(count & 0xFF);
+    f[page * 2048 + 9] = static_cast<char>(count >> 8);
+  };
+  rows(objectFirst, objectRows);
+  rows(columnFirst, columnRows);
   return f;
 }
 
@@ -328,8 +334,14 @@ TEST(Identify, RefusesWhatCannotBeADatabaseOfThisLayout) {
        "pages 3 and 4"},
       {"catalog on a fixed page", LayoutFile(8, 2, 6, 1), Identification::Kind::kNotDatabase,
        "pages 3 and 4"},
-      {"catalog without rows", LayoutFile(8, 5, 6, 0), Identification::Kind::kNotDatabase,
+      {"object catalog without rows", LayoutFile(8, 5, 6, 0), Identification::Kind::kNotDatabase,
        "pages 3 and 4"},
+      {"column catalog without rows", LayoutFile(8, 5, 6, 1, 0), Identification::Kind::kOlderLayout,
+       ""},
+      {"row table past the page", LayoutFile(8, 5, 6, 1015), Identification::Kind::kNotDatabase,
+       "pages 3 and 4"},
+      {"row table filling the page", LayoutFile(8, 5, 6, 1014), Identification::Kind::kOlderLayout,
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
