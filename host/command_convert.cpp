@@ -136,6 +136,10 @@ class Progress {
   std::thread thread_;
 };
 
+std::string Counted(uint64_t n, const char *what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 struct ConvertSettings {
   const FilterLibrary *library;
   ReadOptions options;
@@ -183,8 +187,7 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     pending.Commit(settings.force);
     if (!settings.quiet) {
       progress.Say("converted " + job.input + " -> " + job.output + " (" +
-                   std::to_string(consumer.tables) + " tables, " + std::to_string(consumer.rows) +
-                   " rows)");
+                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") + ")");
     }
 #endif
   } catch (const HostError &e) {
