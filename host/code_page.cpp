@@ -1,8 +1,13 @@
 #include "code_page.h"
 
-#include <iconv.h>
 #include <cerrno>
 #include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 #include "host_error.h"
 #include "mdbfilter/mdbfilter.h"
@@ -17,9 +22,11 @@ constexpr size_t kReplacementLength = sizeof kReplacement - 1;
 constexpr size_t kGrowth = 4;
 constexpr size_t kSlack = 16;
 
+#ifndef _WIN32
 iconv_t Cd(void *p) {
   return static_cast<iconv_t>(p);
 }
+#endif
 
 struct NamedCharSet {
   const char *name;
@@ -76,6 +83,72 @@ uint32_t ParseCharSet(std::string_view text) {
   return static_cast<uint32_t>(v);
 }
 
+void TextDecoder::Append(std::string &out, std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if (c >= 0x80) {
+      Convert(out, bytes);
+      return;
+    }
+  }
+  out.append(bytes.data(), bytes.size());
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// The system's number for a code page name: windows-1252, cp932, 1253, and
+// the common names of the double-byte code pages.
+unsigned WindowsCodePageOf(const std::string &name) {
+  struct Alias {
+    const char *name;
+    unsigned number;
+  };
+  static const Alias kAliases[] = {
+      {"shift_jis", 932}, {"ms932", 932}, {"sjis", 932},    {"gbk", 936},    {"gb2312", 936},
+      {"uhc", 949},       {"big5", 950},  {"utf-8", 65001}, {"utf8", 65001},
+  };
+  for (const Alias &a : kAliases) {
+    if (EqualsIgnoringCase(name, a.name)) return a.number;
+  }
+  std::string digits = name;
+  for (const char *prefix : {"windows-", "cp"}) {
+    size_t n = std::char_traits<char>::length(prefix);
+    if (digits.size() > n && EqualsIgnoringCase(digits.substr(0, n), prefix)) {
+      digits = digits.substr(n);
+      break;
+    }
+  }
+  char *end = nullptr;
+  unsigned long v = std::strtoul(digits.c_str(), &end, 10);
+  return !digits.empty() && *end == '\0' ? static_cast<unsigned>(v) : 0;
+}
+
+}  // namespace
+
+TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
+  windowsCodePage_ = WindowsCodePageOf(codePage);
+  if (windowsCodePage_ == 0 || !IsValidCodePage(windowsCodePage_)) {
+    throw HostError(ExitCode::kUsage, "unknown code page '" + codePage +
+                                          "' (such as windows-1252, windows-1253, CP932)");
+  }
+}
+
+TextDecoder::~TextDecoder() = default;
+
+void TextDecoder::Convert(std::string &out, std::string_view bytes) {
+  int n = static_cast<int>(bytes.size());
+  wide_.resize(bytes.size());
+  int w = MultiByteToWideChar(windowsCodePage_, 0, bytes.data(), n, &wide_[0], n);
+  if (w <= 0) return;
+  size_t start = out.size();
+  out.resize(start + static_cast<size_t>(w) * 3);
+  int u = WideCharToMultiByte(CP_UTF8, 0, wide_.data(), w, &out[start], w * 3, nullptr, nullptr);
+  out.resize(start + (u > 0 ? static_cast<size_t>(u) : 0));
+}
+
+#else
+
 TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
   iconv_t cd = iconv_open("UTF-8", codePage.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -88,16 +161,6 @@ TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
 
 TextDecoder::~TextDecoder() {
   iconv_close(Cd(cd_));
-}
-
-void TextDecoder::Append(std::string &out, std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c >= 0x80) {
-      Convert(out, bytes);
-      return;
-    }
-  }
-  out.append(bytes.data(), bytes.size());
 }
 
 void TextDecoder::Convert(std::string &out, std::string_view bytes) {
@@ -138,5 +201,7 @@ void TextDecoder::Convert(std::string &out, std::string_view bytes) {
   }
   out.resize(start + written);
 }
+
+#endif
 
 }  // namespace mdbhost

@@ -1,7 +1,8 @@
 // Text of the database (names, text and memo values) arrives as bytes in the
-// database's code page; the host writes UTF-8. Conversion goes through iconv,
-// with a fast path for pure ASCII, and writes U+FFFD for a byte sequence the
-// code page does not define.
+// database's code page; the host writes UTF-8. Conversion goes through iconv
+// (on Windows through the system's code page conversion), with a fast path
+// for pure ASCII, and writes U+FFFD for a byte sequence the code page does not
+// define.
 #ifndef MDBFILTER_HOST_CODE_PAGE_H
 #define MDBFILTER_HOST_CODE_PAGE_H
 
@@ -40,7 +41,12 @@ class TextDecoder {
   void Convert(std::string &out, std::string_view bytes);
 
   std::string codePage_;
+#ifdef _WIN32
+  unsigned windowsCodePage_ = 0;
+  std::wstring wide_;
+#else
   void *cd_;  // iconv_t
+#endif
 };
 
 }  // namespace mdbhost

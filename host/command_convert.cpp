@@ -136,10 +136,6 @@ class Progress {
   std::thread thread_;
 };
 
-std::string Counted(uint64_t n, const char *what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
 struct ConvertSettings {
   const FilterLibrary *library;
   ReadOptions options;
@@ -148,6 +144,10 @@ struct ConvertSettings {
 };
 
 #ifdef MDBFILTER_HOST_SQLITE
+std::string Counted(uint64_t n, const char *what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 // Counts tables and rows for the line about a converted file.
 class CountingSqlite : public TableConsumer {
  public:
