@@ -1,6 +1,7 @@
 #include "filter_session.h"
 
 #include <cstring>
+#include <vector>
 
 #include "file_stream.h"
 #include "host_error.h"
@@ -17,6 +18,20 @@ constexpr int32_t kBreakAnswerStop = 1;  // section and end-of-file breaks
 //     32 |    4 | fileSize   measured at open
 constexpr size_t kSavedDbFormat = 20;
 constexpr size_t kSavedFileSize = 32;
+
+// Where the section block keeps the column table (VwGetSectionData copies it
+// out).
+// Offset | Size  | Field
+//      4 |     2 | columnCount  (signed)
+//     48 | 14336 | columns      256 entries of 56 bytes:
+//                  entry + 0 (1 byte) the Access column type,
+//                  entry + 16 (40 bytes) the name; empty for a hole
+constexpr size_t kSectionColumnCount = 4;
+constexpr size_t kSectionColumns = 48;
+constexpr size_t kColumnEntrySize = 56;
+constexpr size_t kColumnEntries = 256;
+constexpr size_t kColumnType = 0;
+constexpr size_t kColumnName = 16;
 
 uint32_t LittleEndian(const uint8_t *p, int bytes) {
   uint32_t v = 0;
@@ -192,6 +207,7 @@ FilterSession::Outcome FilterSession::Run(long readLimit) {
     if (needSection) {
       if (!Call(Step::kSection)) break;
       needSection = false;
+      events_.SectionStarted(sectionColumns());
     }
     lastBreak_ = 0;
     if (!Call(Step::kRead)) break;
@@ -210,6 +226,22 @@ SavedPosition FilterSession::savedPosition() const {
   p.dbFormat = static_cast<uint16_t>(LittleEndian(block + kSavedDbFormat, 2));
   p.fileSize = LittleEndian(block + kSavedFileSize, 4);
   return p;
+}
+
+SectionColumns FilterSession::sectionColumns() const {
+  static_assert(kSectionColumns + kColumnEntries * kColumnEntrySize == MDB_SECTION_BLOCK_SIZE,
+                "the column table fills the section block");
+  std::vector<uint8_t> block(MDB_SECTION_BLOCK_SIZE);
+  entries_.getSectionData(block.data(), proc_);
+  SectionColumns c;
+  c.dbFormat = savedPosition().dbFormat;
+  c.columnCount = static_cast<int16_t>(LittleEndian(block.data() + kSectionColumnCount, 2));
+  for (size_t i = 0; i < kColumnEntries; ++i) {
+    const uint8_t *entry = block.data() + kSectionColumns + i * kColumnEntrySize;
+    c.type[i] = entry[kColumnType];
+    c.named[i] = entry[kColumnName] != 0;
+  }
+  return c;
 }
 
 }  // namespace mdbhost

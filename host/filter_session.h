@@ -26,10 +26,24 @@ namespace mdbhost {
 
 class FileStream;
 
+// The column table of the section block (copied out with VwGetSectionData)
+// as far as a host looks at it: each column's Access type, and whether its
+// entry holds a column (in the newer variant an entry with an empty name is a
+// hole the field descriptions pass over).
+struct SectionColumns {
+  uint16_t dbFormat = 0;  // of the save block, at the same moment
+  int16_t columnCount = 0;
+  uint8_t type[256] = {};
+  bool named[256] = {};
+};
+
 // The output routines as a host sees them, one method per routine.
 class FilterEvents {
  public:
   virtual ~FilterEvents() = default;
+  // Not a routine: called when VwStreamSection has returned, with the
+  // section's column table.
+  virtual void SectionStarted(const SectionColumns &) {}
   virtual void SectionType(int32_t, int32_t, int32_t) {}
   virtual void CharSet(uint32_t) {}
   virtual void SectionName(const char *) {}
@@ -77,6 +91,7 @@ class FilterSession {
 
   int32_t bailCode() const { return bailCode_; }
   SavedPosition savedPosition() const;
+  SectionColumns sectionColumns() const;
   const OpenInfoRecord &openInfo() const { return openInfo_; }
 
  private:

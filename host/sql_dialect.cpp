@@ -15,6 +15,9 @@ constexpr uint32_t kDateTextWidth = kDateLength;
 // size; such a column must be wide enough for the date written in it.
 constexpr uint32_t kDateBytes = 8;
 constexpr const char *kSqliteReservedPrefix = "sqlite_";
+// Access column types of the integers.
+constexpr uint8_t kAccessByte = 2;
+constexpr uint8_t kAccessInteger = 3;
 
 }  // namespace
 
@@ -58,6 +61,11 @@ std::string ColumnType(const ColumnInfo &column, Dialect dialect) {
   const bool mysql = dialect == Dialect::kMysql;
   switch (column.kind) {
     case FieldKind::kInteger:
+      // Byte (0..255) and Integer fit in two bytes; Long and what is not
+      // known need four.
+      if (!sqlite && column.accessType == kAccessByte)
+        return mysql ? "TINYINT UNSIGNED" : "SMALLINT";
+      if (!sqlite && column.accessType == kAccessInteger) return "SMALLINT";
       return mysql ? "INT" : "INTEGER";
     case FieldKind::kBoolean:
       return "BOOLEAN";

@@ -26,6 +26,7 @@ struct ColumnInfo {
   std::string outputName;  // unique within the table
   FieldInfoRecord info{};
   FieldKind kind = FieldKind::kEmpty;
+  uint8_t accessType = 0;  // from the section's column table; 0 when unknown
 };
 
 struct TableInfo {
@@ -62,6 +63,7 @@ class TableReader : public FilterEvents {
   void FieldInfo(const FieldInfoRecord &info) override;
   void FieldInfoEnd() override {}
   void DateBase(int32_t, int32_t julianDay, int32_t, int32_t) override;
+  void SectionStarted(const SectionColumns &columns) override;
   void Field(const void *value) override;
   void TextBegin() override;
   void Char(uint32_t character) override;
@@ -72,6 +74,9 @@ class TableReader : public FilterEvents {
 
  private:
   void BeginTable();
+  // Takes each field's Access type from the column table, when the table
+  // agrees with every description.
+  void TakeAccessTypes(const SectionColumns &columns);
   void EndTable();
   // The slot of the record's next value, or null past the last field.
   Value *NextValue();

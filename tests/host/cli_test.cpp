@@ -188,6 +188,42 @@ TEST_F(Cli, SqlFromTheFileCannotChangeWhatAStatementDoes) {
             "it's'); DROP TABLE \"a\"\"b\"; --|3|1\n");
 }
 
+TEST_F(Cli, TheColumnTableSettlesWhatTheDescriptionsLeaveOpen) {
+  // A Long shown as currency, a Currency with a fixed format, a Byte: their
+  // descriptions alone would make the first two each other.
+  const std::vector<FieldDef> fields = {{"LongShownAsMoney", 0, 1, 2},
+                                        {"MoneyShownFixed", 0, 4, 2},
+                                        {"Small", 0, 0, 0},
+                                        TextField("T")};
+  struct Case {
+    const char *columns;
+    const char *csv;
+    const char *types[3];
+  } cases[] = {
+      {"SectionColumns 1 4 5 2 10", "125,12.5000,7,x", {"INTEGER", "NUMERIC(19,4)", "SMALLINT"}},
+      {"SectionColumns 2 - 4 - 5 2 10",
+       "125,12.5000,7,x",
+       {"INTEGER", "NUMERIC(19,4)", "SMALLINT"}},
+      // A column table that does not fit the descriptions is not trusted.
+      {"SectionColumns 1 10 10 10 10",
+       "0.0125,125000,7,x",
+       {"NUMERIC(19,4)", "INTEGER", "INTEGER"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Script s;
+    s.Open(0).Section("Prices", fields, 0, c.columns).Int(125).Int(125000).Int(7).Text("x");
+    s.Record().End();
+    std::string db = Database("prices.mdb", s);
+    Result csv = RunReplay({"export", db, "--no-header"});
+    EXPECT_EQ(csv.out, std::string(c.csv) + "\r\n") << csv.err;
+    Result schema = RunReplay({"schema", db, "--dialect", "postgres"});
+    EXPECT_EQ(schema.out, std::string("CREATE TABLE \"Prices\" (\n  \"LongShownAsMoney\" ") +
+                              c.types[0] + ",\n  \"MoneyShownFixed\" " + c.types[1] +
+                              ",\n  \"Small\" " + c.types[2] + ",\n  \"T\" VARCHAR(50)\n);\n");
+  }
+}
+
 TEST_F(Cli, SchemaAndTablesAndInfo) {
   std::string db = Database("shop.mdb", Shop());
   Result tables = RunReplay({"tables", db, "--counts"});

@@ -44,6 +44,7 @@ enum class Op {
   kVarFieldMore,
   kBreak,
   kBail,
+  kColumns,
 };
 
 struct Event {
@@ -55,6 +56,8 @@ struct Event {
 
 struct Replay {
   SoRoutine routines[kRoutineNumbers] = {};
+  uint16_t dbFormat = 1;
+  uint8_t section[MDB_SECTION_BLOCK_SIZE] = {};
   uint64_t user1 = 0, user2 = 0;
   int32_t openResult = 9;
   std::vector<Event> events;
@@ -192,6 +195,14 @@ void Parse(Replay *r, const std::string &script) {
     } else if (k == "Bail") {
       e.op = Op::kBail;
       e.a = arg(1);
+    } else if (k == "SectionColumns") {
+      // Not a trace line: "SectionColumns DBFORMAT TYPE..." gives the column
+      // table that VwGetSectionData copies out ("-" for a hole).
+      e.op = Op::kColumns;
+      e.a = arg(1);
+      for (size_t i = 2; i < w.size(); ++i) {
+        e.bytes += w[i] == "-" ? '\0' : static_cast<char>(Number(w[i]));
+      }
     } else {
       continue;  // "bailed", "end"
     }
@@ -268,6 +279,22 @@ void Play(Replay *r, Until until) {
       case Op::kBail:
         Routine<SoBailFn>(r, SO_BAIL)(e.a, u1, u2);
         return;  // a host whose SoBail returns
+      case Op::kColumns: {
+        // columnCount at 4, entries of 56 bytes from 48: type at 0, name at 16.
+        r->dbFormat = static_cast<uint16_t>(e.a);
+        std::memset(r->section, 0, sizeof r->section);
+        int count = 0;
+        for (size_t i = 0; i < e.bytes.size(); ++i) {
+          uint8_t *entry = r->section + 48 + 56 * i;
+          entry[0] = static_cast<uint8_t>(e.bytes[i]);
+          if (e.bytes[i] != '\0') {
+            entry[16] = 'c';
+            ++count;
+          }
+        }
+        r->section[4] = static_cast<uint8_t>(count);
+        break;
+      }
     }
   }
 }
@@ -346,9 +373,12 @@ static void RpSetUser(uint64_t u1, uint64_t u2, VwProcData *p) {
   Of(p)->user1 = u1;
   Of(p)->user2 = u2;
 }
-static void RpGetData(void *area, VwProcData *) {
+static void RpGetData(void *area, VwProcData *p) {
   std::memset(area, 0, MDB_SAVE_BLOCK_SIZE);
-  static_cast<uint8_t *>(area)[20] = 1;  // dbFormat 1
+  static_cast<uint8_t *>(area)[20] = static_cast<uint8_t>(Of(p)->dbFormat);
+}
+static void RpGetSectionData(void *area, VwProcData *p) {
+  std::memcpy(area, Of(p)->section, MDB_SECTION_BLOCK_SIZE);
 }
 static void RpSetData(const void *, VwProcData *) {}
 static int32_t RpOpen(HostStream *s, uint16_t type, void *, OpenInfoRecord *info, VwProcData *p) {
@@ -407,7 +437,7 @@ __attribute__((visibility("default"))) void VwGetRtns(void **table, uint16_t cou
   table[VW_RTN_SET_USER] = reinterpret_cast<void *>(&RpSetUser);
   table[VW_RTN_SET_SO_RTN] = reinterpret_cast<void *>(&RpSetSoRtn);
   table[VW_RTN_STREAM_CLOSE] = reinterpret_cast<void *>(&RpClose);
-  table[VW_RTN_GET_SECTION_DATA] = reinterpret_cast<void *>(&RpGetData);
+  table[VW_RTN_GET_SECTION_DATA] = reinterpret_cast<void *>(&RpGetSectionData);
   table[VW_RTN_SET_SECTION_DATA] = reinterpret_cast<void *>(&RpSetData);
   table[VW_RTN_STREAM_READ_RECORD] = reinterpret_cast<void *>(&RpReadRecord);
 }

@@ -50,8 +50,10 @@ inline FieldDef BinaryField(const std::string &n) {
 class Script {
  public:
   Script &Open(int result) { return Line("open " + std::to_string(result)); }
+  // columns: a "SectionColumns ..." line for the column table the section
+  // block shows (no trace line: the stand-in filter takes it for itself).
   Script &Section(const std::string &name, const std::vector<FieldDef> &fields,
-                  uint32_t charSet = 0) {
+                  uint32_t charSet = 0, const std::string &columns = "") {
     Line("SectionType 2 0 0");
     char cs[32];
     std::snprintf(cs, sizeof cs, "CharSet 0x%08x", charSet);
@@ -67,6 +69,7 @@ class Script {
       Line("FieldInfo width=12 name=" + Quote(f.name) + tail);
     }
     Line("FieldInfoEnd");
+    if (!columns.empty()) Line(columns);
     return Line("DateBase 84 2415019 0 0");
   }
   Script &Int(int32_t v) { return Bytes(&v, 4); }
