@@ -114,6 +114,8 @@ void TableReader::TakeAccessTypes(const SectionColumns &columns) {
   for (size_t i = 0; i < types.size(); ++i) {
     ColumnInfo &c = table_.columns[i];
     c.accessType = types[i];
+    // A variable-length date is described as text; its values are dates.
+    if (c.info.dataType == MDB_DATA_TEXT && types[i] == kAccessDate) c.kind = FieldKind::kDate;
     if (c.info.dataType != MDB_DATA_INTEGER) continue;
     // Yes/No, Currency and the integers share a data type; the display form
     // tells them apart only while the column has no format of another kind.

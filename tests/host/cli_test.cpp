@@ -189,30 +189,33 @@ TEST_F(Cli, SqlFromTheFileCannotChangeWhatAStatementDoes) {
 }
 
 TEST_F(Cli, TheColumnTableSettlesWhatTheDescriptionsLeaveOpen) {
-  // A Long shown as currency, a Currency with a fixed format, a Byte: their
-  // descriptions alone would make the first two each other.
+  // A Long shown as currency, a Currency with a fixed format, a Byte, and a
+  // variable-length date (described as text of 8 bytes): their descriptions
+  // alone would make the first two each other and the last a text.
   const std::vector<FieldDef> fields = {{"LongShownAsMoney", 0, 1, 2},
                                         {"MoneyShownFixed", 0, 4, 2},
                                         {"Small", 0, 0, 0},
-                                        TextField("T")};
+                                        TextField("T", 8)};
   struct Case {
     const char *columns;
     const char *csv;
-    const char *types[3];
+    const char *types[4];
   } cases[] = {
-      {"SectionColumns 1 4 5 2 10", "125,12.5000,7,x", {"INTEGER", "NUMERIC(19,4)", "SMALLINT"}},
-      {"SectionColumns 2 - 4 - 5 2 10",
-       "125,12.5000,7,x",
-       {"INTEGER", "NUMERIC(19,4)", "SMALLINT"}},
+      {"SectionColumns 2 4 5 2 8",
+       "125,12.5000,7,2000-01-01 18:00:00",
+       {"INTEGER", "NUMERIC(19,4)", "SMALLINT", "TIMESTAMP"}},
+      {"SectionColumns 2 - 4 - 5 2 8",
+       "125,12.5000,7,2000-01-01 18:00:00",
+       {"INTEGER", "NUMERIC(19,4)", "SMALLINT", "TIMESTAMP"}},
       // A column table that does not fit the descriptions is not trusted.
       {"SectionColumns 1 10 10 10 10",
-       "0.0125,125000,7,x",
-       {"NUMERIC(19,4)", "INTEGER", "INTEGER"}},
+       "0.0125,125000,7,2000-01-01 18:00:00",
+       {"NUMERIC(19,4)", "INTEGER", "INTEGER", "VARCHAR(19)"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.columns);
     Script s;
-    s.Open(0).Section("Prices", fields, 0, c.columns).Int(125).Int(125000).Int(7).Text("x");
+    s.Open(0).Section("Prices", fields, 0, c.columns).Int(125).Int(125000).Int(7).Double(36526.75);
     s.Record().End();
     std::string db = Database("prices.mdb", s);
     Result csv = RunReplay({"export", db, "--no-header"});
@@ -220,7 +223,8 @@ TEST_F(Cli, TheColumnTableSettlesWhatTheDescriptionsLeaveOpen) {
     Result schema = RunReplay({"schema", db, "--dialect", "postgres"});
     EXPECT_EQ(schema.out, std::string("CREATE TABLE \"Prices\" (\n  \"LongShownAsMoney\" ") +
                               c.types[0] + ",\n  \"MoneyShownFixed\" " + c.types[1] +
-                              ",\n  \"Small\" " + c.types[2] + ",\n  \"T\" VARCHAR(50)\n);\n");
+                              ",\n  \"Small\" " + c.types[2] + ",\n  \"T\" " + c.types[3] +
+                              "\n);\n");
   }
 }
 
