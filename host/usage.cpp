@@ -28,9 +28,8 @@ constexpr const char *kCommonOptions = R"(COMMON OPTIONS
     --codepage NAME
         (Not for trace.) The code page of the text in the database, any
         name iconv knows (windows-1252, windows-1253, CP932, ...).
-        Default: windows-1252, or
-        the double-byte code page of a double-byte --charset word (CP932,
-        CP936, CP949, CP950).
+        Default: windows-1252, or the double-byte code page of a
+        double-byte --charset word (CP932, CP936, CP949, CP950).
     --help
         This command's usage.
 )";
@@ -103,8 +102,8 @@ SYNOPSIS
                      [--dialect sqlite|postgres|mysql]
 
 DESCRIPTION
-    Writes every user table, or the TABLEs named (by the name that tables
-    prints, or the name in the file; case does not matter).
+    Writes every user table, or the TABLEs named by the names that
+    mdbfilter tables prints (case does not matter).
     csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
            per file.
@@ -128,7 +127,8 @@ OPTIONS
     --delimiter C
         csv: the field delimiter, one character (tab may be given as \t).
     --null TEXT
-        csv, tsv: the text written for a null. Default: nothing.
+        csv, tsv: the text written for a null. Default: nothing. A text
+        value equal to it is written in quotes.
     --dialect D
         sql: sqlite (default), postgres or mysql.
 )";
