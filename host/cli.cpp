@@ -24,7 +24,7 @@ uint32_t ParsedArgs::GetNumber(const std::string &name, uint32_t fallback) const
   return static_cast<uint32_t>(v);
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionSpec> specs,
+ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionDef> optionDefs,
                      const std::string &command) {
   ParsedArgs parsed;
   bool optionsEnded = false;
@@ -38,7 +38,7 @@ ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionSpec
       optionsEnded = true;
       continue;
     }
-    const OptionSpec *spec = nullptr;
+    const OptionDef *def = nullptr;
     std::string inlineValue;
     bool hasInlineValue = false;
     if (arg[1] == '-') {
@@ -49,32 +49,32 @@ ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionSpec
         hasInlineValue = true;
         name.resize(eq);
       }
-      for (const OptionSpec &s : specs) {
-        if (name == s.name) spec = &s;
+      for (const OptionDef &s : optionDefs) {
+        if (name == s.name) def = &s;
       }
     } else if (arg.size() == 2) {
-      for (const OptionSpec &s : specs) {
-        if (s.shortName != 0 && arg[1] == s.shortName) spec = &s;
+      for (const OptionDef &s : optionDefs) {
+        if (s.shortName != 0 && arg[1] == s.shortName) def = &s;
       }
     }
-    if (spec == nullptr) {
+    if (def == nullptr) {
       throw HostError(ExitCode::kUsage, command + ": unknown option " + arg + " (mdbfilter " +
                                             command + " --help lists them)");
     }
-    if (!spec->takesValue) {
+    if (!def->takesValue) {
       if (hasInlineValue) {
-        throw HostError(ExitCode::kUsage, command + ": --" + spec->name + " takes no value");
+        throw HostError(ExitCode::kUsage, command + ": --" + def->name + " takes no value");
       }
-      parsed.Set(spec->name, "1");
+      parsed.Set(def->name, "1");
       continue;
     }
     if (!hasInlineValue) {
       if (i + 1 >= args.size()) {
-        throw HostError(ExitCode::kUsage, command + ": --" + spec->name + " needs a value");
+        throw HostError(ExitCode::kUsage, command + ": --" + def->name + " needs a value");
       }
       inlineValue = args[++i];
     }
-    parsed.Set(spec->name, inlineValue);
+    parsed.Set(def->name, inlineValue);
   }
   return parsed;
 }

@@ -14,7 +14,7 @@
 
 namespace mdbhost {
 
-struct OptionSpec {
+struct OptionDef {
   const char *name;  // without the dashes
   char shortName;    // 0 for none
   bool takesValue;
@@ -37,7 +37,7 @@ class ParsedArgs {
 };
 
 // Throws HostError (kUsage) naming the command.
-ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionSpec> specs,
+ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionDef> optionDefs,
                      const std::string &command);
 
 }  // namespace mdbhost

@@ -205,14 +205,14 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
 
 ExitCode RunConvert(const Args &args) {
   ParsedArgs parsed;
-  std::vector<OptionSpec> specs = WithReadingOptions({
+  std::vector<OptionDef> optionDefs = WithReadingOptions({
       {"output", 'o', true},
       {"output-dir", 0, true},
       {"force", 0, false},
       {"jobs", 'j', true},
       {"quiet", 'q', false},
   });
-  if (ParseCommand(args, specs, "convert", &parsed)) return ExitCode::kOk;
+  if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
 #ifndef MDBFILTER_HOST_SQLITE
   throw HostError(ExitCode::kFailure,
                   "convert needs SQLite, and this mdbfilter was built without it");

@@ -149,7 +149,7 @@ class TableCount : public TableConsumer {
 
 ExitCode RunExport(const Args &args) {
   ParsedArgs parsed;
-  std::vector<OptionSpec> specs = WithReadingOptions({
+  std::vector<OptionDef> optionDefs = WithReadingOptions({
       {"format", 'f', true},
       {"output", 'o', true},
       {"output-dir", 0, true},
@@ -158,7 +158,7 @@ ExitCode RunExport(const Args &args) {
       {"null", 0, true},
       {"dialect", 0, true},
   });
-  if (ParseCommand(args, specs, "export", &parsed)) return ExitCode::kOk;
+  if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
   if (parsed.positional.empty()) {
     throw HostError(ExitCode::kUsage, "export takes a FILE (mdbfilter export --help shows how)");
   }

@@ -51,13 +51,13 @@ class TraceEvents : public FilterEvents {
 
 ExitCode RunTrace(const Args &args) {
   ParsedArgs parsed;
-  std::vector<OptionSpec> specs = {
+  std::vector<OptionDef> optionDefs = {
       {"help", 0, false},
       {"filter", 0, true},
       {"charset", 0, true},
       {"break-answer", 0, true},
   };
-  if (ParseCommand(args, specs, "trace", &parsed)) return ExitCode::kOk;
+  if (ParseCommand(args, optionDefs, "trace", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "trace");
   uint32_t charSet = parsed.Has("charset") ? ParseCharSet(parsed.Get("charset")) : 0;
   uint32_t breakAnswer = parsed.GetNumber("break-answer", 0);

@@ -12,7 +12,7 @@
 
 namespace mdbhost {
 
-const OptionSpec kReadingOptions[] = {
+const OptionDef kReadingOptions[] = {
     {"help", 0, false},
     {"filter", 0, true},
     {"charset", 0, true},
@@ -20,15 +20,15 @@ const OptionSpec kReadingOptions[] = {
 };
 const size_t kReadingOptionCount = sizeof kReadingOptions / sizeof kReadingOptions[0];
 
-std::vector<OptionSpec> WithReadingOptions(std::initializer_list<OptionSpec> own) {
-  std::vector<OptionSpec> specs(own);
-  specs.insert(specs.end(), kReadingOptions, kReadingOptions + kReadingOptionCount);
-  return specs;
+std::vector<OptionDef> WithReadingOptions(std::initializer_list<OptionDef> own) {
+  std::vector<OptionDef> optionDefs(own);
+  optionDefs.insert(optionDefs.end(), kReadingOptions, kReadingOptions + kReadingOptionCount);
+  return optionDefs;
 }
 
-bool ParseCommand(const Args &args, const std::vector<OptionSpec> &specs,
+bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
                   const std::string &command, ParsedArgs *parsed) {
-  *parsed = ParseArgs(args, Span<const OptionSpec>(specs.data(), specs.size()), command);
+  *parsed = ParseArgs(args, Span<const OptionDef>(optionDefs.data(), optionDefs.size()), command);
   if (!parsed->Has("help")) return false;
   std::fputs(CommandHelp(command).c_str(), stdout);
   return true;

@@ -26,12 +26,12 @@ ExitCode RunTrace(const Args &args);
 
 // Shared by the commands.
 // The options every reading command takes.
-extern const OptionSpec kReadingOptions[];
+extern const OptionDef kReadingOptions[];
 extern const size_t kReadingOptionCount;
-// The specs of a command: its own and the reading options.
-std::vector<OptionSpec> WithReadingOptions(std::initializer_list<OptionSpec> own);
+// The optionDefs of a command: its own and the reading options.
+std::vector<OptionDef> WithReadingOptions(std::initializer_list<OptionDef> own);
 // Parses, and prints the command's help (answering true) when --help is given.
-bool ParseCommand(const Args &args, const std::vector<OptionSpec> &specs,
+bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
                   const std::string &command, ParsedArgs *parsed);
 std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed);
 ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
