@@ -27,9 +27,9 @@
 
 namespace {
 
-using fixture::ColumnSpec;
-using fixture::RowSpec;
-using fixture::TableSpec;
+using fixture::ColumnDef;
+using fixture::RowDef;
+using fixture::TableDef;
 using fixture::Value;
 
 constexpr double kMB = 1024.0 * 1024.0;
@@ -78,18 +78,18 @@ bool IsNull(int row, int column) {
 
 // ---- The families ----------------------------------------------------------
 
-TableSpec NumericTable(const std::string &name) {
-  TableSpec t(name, {{"ID", fixture::kLong},
-                     {"Quantity", fixture::kInteger},
-                     {"Grade", fixture::kByte},
-                     {"Price", fixture::kCurrency},
-                     {"Ratio", fixture::kDouble},
-                     {"Weight", fixture::kSingle},
-                     {"Shipped", fixture::kDateTime},
-                     {"Paid", fixture::kYesNo},
-                     {"Account", fixture::kLong}});
-  t.generator = [](const TableSpec &, int i) {
-    RowSpec r;
+TableDef NumericTable(const std::string &name) {
+  TableDef t(name, {{"ID", fixture::kLong},
+                    {"Quantity", fixture::kInteger},
+                    {"Grade", fixture::kByte},
+                    {"Price", fixture::kCurrency},
+                    {"Ratio", fixture::kDouble},
+                    {"Weight", fixture::kSingle},
+                    {"Shipped", fixture::kDateTime},
+                    {"Paid", fixture::kYesNo},
+                    {"Account", fixture::kLong}});
+  t.generator = [](const TableDef &, int i) {
+    RowDef r;
     r.values = {
         Value(i + 1),
         IsNull(i, 1) ? Value() : Value(static_cast<int>(Pick(i, 1, 60000)) - 30000),
@@ -106,15 +106,15 @@ TableSpec NumericTable(const std::string &name) {
   return t;
 }
 
-TableSpec TextTable(const std::string &name) {
-  TableSpec t(name, {{"ID", fixture::kLong},
-                     {"Name", fixture::kText, 40},
-                     {"Street", fixture::kText, 60},
-                     {"City", fixture::kText, 30},
-                     {"Code", fixture::kText, 10},
-                     {"Remark", fixture::kText, 120}});
-  t.generator = [](const TableSpec &, int i) {
-    RowSpec r;
+TableDef TextTable(const std::string &name) {
+  TableDef t(name, {{"ID", fixture::kLong},
+                    {"Name", fixture::kText, 40},
+                    {"Street", fixture::kText, 60},
+                    {"City", fixture::kText, 30},
+                    {"Code", fixture::kText, 10},
+                    {"Remark", fixture::kText, 120}});
+  t.generator = [](const TableDef &, int i) {
+    RowDef r;
     r.values = {
         Value(i + 1),
         Value(Words(i, 1, 6 + static_cast<int>(Pick(i, 1, 25)), 40)),
@@ -127,14 +127,14 @@ TableSpec TextTable(const std::string &name) {
   return t;
 }
 
-TableSpec MemoTable(const std::string &name) {
-  TableSpec t(name, {{"ID", fixture::kLong},
-                     {"Title", fixture::kText, 30},
-                     {"Body", fixture::kMemo},
-                     {"Notes", fixture::kMemo}});
+TableDef MemoTable(const std::string &name) {
+  TableDef t(name, {{"ID", fixture::kLong},
+                    {"Title", fixture::kText, 30},
+                    {"Body", fixture::kMemo},
+                    {"Notes", fixture::kMemo}});
   t.memoStorage = fixture::MemoStorage::kLongValue;
-  t.generator = [](const TableSpec &, int i) {
-    RowSpec r;
+  t.generator = [](const TableDef &, int i) {
+    RowDef r;
     r.values = {Value(i + 1), Value(Words(i, 1, 8 + static_cast<int>(Pick(i, 1, 20)), 30)),
                 Value::Memo(Words(i, 2, 60 + static_cast<int>(Pick(i, 2, 190)), 250),
                             fixture::MemoStorage::kLongValue),
@@ -146,15 +146,15 @@ TableSpec MemoTable(const std::string &name) {
   return t;
 }
 
-TableSpec SmallTable(const std::string &name, int number) {
-  TableSpec t(name, {{"ID", fixture::kLong},
-                     {"Label", fixture::kText, 30},
-                     {"Amount", fixture::kDouble},
-                     {"Stamp", fixture::kDateTime},
-                     {"Count", fixture::kInteger}});
-  t.generator = [number](const TableSpec &, int i) {
+TableDef SmallTable(const std::string &name, int number) {
+  TableDef t(name, {{"ID", fixture::kLong},
+                    {"Label", fixture::kText, 30},
+                    {"Amount", fixture::kDouble},
+                    {"Stamp", fixture::kDateTime},
+                    {"Count", fixture::kInteger}});
+  t.generator = [number](const TableDef &, int i) {
     int k = number * 100003 + i;
-    RowSpec r;
+    RowDef r;
     r.values = {Value(i + 1), Value(Words(k, 1, 5 + static_cast<int>(Pick(k, 1, 20)), 30)),
                 Value(static_cast<double>(Pick(k, 2, 1000000)) / 7.0),
                 IsNull(k, 3) ? Value() : Value(35000.0 + Pick(k, 3, 9000) + 0.25),
@@ -166,8 +166,8 @@ TableSpec SmallTable(const std::string &name, int number) {
 
 // ---- Writing ---------------------------------------------------------------
 
-fixture::DatabaseSpec OneTable(int variant, TableSpec table, int rows) {
-  fixture::DatabaseSpec spec;
+fixture::DatabaseDef OneTable(int variant, TableDef table, int rows) {
+  fixture::DatabaseDef spec;
   spec.variant = variant;
   table.generatedRows = rows;
   spec.tables.push_back(std::move(table));
@@ -176,7 +176,7 @@ fixture::DatabaseSpec OneTable(int variant, TableSpec table, int rows) {
 
 // The number of rows that makes the table's file about `megabytes` large,
 // from the size of a trial file.
-int RowsFor(int variant, const TableSpec &table, double megabytes) {
+int RowsFor(int variant, const TableDef &table, double megabytes) {
   size_t empty = fixture::WriteDatabase(OneTable(variant, table, 0)).size();
   size_t trial = fixture::WriteDatabase(OneTable(variant, table, kTrialRows)).size();
   double perRow = static_cast<double>(trial - empty) / kTrialRows;
@@ -207,8 +207,8 @@ bool Save(const std::string &dir, const std::string &name, const fixture::Bytes 
 }
 
 Written WriteSized(const std::string &dir, const std::string &family, int variant, double megabytes,
-                   TableSpec (*make)(const std::string &)) {
-  TableSpec table = make("Bench" + family);
+                   TableDef (*make)(const std::string &)) {
+  TableDef table = make("Bench" + family);
   int rows = RowsFor(variant, table, megabytes);
   fixture::Bytes image;
   // The trial's estimate is close; two corrections bring the file to within
@@ -234,10 +234,10 @@ Written WriteSized(const std::string &dir, const std::string &family, int varian
 }
 
 Written WriteTables(const std::string &dir, int variant, int count) {
-  fixture::DatabaseSpec spec;
+  fixture::DatabaseDef spec;
   spec.variant = variant;
   for (int t = 0; t < count; ++t) {
-    TableSpec table = SmallTable("T" + std::to_string(t + 1), t);
+    TableDef table = SmallTable("T" + std::to_string(t + 1), t);
     table.generatedRows = kTablesFamilyRows / count;
     spec.tables.push_back(std::move(table));
   }

@@ -69,15 +69,15 @@ FileRun RunFile(const fixture::Bytes &image, bool forgetIndex, bool unreadableSt
 
 // Tables of a few columns each, a handful of column rows per catalog page,
 // so that the column catalog is a chain of many pages.
-fixture::DatabaseSpec ManyTables(int variant, int tables) {
-  fixture::DatabaseSpec spec;
+fixture::DatabaseDef ManyTables(int variant, int tables) {
+  fixture::DatabaseDef spec;
   spec.variant = variant;
   spec.columnRowsPerPage = 5;
   for (int t = 0; t < tables; ++t) {
-    fixture::TableSpec table("T" + std::to_string(t),
-                             {{"ID", fixture::kLong},
-                              {"Name" + std::to_string(t), fixture::kText, 20},
-                              {"When", fixture::kDateTime}});
+    fixture::TableDef table("T" + std::to_string(t),
+                            {{"ID", fixture::kLong},
+                             {"Name" + std::to_string(t), fixture::kText, 20},
+                             {"When", fixture::kDateTime}});
     table.generatedRows = 3;
     spec.tables.push_back(table);
   }
@@ -109,7 +109,7 @@ TEST(ColumnCatalogIndex, SameOutputAndPositionAsReadingEveryPage) {
 TEST(ColumnCatalogIndex, DamagedRowOfALaterTableStillBails) {
   for (int variant : {1, 2}) {
     SCOPED_TRACE(variant);
-    fixture::DatabaseSpec spec = ManyTables(variant, 12);
+    fixture::DatabaseDef spec = ManyTables(variant, 12);
     spec.tables[9].columns[1].name = std::string(41, 'x');  // longer than a name can be
     fixture::Bytes image = fixture::WriteDatabase(spec);
     FileRun indexed = RunFile(image, false);
