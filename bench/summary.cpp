@@ -187,7 +187,9 @@ void SummaryReporter::PrintTargets(std::ostream &out) {
                     kCsvOverSqlite3, verdict(holds), worst, fails.c_str());
     }
   }
-  // 3. Time per row flat across the scales of each group.
+  // 3. Time per row flat across the scales of each group: a target for the
+  // filter; for the CSV export, whose times carry the start of a process
+  // and one output file per table, the same figures for information.
   for (int kind : {kFilter, kCsv}) {
     std::map<std::string, std::vector<size_t>> groups;
     for (size_t i = 0; i < dbs_.size(); ++i) groups[dbs_[i].Group()].push_back(i);
@@ -205,6 +207,11 @@ void SummaryReporter::PrintTargets(std::ostream &out) {
         detail += Format(" %g%s:%.0fns", dbs_[i].scale, dbs_[i].unit == "MB" ? "MB" : "t", perRow);
       }
       if (n < 2) continue;
+      if (kind != kFilter) {
+        out << Format("(for information) %s per row over %s: slowest %.2f x fastest%s\n",
+                      KindName(kind), g.first.c_str(), hi / lo, detail.c_str());
+        continue;
+      }
       out << Format("%s per row flat over %s (slowest <= %.2f x fastest): %s (%.2f)%s\n",
                     KindName(kind), g.first.c_str(), kFlatPerRow, verdict(hi <= kFlatPerRow * lo),
                     hi / lo, detail.c_str());
