@@ -75,23 +75,14 @@ uint8_t Blanked(uint8_t b) {
   return b <= kBlank ? kBlank : b;
 }
 
-// Copies count bytes, each as Blanked makes it, eight bytes at a time: in
-// every byte of a word, the high bit of (low seven bits + 95) is set when
-// those bits are 33 or more, and no sum carries into the next byte.
-void CopyBlanked(uint8_t *to, const uint8_t *from, int32_t count) {
-  constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr uint64_t kToAbove32 = 0x5F5F5F5F5F5F5F5FULL;  // 95 = 128 - 33 per byte
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-  constexpr int32_t kWord = 8;
+// Copies count bytes, each as Blanked makes it. Blocks of a fixed 16 bytes
+// first, which the compiler turns into a few vector instructions, then the
+// rest one by one.
+void CopyBlanked(uint8_t *__restrict to, const uint8_t *__restrict from, int32_t count) {
+  constexpr int32_t kBlock = 16;
   int32_t i = 0;
-  for (; i + kWord <= count; i += kWord) {
-    uint64_t w;
-    std::memcpy(&w, from + i, kWord);
-    uint64_t above = (w | ((w & kLowSeven) + kToAbove32)) & kHighBits;
-    uint64_t blank = ((~above & kHighBits) >> 7) * 0xFF;  // 0xFF in each byte <= 32
-    w = (w & ~blank) | (kBlanks & blank);
-    std::memcpy(to + i, &w, kWord);
+  for (; i + kBlock <= count; i += kBlock) {
+    for (int32_t k = 0; k < kBlock; ++k) to[i + k] = Blanked(from[i + k]);
   }
   for (; i < count; ++i) to[i] = Blanked(from[i]);
 }
