@@ -161,6 +161,11 @@ void TextDecoder::Convert(std::string &out, std::string_view bytes) {
   wide_.resize(bytes.size());
   int w =
       MultiByteToWideChar(windowsCodePage_, MB_ERR_INVALID_CHARS, bytes.data(), n, &wide_[0], n);
+  if (w <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+    // A code page that cannot report bytes it does not define (the
+    // ISO-2022 family, UTF-7): the system's own conversion as it is.
+    w = MultiByteToWideChar(windowsCodePage_, 0, bytes.data(), n, &wide_[0], n);
+  }
   if (w > 0) {
     AppendUtf8(out, wide_.data(), w);
     return;
