@@ -110,6 +110,11 @@ stop_wine() {
 }
 trap stop_wine EXIT
 t=$SECONDS
+# A server still up on this prefix (from a run by hand, or one that was
+# killed) may be on its way out, and it would keep the persistent one from
+# starting: end it first.
+"$WINESERVER" -k </dev/null >/dev/null 2>&1
+"$WINESERVER" -w </dev/null >/dev/null 2>&1
 # A persistent server: no restart between the test processes.
 "$WINESERVER" -p </dev/null >/dev/null 2>&1
 # Make the prefix now, before ctest starts tests in parallel.
