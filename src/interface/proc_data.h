@@ -168,6 +168,17 @@ struct ColumnCatalogIndex {
   ColumnPageSummary page[kColumnIndexPages];
 };
 
+// The object catalog pages that the older variant's property-row search has
+// walked whole without meeting a row of a property row's shape, with their
+// next pages, so that later searches move over them without reading them
+// (catalog/older_properties.cpp). By page number, one slot per number modulo
+// the size; page 0 marks an empty slot. Emptied by every open.
+constexpr int kCatalogIndexSlots = 1024;
+struct CatalogPageSummary {
+  uint16_t page;
+  uint16_t next;
+};
+
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
@@ -179,6 +190,7 @@ struct VwProcData {
   uint8_t page[kPageSize];     // the single page buffer
   uint16_t pageNumber;         // page held in `page`; 0 until one is read
   ColumnCatalogIndex columnIndex;
+  CatalogPageSummary catalogIndex[kCatalogIndexSlots];
   SoRoutineTable routines;
   uint64_t user1;
   uint64_t user2;

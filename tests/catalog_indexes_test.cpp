@@ -1,8 +1,9 @@
-// The column catalog index: a field pass moves over the column catalog pages
-// that hold no row of its table without reading them. Everything the host
-// sees, and the position the record keeps, must be as when every pass reads
-// every page; these tests run each database twice, once with the index
-// emptied before every section, and compare.
+// The two catalog indexes: a field pass moves over the column catalog pages
+// that hold no row of its table, and the older variant's property-row search
+// over the object catalog pages that hold no row of a property row's shape,
+// without reading them. Everything the host sees, and the position the record
+// keeps, must be as when every page is read; these tests run each database
+// twice, once with both indexes emptied before every call, and compare.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,17 +36,22 @@ struct FileRun {
   int reads = 0;
 };
 
+void ForgetIndexes(VwProcData *proc) {
+  proc->columnIndex.pages = 0;
+  std::memset(proc->catalogIndex, 0, sizeof proc->catalogIndex);
+}
+
 // Open, then every section and its records, as RunAll does; with
-// `forgetIndex` each section starts with an empty index, so that its pass
+// `forgetIndex` each call starts with empty indexes, so that every walk
 // reads the whole chain. With `unreadableStart` each section starts on page
-// 0, which the pass cannot read back at its end, so that the buffer keeps
-// the last page of the chain.
+// 0, which the field pass cannot read back at its end, so that the buffer
+// keeps the last page of the chain.
 FileRun RunFile(const fixture::Bytes &image, bool forgetIndex, bool unreadableStart = false) {
   TestHost host(image);
   FileRun run;
   if (host.Open() != 0) return run;
   for (int sections = 0; sections < 1000; ++sections) {
-    if (forgetIndex) host.proc()->columnIndex.pages = 0;
+    if (forgetIndex) ForgetIndexes(host.proc());
     if (unreadableStart) host.proc()->pageNumber = 0;
     bool ok = host.Section();
     AfterSection after{};
@@ -57,6 +63,7 @@ FileRun RunFile(const fixture::Bytes &image, bool forgetIndex, bool unreadableSt
     int32_t kind = 0;
     for (int reads = 0; reads < 100000 && kind != MDB_BREAK_EOF && kind != MDB_BREAK_SECTION;
          ++reads) {
+      if (forgetIndex) ForgetIndexes(host.proc());
       if (!host.Read() || host.bailed()) break;
       kind = host.TakeLastBreak();
     }
@@ -67,24 +74,27 @@ FileRun RunFile(const fixture::Bytes &image, bool forgetIndex, bool unreadableSt
   return run;
 }
 
-// Tables of a few columns each, a handful of column rows per catalog page,
-// so that the column catalog is a chain of many pages.
+// Tables of a few columns each, a handful of rows per catalog page, so that
+// both catalogs are chains of many pages; every fourth table has display
+// properties (in the older variant a property row in the object catalog).
 fixture::DatabaseDef ManyTables(int variant, int tables) {
   fixture::DatabaseDef spec;
   spec.variant = variant;
   spec.columnRowsPerPage = 5;
+  spec.catalogRowsPerPage = 3;
   for (int t = 0; t < tables; ++t) {
     fixture::TableDef table("T" + std::to_string(t),
                             {{"ID", fixture::kLong},
                              {"Name" + std::to_string(t), fixture::kText, 20},
                              {"When", fixture::kDateTime}});
     table.generatedRows = 3;
+    if (t % 4 == 1) table.columns[0].props.width = 2000;
     spec.tables.push_back(table);
   }
   return spec;
 }
 
-TEST(ColumnCatalogIndex, SameOutputAndPositionAsReadingEveryPage) {
+TEST(CatalogIndexes, SameOutputAndPositionAsReadingEveryPage) {
   for (int variant : {1, 2}) {
     SCOPED_TRACE(variant);
     fixture::Bytes image = fixture::WriteDatabase(ManyTables(variant, 30));
@@ -106,7 +116,7 @@ TEST(ColumnCatalogIndex, SameOutputAndPositionAsReadingEveryPage) {
 
 // A page already passed over by an earlier table's pass still ends the
 // section of the table whose damaged row it holds.
-TEST(ColumnCatalogIndex, DamagedRowOfALaterTableStillBails) {
+TEST(CatalogIndexes, DamagedRowOfALaterTableStillBails) {
   for (int variant : {1, 2}) {
     SCOPED_TRACE(variant);
     fixture::DatabaseDef spec = ManyTables(variant, 12);
@@ -121,15 +131,23 @@ TEST(ColumnCatalogIndex, DamagedRowOfALaterTableStillBails) {
   }
 }
 
-// Another file opened with the same record starts with an empty index.
-TEST(ColumnCatalogIndex, EmptiedByTheOpen) {
+// An open starts from empty indexes: after a second open the record holds
+// what one open alone leaves.
+TEST(CatalogIndexes, EmptiedByTheOpen) {
   fixture::Bytes image = fixture::WriteDatabase(ManyTables(1, 8));
+  TestHost fresh(image);
+  ASSERT_EQ(fresh.Open(), 0);
   TestHost host(image);
   ASSERT_EQ(host.Open(), 0);
   ASSERT_TRUE(host.Section());
   EXPECT_GT(host.proc()->columnIndex.pages, 0);
+  // What another file might have left: every slot naming some page.
+  for (CatalogPageSummary &slot : host.proc()->catalogIndex) slot = CatalogPageSummary{7, 9};
   ASSERT_EQ(host.Open(), 0);
-  EXPECT_EQ(host.proc()->columnIndex.pages, 0);
+  EXPECT_EQ(host.proc()->columnIndex.pages, fresh.proc()->columnIndex.pages);
+  EXPECT_EQ(std::memcmp(host.proc()->catalogIndex, fresh.proc()->catalogIndex,
+                        sizeof fresh.proc()->catalogIndex),
+            0);
 }
 
 }  // namespace
