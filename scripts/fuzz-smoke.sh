@@ -28,7 +28,7 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds" "$build/artifacts"
 if [ -x "$build/bin/mdbfilter_fuzz_seeds" ]; then
-  "$build/bin/mdbfilter_fuzz_seeds" "$seeds"
+  "$build/bin/mdbfilter_fuzz_seeds" fuzz/seed_databases.txt "$seeds"
 fi
 # Each input is a four-byte host control header and the file (see
 # fuzz/lifecycle_fuzzer.cpp): plain reading; Shift-JIS with a step per
