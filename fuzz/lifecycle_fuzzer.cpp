@@ -21,7 +21,8 @@
 //      4 |  ... | the database file
 //
 // The environment variable MDBFUZZ_MODE (0, 1 or 2) overrides the mode bits,
-// so that a run can spend its time on one mode.
+// so that a run can spend its time on one mode. MDBFUZZ_ECHO (set to
+// anything) prints every output call on stderr, for looking into a finding.
 //
 // What counts as a finding, besides a sanitizer report or a hang: a broken
 // rule of the lean host (see tests/lean_host.h), an open result other than
@@ -52,6 +53,7 @@ constexpr uint32_t kEntriesPerPage = (MDB_PAGE_SIZE - 20) / 2;
 enum Mode { kWhole = 0, kPositions = 1, kBailReturns = 2 };
 
 int g_forcedMode = -1;
+bool g_echo = false;
 
 struct Control {
   int mode;
@@ -223,6 +225,7 @@ void RunPositions(leanhost::Host &host, Driver &driver, const Control &c, uint32
   const DriverState saved = state;
 
   host.digest = 0;
+  if (host.echo != nullptr) std::fprintf(host.echo, "\n== saved; reading on");
   PassResult onward = driver.Run(&state, 0);
   uint64_t onwardDigest = host.digest;
 
@@ -231,6 +234,7 @@ void RunPositions(leanhost::Host &host, Driver &driver, const Control &c, uint32
   state = saved;
   if (!host.Restore(at)) return;
   host.digest = 0;
+  if (host.echo != nullptr) std::fprintf(host.echo, "\n== restored; reading again");
   PassResult again = driver.Run(&state, 0);
 
   // A failed read or seek may leave other bytes in the page buffer than its
@@ -249,6 +253,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (mode != nullptr && mode[0] >= '0' && mode[0] <= '2' && mode[1] == '\0') {
     g_forcedMode = mode[0] - '0';
   }
+  g_echo = std::getenv("MDBFUZZ_ECHO") != nullptr;
   return 0;
 }
 
@@ -270,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   leanhost::Host host;
   host.violation = &OnViolation;
+  if (g_echo) host.echo = stderr;
   if (!host.Start(file, fileSize, options)) return 0;
   ApplyFaults(host.stream, c);
 

@@ -150,6 +150,9 @@ class Host {
   ViolationFn violation = &AbortOnViolation;
   BreakHookFn breakHook = nullptr;
   void *context = nullptr;  // the caller's, for the hooks
+  // When set, every output call is printed here as it is mixed into the
+  // digest (routine number, then its values), for looking into a finding.
+  std::FILE *echo = nullptr;
 
   // Observations.
   uint64_t digest = 1469598103934665603ull;  // FNV-1a over every output call
@@ -274,6 +277,14 @@ class Host {
   }
 
   void BeginStep() {
+    if (echo != nullptr) std::fprintf(echo, "\n-- step");
+    if (!options.registerBail) {
+      // A bail the host cannot see (SODummy in its slot) may have cut the
+      // last step short inside a text, a memo or the field descriptions.
+      inText_ = false;
+      inFieldInfo_ = false;
+      memoPending_ = false;
+    }
     inStep_ = true;
     bailedInStep = false;
     recordsInStep = 0;
@@ -296,11 +307,13 @@ class Host {
       h->violation(h, "a memo value ended without its last chunk");
     }
     ++h->outputCalls;
+    if (h->echo != nullptr) std::fprintf(h->echo, "\n%u:", routine);
     h->Mix(routine);
     return h;
   }
 
   void Mix(uint64_t v) {
+    if (echo != nullptr) std::fprintf(echo, " %llx", static_cast<unsigned long long>(v));
     for (int i = 0; i < 8; ++i) {
       digest ^= (v >> (8 * i)) & 0xFF;
       digest *= 1099511628211ull;
@@ -308,7 +321,9 @@ class Host {
   }
   void MixBytes(const void *p, size_t n) {
     const uint8_t *b = static_cast<const uint8_t *>(p);
+    if (echo != nullptr) std::fprintf(echo, " [%zu bytes]", n);
     for (size_t i = 0; i < n; ++i) {
+      if (echo != nullptr) std::fprintf(echo, " %02x", b[i]);
       digest ^= b[i];
       digest *= 1099511628211ull;
     }
