@@ -171,7 +171,9 @@ typedef struct VwProcData VwProcData;
  * routine's own signature (below) when it calls it. */
 typedef void (*SoRoutine)(void);
 
-#if defined(_WIN32)
+/* MDBFILTER_STATIC: the filter is linked in from a static library (the
+ * in-process tests), not imported from the DLL. */
+#if defined(_WIN32) && !defined(MDBFILTER_STATIC)
 #define MDBFILTER_API __declspec(dllimport)
 #else
 #define MDBFILTER_API

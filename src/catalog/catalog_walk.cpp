@@ -1,7 +1,236 @@
+// The object catalog walk: from the position in the save block to the next
+// row that is a user table, whose facts then go into the section block.
+//
+// An object catalog row, positions from its start S; L its length and
+// E = S + L its end:
+// Offset  | Size | Content
+//       0 |    2 | L
+//       2 |    1 | columns stored in the row: 9
+//       3 |    1 | K, the row's number of variable-length values
+//       4 |    2 | the table's definition page D (signed; 10 or more)
+//       7 |    1 | 0
+//       8 |    1 | 1
+//   E - 3 |    1 | entry 0 of the variable table (its count byte)
+// E - 3-i |    1 | entry i >= 1: where variable value i begins, from S
+// A row of nine columns ends in a two-byte null mask, so the variable table
+// lies right before it. The table's name is variable value 1, from entry 1 up
+// to entry 2. In the newer variant a later, non-empty variable value that
+// follows a run of empty ones holds the reference to the table's property
+// row:
+// Offset  | Size | Content (from the value's start)
+//       4 |    1 | row of the property data
+//       5 |    2 | page of the property data
+//
+// A table's definition page, of which only the first 40 bytes are read:
+//      12 |    2 | the table's first data page (0: the table has none)
+//
+// Every test that fails passes the row over; so does a byte that would lie
+// outside the page. Only an offset table that runs past its page is damage
+// (0xFFFF), and nothing here calls an output routine.
 #include "catalog/catalog_walk.h"
-uint16_t FindNextTable(VwProcData *) {
-  return kNoMoreTables;
+
+#include <cstring>
+
+#include "catalog/older_properties.h"
+#include "interface/damage.h"
+#include "pages/byte_reader.h"
+#include "pages/chain_bound.h"
+#include "pages/page_read.h"
+
+namespace {
+
+constexpr int32_t kRowLengthOffset = 0;
+constexpr int32_t kColumnCountOffset = 2;
+constexpr int32_t kVarCountOffset = 3;
+constexpr int32_t kDefinitionPageOffset = 4;
+constexpr int32_t kZeroByteOffset = 7;
+constexpr int32_t kOneByteOffset = 8;
+constexpr uint8_t kCatalogRowColumns = 9;
+constexpr int16_t kFirstDefinitionPage = 10;
+// Entry i of the variable table lies at E - 3 - i; the name runs from entry 1
+// (E - 4) to entry 2 (E - 5).
+constexpr int32_t kVarTableFromEnd = 3;
+constexpr int32_t kNameStartFromEnd = 4;
+constexpr int32_t kNameEndFromEnd = 5;
+
+constexpr int32_t kReferenceRowOffset = 4;
+constexpr int32_t kReferencePageOffset = 5;
+constexpr int32_t kReferenceLastByte = 6;
+
+constexpr int32_t kDefinitionHeadSize = 40;
+constexpr int32_t kFirstDataPageOffset = kNextPageOffset;
+constexpr int32_t kSeekFromStart = 0;
+
+constexpr char kSystemTablePrefix[] = "MSys";
+constexpr size_t kSystemTablePrefixLength = sizeof kSystemTablePrefix - 1;
+
+// Entry i of the row's variable table.
+bool VarEntry(ByteSpan page, int32_t e, int32_t i, uint8_t *out) {
+  return SpanU8(page, e - kVarTableFromEnd - i, out);
 }
-uint16_t ParseCatalogRow(int16_t, uint32_t, VwProcData *) {
-  return 0;
+
+// Searches the variable table for the property reference: each run of empty
+// values (equal neighbouring entries) leads to the first non-empty value
+// after it, whose bytes name the property row; a later reference replaces an
+// earlier one. The run never goes past entry K. False when a byte the search
+// needs lies outside the page.
+bool FindPropertyReference(ByteSpan page, int32_t s, int32_t e, int32_t k, VwProcData *proc) {
+  // A table whose row holds no reference reads no properties, rather than
+  // those of an earlier table or a rejected row.
+  proc->save.propertyRow = 0;
+  proc->save.propertyPage = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    uint8_t here = 0;
+    uint8_t after = 0;
+    if (!VarEntry(page, e, i, &here) || !VarEntry(page, e, i + 1, &after)) return false;
+    if (here != after) continue;
+    while (i < k) {
+      ++i;
+      if (!VarEntry(page, e, i, &here) || !VarEntry(page, e, i + 1, &after)) return false;
+      if (here != after) break;
+    }
+    int32_t value = s + here;
+    if (value + kReferenceLastByte >= kPageSize) return false;
+    uint8_t row = 0;
+    uint16_t refPage = 0;
+    if (!SpanU8(page, value + kReferenceRowOffset, &row) ||
+        !SpanU16(page, value + kReferencePageOffset, &refPage)) {
+      return false;
+    }
+    proc->save.propertyRow = row;
+    proc->save.propertyPage = refPage;
+  }
+  return true;
+}
+
+// Reads the first data page from the head of the definition page, straight
+// through the host stream, so that the catalog page stays in the buffer.
+bool ReadFirstDataPage(int16_t definitionPage, uint16_t *firstDataPage, VwProcData *proc) {
+  HostStreamIo *io = proc->stream->io;
+  if (io->Seek(io, kSeekFromStart, static_cast<int32_t>(definitionPage) * kPageSize) != 0) {
+    return false;
+  }
+  uint8_t head[kDefinitionHeadSize] = {};
+  uint32_t count = 0;
+  if (io->Read(io, head, kDefinitionHeadSize, &count) != 0) return false;
+  if (count != static_cast<uint32_t>(kDefinitionHeadSize)) return false;
+  return SpanU16(ByteSpan{head, kDefinitionHeadSize}, kFirstDataPageOffset, firstDataPage);
+}
+
+bool TestByte(ByteSpan page, int32_t pos, uint8_t expected) {
+  uint8_t v = 0;
+  return SpanU8(page, pos, &v) && v == expected;
+}
+
+// The display-property defaults of entries 0..254.
+void SetDisplayDefaults(VwProcData *proc) {
+  for (int i = 0; i < kDefaultedColumnEntries; ++i) {
+    ColumnDesc &c = proc->section.columns[i];
+    c.format = kNoFormat;
+    c.formatFlags = 0;
+    c.decimals = kDefaultDecimals;
+    c.width = kDefaultWidth;
+  }
+}
+
+}  // namespace
+
+uint16_t ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
+  const ByteSpan page = PageSpan(proc);
+  const int32_t s = start;
+  if (s + kZeroByteOffset >= kPageSize) return 0;
+  if (!TestByte(page, s + kColumnCountOffset, kCatalogRowColumns)) return 0;
+  if (!TestByte(page, s + kOneByteOffset, 1)) return 0;
+  if (!TestByte(page, s + kZeroByteOffset, 0)) return 0;
+
+  uint16_t length = 0;
+  if (!SpanU16(page, s + kRowLengthOffset, &length)) return 0;
+  if (length >= kPageSize || s - kNameEndFromEnd + length >= kPageSize) return 0;
+  const int32_t e = s + length;
+
+  uint8_t nameStart = 0;
+  uint8_t nameEnd = 0;
+  if (!SpanU8(page, e - kNameStartFromEnd, &nameStart)) return 0;
+  if (!SpanU8(page, e - kNameEndFromEnd, &nameEnd)) return 0;
+  if (s + nameStart >= kPageSize) return 0;
+
+  int32_t nameLength = static_cast<int32_t>(nameEnd) - nameStart;
+  if (nameLength < 0) nameLength = 0;
+  if (nameLength > kTableNameMax) nameLength = kTableNameMax;
+  if (!SpanHas(page, s + nameStart, nameLength)) return 0;
+  char *name = proc->section.tableName;
+  std::memcpy(name, page.data + s + nameStart, static_cast<size_t>(nameLength));
+  name[nameLength] = '\0';
+  if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return 0;
+
+  uint16_t definitionWord = 0;
+  if (!SpanU16(page, s + kDefinitionPageOffset, &definitionWord)) return 0;
+  const int16_t definitionPage = static_cast<int16_t>(definitionWord);
+  if (definitionPage < kFirstDefinitionPage) return 0;
+
+  if (proc->save.dbFormat == kDbFormatNewer) {
+    uint8_t k = 0;
+    if (!SpanU8(page, s + kVarCountOffset, &k)) return 0;
+    if (!FindPropertyReference(page, s, e, k, proc)) return 0;
+  }
+
+  // A first data page of 0 is an empty table, and a table all the same.
+  uint16_t firstDataPage = 0;
+  if (!ReadFirstDataPage(definitionPage, &firstDataPage, proc)) return 0;
+  proc->section.firstDataPage = firstDataPage;
+  proc->section.tableId = static_cast<uint16_t>(definitionPage);
+  proc->section.catalogRowPos = pagePosition + static_cast<uint32_t>(s);
+  return 1;
+}
+
+uint16_t FindNextTable(VwProcData *proc) {
+  VwSaveData &save = proc->save;
+  if (proc->pageNumber != save.catalogPage && ReadPage(save.catalogPage, proc) == 0) {
+    return kNoMoreTables;
+  }
+  const ByteSpan page = PageSpan(proc);
+  // Entry positions as the walk keeps them, 16-bit signed.
+  int16_t t = static_cast<int16_t>(kRowTableOffset + 2 * save.catalogRow);
+  int16_t end = static_cast<int16_t>(kRowTableOffset + 2 * save.catalogRowCount);
+  for (;;) {
+    uint16_t entry = 0;
+    if (!SpanU16(page, t, &entry)) return kCatalogDamaged;
+    t = static_cast<int16_t>(t + 2);
+    if ((entry & kRowFlagsMask) != 0 && t <= end) {
+      uint32_t pagePosition = static_cast<uint32_t>(save.catalogPage) * kPageSize;
+      if (ParseCatalogRow(static_cast<int16_t>(entry & kRowPositionMask), pagePosition, proc)) {
+        break;
+      }
+      continue;
+    }
+    if (t < end) continue;
+
+    // The page is done: on to the next page of the chain.
+    uint16_t next = 0;
+    SpanU16(page, kNextPageOffset, &next);
+    if (next == 0) return kNoMoreTables;
+    ChainWalk walk{save.catalogPagesWalked, save.catalogMarkPage};
+    if (ChainLeadsBack(walk, next, proc)) return kNoMoreTables;
+    if (ReadPage(next, proc) == 0) return kNoMoreTables;
+    ChainMoved(&walk, next);
+    save.catalogPagesWalked = walk.moves;
+    save.catalogMarkPage = walk.mark;
+    save.catalogPage = next;
+    SpanU16(page, kRowCountOffset, &save.catalogRowCount);
+    save.catalogRow = 0;
+    end = static_cast<int16_t>(kRowTableOffset + 2 * save.catalogRowCount);
+    t = kRowTableOffset;
+  }
+
+  save.catalogRow = static_cast<uint16_t>((t - kRowTableOffset) / 2);
+  save.dataPage = proc->section.firstDataPage;
+  // Every table starts from the defaults, so that columns no property block
+  // names neither keep the open's values nor an earlier table's.
+  SetDisplayDefaults(proc);
+  if (ReadColumnProps1(proc)) {
+    save.dbFormat = kDbFormatOlder;
+  } else {
+    SetDisplayDefaults(proc);
+  }
+  return kTableFound;
 }

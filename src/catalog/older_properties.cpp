@@ -1,7 +1,342 @@
+// Display properties of the older variant: the table's property row, found
+// in the object catalog after the table's own row, holds one property block
+// per column with its format, decimals and width.
+//
+// The property row, positions from its start:
+// Offset | Size | Content
+//      0 |    2 | row length; bounds the scan of the blocks
+//      2 |    1 | 9
+//      3 |    1 | 10
+//      7 |    1 | 16
+//     11 |    1 | 16
+//     12 |    1 | 8
+//     38 |    n | the table's name (n = its length)
+// 38 + n |    1 | 3
+// 39 + n |    1 | 1
+// 43 + n |    2 | 0x80 0x03: the property data follow in this row
+// 43 + n |    4 | otherwise a reference: 44 + n the row, 45 + n the page
+//               | (16-bit) of a long-value row that holds the data
+//
+// The property data are scanned byte by byte:
+//   start marker   220 (in the property row, after 0x80 0x03) or 152 (in a
+//                  long-value row, from its position 20 on)
+//   block count    the first 255 or 220 after the marker: 255 is followed by
+//                  the count N, and the first block's tokens start at that
+//                  count byte itself; 220 means one block starting there
+//   N blocks       tokens up to a 220, then 253 (no format text) or 232, a
+//                  length byte and the format text, then the block's 253
+//
+// Tokens:
+// Code | Value             | Scan moves on by
+//   48 | 1 byte: decimals  | 1 (the value byte is examined again as a code)
+//  101 | 2 bytes: width    | 2 (the value's last byte is examined again)
+//  107 | 2 bytes: column   | 2 (the value's last byte is examined again)
+//  115 | (not read)        | 2
+//  220 | ends the tokens   | 0
+//  any | nothing           | 1
 #include "catalog/older_properties.h"
-uint16_t IsPropertyRow(int16_t, int16_t *, VwProcData *) {
-  return 0;
+
+#include <cstring>
+
+#include "catalog/format_names.h"
+#include "interface/damage.h"
+#include "pages/byte_reader.h"
+#include "pages/chain_bound.h"
+#include "pages/page_read.h"
+
+namespace {
+
+constexpr int32_t kPropRowHeadLast = 12;  // the row's first 13 bytes are tested
+constexpr int32_t kPropRowLengthOffset = 0;
+struct ExpectedByte {
+  int32_t offset;
+  uint8_t value;
+};
+constexpr ExpectedByte kPropRowSignature[] = {{2, 9}, {3, 10}, {7, 16}, {11, 16}, {12, 8}};
+constexpr int32_t kPropRowNameOffset = 38;
+constexpr uint8_t kAfterNameFirst = 3;
+constexpr uint8_t kAfterNameSecond = 1;
+constexpr int32_t kPropDataFromName = 43;  // the data begin at 43 + n
+
+constexpr uint8_t kInlineFirst = 0x80;
+constexpr uint8_t kInlineSecond = 0x03;
+constexpr int32_t kInlineMarkerSize = 2;
+constexpr int32_t kReferenceBytes = 4;
+constexpr int32_t kReferenceRowOffset = 1;
+constexpr int32_t kReferencePageOffset = 2;
+constexpr int32_t kLongValueScanStart = 20;
+
+constexpr uint8_t kInlineStartMarker = 220;
+constexpr uint8_t kLongValueStartMarker = 152;
+constexpr uint8_t kCountFollows = 255;
+constexpr uint8_t kTokenEnd = 220;
+constexpr uint8_t kBlockEnd = 253;
+constexpr uint8_t kFormatText = 232;
+
+constexpr uint8_t kTokenDecimals = 48;
+constexpr uint8_t kTokenWidth = 101;
+constexpr uint8_t kTokenColumn = 107;
+constexpr uint8_t kTokenSkip = 115;
+
+// Before each token at least this many bytes of the page remain.
+constexpr int32_t kTokenRoom = 3;
+// A format text needs room for this many bytes after its first one, whatever
+// its length, and at most kFormatTextMax of it are taken.
+constexpr int32_t kFormatTextRoom = 20;
+constexpr int32_t kFormatTextMax = 19;
+
+// The stored width counts this many units per character; a width of one
+// character or less (or a negative one) stands for the default.
+constexpr int16_t kWidthUnitsPerCharacter = 113;
+
+uint16_t ConvertWidth(int16_t stored) {
+  if (stored > kWidthUnitsPerCharacter) {
+    return static_cast<uint16_t>(stored / kWidthUnitsPerCharacter);
+  }
+  return kDefaultWidth;
 }
-uint16_t ReadColumnProps1(VwProcData *) {
-  return 0;
+
+// The flags a custom format text adds: the date letters and the time letters,
+// lower case only, outside double-quoted literal text.
+uint32_t CustomFormatFlags(ByteSpan text) {
+  uint32_t flags = 0;
+  bool literal = false;
+  uint8_t c = 0;
+  for (int32_t i = 0; SpanU8(text, i, &c); ++i) {
+    if (c == '"') {
+      literal = !literal;
+    } else if (literal) {
+      continue;
+    } else if (c == 'd' || c == 'm' || c == 'w' || c == 'y') {
+      flags |= kDateLetterFlags;
+    } else if (c == 'h' || c == 'n' || c == 's' || c == 't') {
+      flags |= kTimeLetterFlags;
+    }
+  }
+  return flags;
+}
+
+uint8_t ByteAt(ByteSpan page, int32_t pos) {
+  uint8_t v = 0;
+  SpanU8(page, pos, &v);  // callers have tested that pos lies in the page
+  return v;
+}
+
+bool TestByte(ByteSpan page, int32_t pos, uint8_t expected) {
+  uint8_t v = 0;
+  return SpanU8(page, pos, &v) && v == expected;
+}
+
+// The first byte at or after pos that is a or b, or -1 when the page ends
+// first.
+int32_t FindByte(ByteSpan page, int32_t pos, uint8_t a, uint8_t b) {
+  for (uint8_t v = 0; SpanU8(page, pos, &v); ++pos) {
+    if (v == a || v == b) return pos;
+  }
+  return -1;
+}
+
+struct Block {
+  uint16_t column;
+  uint16_t format;
+  uint32_t formatFlags;
+  uint16_t decimals;
+  uint16_t width;
+};
+
+enum class Scan { kGoOn, kDone, kUnreadable };
+
+// Reads one block's format text, whose 232 lies at pos; answers where the
+// block's 253 lies in *blockEnd (-1 when the page ends before one).
+Scan ReadFormatText(ByteSpan page, int32_t pos, Block *block, int32_t *blockEnd) {
+  uint8_t length = 0;
+  if (!SpanU8(page, pos + 1, &length)) return Scan::kUnreadable;
+  const int32_t text = pos + 2;
+  if (text + length >= kPageSize || text + kFormatTextRoom >= kPageSize) return Scan::kUnreadable;
+  const int32_t taken = length < kFormatTextMax ? length : kFormatTextMax;
+  uint8_t buffer[kFormatTextMax + 1] = {};
+  if (!SpanHas(page, text, taken)) return Scan::kUnreadable;
+  std::memcpy(buffer, page.data + text, static_cast<size_t>(taken));
+  if (const FormatName *known = LookupFormatName(buffer, taken)) {
+    block->format = known->code;
+    block->formatFlags = known->flags;
+  } else if (taken > 0) {
+    block->formatFlags = CustomFormatFlags(ByteSpan{buffer, taken});
+  }
+  *blockEnd = FindByte(page, text + taken, kBlockEnd, kBlockEnd);
+  return Scan::kGoOn;
+}
+
+// Reads the block whose token scan starts at *pos; rowStart and rowLength
+// bound the scan. On kGoOn the block is complete and *pos lies after its 253.
+Scan ReadBlock(ByteSpan page, int32_t rowStart, int32_t rowLength, int32_t *pos, Block *block) {
+  *block = Block{0, kNoFormat, 0, kDefaultDecimals, kDefaultWidth};
+  int32_t x = *pos;
+  for (;;) {
+    if (!SpanHas(page, x, kTokenRoom)) return Scan::kUnreadable;
+    const uint8_t code = ByteAt(page, x);
+    if (code == kTokenEnd) break;
+    uint16_t value = 0;
+    switch (code) {
+      case kTokenDecimals:
+        block->decimals = ByteAt(page, x + 1);
+        x += 1;
+        break;
+      case kTokenWidth:
+        SpanU16(page, x + 1, &value);
+        block->width = ConvertWidth(static_cast<int16_t>(value));
+        x += 2;
+        break;
+      case kTokenColumn:
+        SpanU16(page, x + 1, &value);
+        block->column = value;
+        x += 2;
+        break;
+      case kTokenSkip:
+        x += 2;
+        break;
+      default:
+        x += 1;
+        break;
+    }
+    // The row ends inside the token list: earlier blocks stand, this one
+    // is dropped.
+    if (x - rowStart >= rowLength) return Scan::kDone;
+  }
+  const int32_t after = FindByte(page, x, kBlockEnd, kFormatText);
+  if (after < 0) return Scan::kDone;
+  int32_t blockEnd = after;
+  if (ByteAt(page, after) == kFormatText) {
+    Scan text = ReadFormatText(page, after, block, &blockEnd);
+    if (text != Scan::kGoOn) return text;
+    // No 253 after the text before the page ends: the block is incomplete
+    // and dropped, as when no 253 follows the tokens.
+    if (blockEnd < 0) return Scan::kDone;
+  }
+  *pos = blockEnd + 1;
+  return Scan::kGoOn;
+}
+
+// Finds the property row from the catalog row after the table's own on,
+// following the catalog chain. Answers the row's start and the position of
+// the property data in it, or false.
+bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition) {
+  const VwSaveData &save = proc->save;
+  if (EnsurePage(save.catalogPage, proc) == 0) return false;
+  const ByteSpan page = PageSpan(proc);
+  uint16_t row = save.catalogRow;
+  uint16_t rowCount = save.catalogRowCount;
+  ChainWalk walk{0, save.catalogPage};
+  for (;;) {
+    if (row >= rowCount) {
+      uint16_t next = 0;
+      SpanU16(page, kNextPageOffset, &next);
+      if (next == 0 || ChainLeadsBack(walk, next, proc)) return false;
+      if (ReadPage(next, proc) == 0) return false;
+      ChainMoved(&walk, next);
+      SpanU16(page, kRowCountOffset, &rowCount);
+      row = 0;
+      continue;
+    }
+    uint16_t entry = 0;
+    if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
+    if ((entry & kRowFlagsMask) != 0) {
+      const int16_t start = static_cast<int16_t>(entry & kRowPositionMask);
+      if (IsPropertyRow(start, dataPosition, proc)) {
+        *rowStart = start;
+        return true;
+      }
+    }
+    ++row;
+  }
+}
+
+// Finds where the property data begin: the start of the row that holds them
+// (the property row itself, or the long-value row it refers to) and the
+// position of their start marker. The page buffer then holds that row.
+bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
+  int16_t dataPosition = 0;
+  if (!FindPropertyRow(proc, rowStart, &dataPosition)) return false;
+  ByteSpan page = PageSpan(proc);
+  const int32_t p = *rowStart + dataPosition;
+  if (!SpanHas(page, p, kReferenceBytes)) return false;
+  if (TestByte(page, p, kInlineFirst) && TestByte(page, p + 1, kInlineSecond)) {
+    *marker = FindByte(page, p + kInlineMarkerSize, kInlineStartMarker, kInlineStartMarker);
+    return *marker >= 0;
+  }
+  const uint8_t row = ByteAt(page, p + kReferenceRowOffset);
+  uint16_t lvPage = 0;
+  SpanU16(page, p + kReferencePageOffset, &lvPage);
+  if (EnsurePage(lvPage, proc) == 0) return false;
+  uint16_t entry = 0;
+  if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
+  if ((entry & kRowFlagsMask) == 0) return false;
+  *rowStart = entry & kRowPositionMask;
+  if (*rowStart >= kPageSize) return false;
+  *marker =
+      FindByte(page, *rowStart + kLongValueScanStart, kLongValueStartMarker, kLongValueStartMarker);
+  return *marker >= 0;
+}
+
+}  // namespace
+
+uint16_t IsPropertyRow(int16_t start, int16_t *dataPosition, VwProcData *proc) {
+  const ByteSpan page = PageSpan(proc);
+  const int32_t s = start;
+  if (s < 0 || s + kPropRowHeadLast >= kPageSize) return 0;
+  for (const ExpectedByte &b : kPropRowSignature) {
+    if (!TestByte(page, s + b.offset, b.value)) return 0;
+  }
+  const char *name = proc->section.tableName;
+  int32_t n = 0;
+  while (n < kTableNameSize && name[n] != '\0') ++n;
+  if (!SpanEquals(page, s + kPropRowNameOffset, name, n)) return 0;
+  if (s + kPropRowNameOffset + 1 + n >= kPageSize) return 0;
+  if (!TestByte(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return 0;
+  if (!TestByte(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return 0;
+  *dataPosition = static_cast<int16_t>(kPropDataFromName + n);
+  return 1;
+}
+
+uint16_t ReadColumnProps1(VwProcData *proc) {
+  int32_t rowStart = 0;
+  int32_t marker = 0;
+  if (!FindPropertyData(proc, &rowStart, &marker)) return 0;
+  const ByteSpan page = PageSpan(proc);
+  uint16_t rowLength = 0;
+  if (!SpanU16(page, rowStart + kPropRowLengthOffset, &rowLength)) return 0;
+
+  const int32_t count = FindByte(page, marker + 1, kCountFollows, kTokenEnd);
+  if (count < 0) return 0;
+  int32_t blocks = 1;
+  int32_t pos = count;
+  if (ByteAt(page, count) == kCountFollows) {
+    uint8_t n = 0;
+    if (!SpanU8(page, count + 1, &n)) return 0;
+    blocks = n;
+    pos = count + 1;
+  }
+
+  ColumnDesc *columns = proc->section.columns;
+  for (int32_t i = 0; i < blocks; ++i) columns[i].format = kNoFormat;
+  for (int32_t i = 0; i < blocks; ++i) {
+    Block block{};
+    switch (ReadBlock(page, rowStart, rowLength, &pos, &block)) {
+      case Scan::kUnreadable:
+        return 0;
+      case Scan::kDone:
+        return 1;
+      case Scan::kGoOn:
+        break;
+    }
+    // A column number beyond the column table names no column: the block
+    // is dropped.
+    if (block.column >= kColumnEntries) continue;
+    ColumnDesc &c = columns[block.column];
+    c.format = block.format;
+    c.formatFlags = block.formatFlags;
+    c.decimals = block.decimals;
+    c.width = block.width;
+  }
+  return 1;
 }

@@ -69,9 +69,12 @@ extern "C" {
 
 void SODummy(void) {}
 
-#if !defined(_WIN32)
-// The same function under its second name; on Windows the .def file makes the
-// alias.
+// The same function under its second name. On Windows the .def file exports
+// both names at SODummy's address; the alias gives the code (VwGetRtns, the
+// static test build) the second name as well.
+#if defined(_WIN32)
+void VwStreamClose(void) __attribute__((alias("SODummy")));
+#else
 __attribute__((visibility("default"))) void VwStreamClose(void) __attribute__((alias("SODummy")));
 #endif
 

@@ -95,8 +95,10 @@ struct ColumnDesc {
 //     24 |    2 | propertyPage     ... and its page
 //     28 |    4 | endOfTable       1 once the table's last data page is done
 //     32 |    4 | fileSize         measured at open
-//     36 |    2 | reserved
-//     38 |    2 | reserved
+//     36 |    2 | catalogPagesWalked  moves to a next object catalog page
+//                                     since open
+//     38 |    2 | catalogMarkPage     a catalog page already walked; with the
+//                                     count, ends a chain that leads back
 struct VwSaveData {
   uint16_t recordNumber;
   uint16_t reserved2;
@@ -113,8 +115,8 @@ struct VwSaveData {
   uint16_t propertyPage;
   uint32_t endOfTable;
   uint32_t fileSize;
-  uint16_t reserved36;
-  uint16_t reserved38;
+  uint16_t catalogPagesWalked;
+  uint16_t catalogMarkPage;
 };
 
 // Offset | Size  | Field
@@ -190,7 +192,7 @@ static_assert(offsetof(VwSaveData, propertyRow) == 22, "propertyRow");
 static_assert(offsetof(VwSaveData, propertyPage) == 24, "propertyPage");
 static_assert(offsetof(VwSaveData, endOfTable) == 28, "endOfTable");
 static_assert(offsetof(VwSaveData, fileSize) == 32, "fileSize");
-static_assert(offsetof(VwSaveData, reserved38) == 38, "reserved38");
+static_assert(offsetof(VwSaveData, catalogMarkPage) == 38, "catalogMarkPage");
 
 static_assert(sizeof(VwSectionData) == MDB_SECTION_BLOCK_SIZE, "VwSectionData");
 static_assert(offsetof(VwSectionData, tableId) == 2, "tableId");

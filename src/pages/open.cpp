@@ -1,12 +1,126 @@
-// Placeholder until the open is written.
+// The open: checks that the host means this filter, tells the host the file
+// type, measures the file, decides the variant, finds the two system catalogs,
+// gives the column table its defaults and stands on the first user table.
+//
+// Fixed pages:
+// Page | Bytes  | Meaning
+//    3 | 12..13 | first page of the object catalog
+//    4 | 12..13 | first page of the column catalog
+//   23 | all    | rows of the variant test (and the pages chained from it)
+//
+// Nothing here calls an output routine: a file that cannot be opened is
+// answered with 9 (not this type, or damaged) or 10 (no user table).
+#include <cstring>
+
+#include "catalog/catalog_walk.h"
 #include "interface/proc_data.h"
 #include "mdbfilter/mdbfilter.h"
+#include "pages/byte_reader.h"
+#include "pages/page_read.h"
+#include "pages/variant_detect.h"
+
+namespace {
+
+constexpr uint16_t kObjectCatalogPointerPage = 3;
+constexpr uint16_t kColumnCatalogPointerPage = 4;
+constexpr uint16_t kNoTableYet = 0xFFFF;
+
+constexpr char kTypeName[] = "Microsoft Access";  // copied with its NUL
+
+constexpr int32_t kSeekFromStart = 0;
+constexpr int32_t kSeekFromEnd = 2;
+
+uint16_t BufferU16(const VwProcData *proc, int32_t pos) {
+  uint16_t v = 0;
+  SpanU16(ByteSpan{proc->page, kPageSize}, pos, &v);  // envelope fields lie inside
+  return v;
+}
+
+// Measures the file through the handle's own positioning and answers the
+// handle's position afterwards: the file's length after a successful seek to
+// the end and tell, the position the host left otherwise. When the end lies
+// inside the handle's buffer the handle is moved there without a second seek;
+// otherwise its buffer is emptied and it is moved with a seek.
+uint32_t MeasureFile(HostStream *stream) {
+  HostStreamIo *io = stream->io;
+  uint32_t pos = 0;
+  if (io->Seek(io, kSeekFromEnd, 0) == 0 && io->Tell(io, &pos) == 0) {
+    int64_t target = static_cast<int64_t>(pos);
+    int64_t bufferEnd = stream->bufferStart + stream->bufferFill;
+    if (stream->bufferStart <= target && target < bufferEnd) {
+      stream->bufferLeft = static_cast<int32_t>(bufferEnd - target);
+      stream->bufferCursor = stream->bufferBase + (stream->bufferFill - stream->bufferLeft);
+    } else {
+      stream->bufferLeft = 0;
+      stream->bufferFill = 0;
+      io->Seek(io, kSeekFromStart, static_cast<int32_t>(pos));
+      stream->bufferStart = static_cast<int32_t>(pos);
+    }
+  }
+  return static_cast<uint32_t>(stream->bufferStart + stream->bufferFill - stream->bufferLeft);
+}
+
+// The column defaults of an open: width in every case; in the newer variant,
+// whose field pass indexes columns by number, also an empty name (no column)
+// and no display format.
+void SetOpenColumnDefaults(VwProcData *proc) {
+  for (int i = 0; i < kDefaultedColumnEntries; ++i) {
+    ColumnDesc &c = proc->section.columns[i];
+    c.width = kDefaultWidth;
+    if (proc->save.dbFormat == kDbFormatNewer) {
+      c.name[0] = '\0';
+      c.format = kNoFormat;
+      c.formatFlags = 0;
+      c.decimals = kDefaultDecimals;
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenInfoRecord *info,
                                 VwProcData *proc) {
-  (void)stream;
-  (void)type;
-  (void)info;
-  (void)proc;
-  return MDB_OPEN_NOT_THIS_TYPE;
+  proc->charSet = info->charSet;
+  if (type != kFilterType) return MDB_OPEN_NOT_THIS_TYPE;
+
+  info->fileId = MDB_FILE_ID;
+  std::memcpy(info->typeName, kTypeName, sizeof kTypeName);
+
+  VwSaveData &save = proc->save;
+  proc->stream = stream;
+  save.recordNumber = 0;
+  save.reserved2 = 0;
+  save.catalogPagesWalked = 0;
+  save.endOfTable = 0;
+  save.fileSize = MeasureFile(stream);
+
+  save.dbFormat = DetectDbFormat(proc);
+  if (save.dbFormat == kDetectDamaged) return MDB_OPEN_NOT_THIS_TYPE;
+
+  // A page that cannot be read leaves the buffer as it is; the values are
+  // then taken from what it holds.
+  ReadPage(kColumnCatalogPointerPage, proc);
+  save.columnRow = 0;
+  save.columnPage = BufferU16(proc, kNextPageOffset);
+  proc->columnCatalogPage = save.columnPage;
+  proc->section.firstDataPage = kNoTableYet;
+
+  ReadPage(kObjectCatalogPointerPage, proc);
+  save.catalogPage = BufferU16(proc, kNextPageOffset);
+  save.catalogMarkPage = save.catalogPage;
+  ReadPage(save.catalogPage, proc);
+  save.catalogRow = 0;
+  save.catalogRowCount = BufferU16(proc, kRowCountOffset);
+  if (save.catalogRowCount == 0) return MDB_OPEN_NOT_THIS_TYPE;
+
+  SetOpenColumnDefaults(proc);
+
+  switch (FindNextTable(proc)) {
+    case kNoMoreTables:
+      return MDB_OPEN_NO_TABLES;
+    case kCatalogDamaged:
+      return MDB_OPEN_NOT_THIS_TYPE;
+    default:
+      return MDB_OPEN_OK;
+  }
 }
