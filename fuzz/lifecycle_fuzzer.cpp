@@ -26,14 +26,17 @@
 //
 // What counts as a finding, besides a sanitizer report or a hang: a broken
 // rule of the lean host (see tests/lean_host.h), an open result other than
-// 0, 9 or 10, more records in one table or more tables than the file has
-// room for (a page chain walked without end), and, in mode 1, other output
-// after going back to a saved position than the first time from there.
+// 0, 9 or 10, more records in one table than the file has room for (a data
+// chain walked without end), one catalog position starting a section again
+// and again (a catalog walk without end, or a table taken twice), and, in
+// mode 1, other output after going back to a saved position than the first
+// time from there.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "interface/proc_data.h"
 #include "lean_host.h"
 
 namespace {
@@ -49,6 +52,9 @@ constexpr uint64_t kOutputCallsPerPass = 2000000;
 constexpr uint32_t kRecordsPerStep = 64;
 constexpr uint32_t kBailsBeforeGivingUp = 16;
 constexpr uint32_t kEntriesPerPage = (MDB_PAGE_SIZE - 20) / 2;
+// A catalog walk that comes round a circle may pass a table a few times
+// before its bound ends the walk; more often than this is a walk without end.
+constexpr uint32_t kSameTableStarts = 4;
 
 enum Mode { kWhole = 0, kPositions = 1, kBailReturns = 2 };
 
@@ -101,6 +107,31 @@ struct DriverState {
   uint32_t records = 0;
 };
 
+// How often each catalog position has started a section in this pass.
+class TableStarts {
+ public:
+  // Counts a start at this position; answers how many there have been.
+  uint32_t Count(uint32_t position) {
+    uint32_t key = position + 1;  // 0 marks a free slot
+    for (uint32_t i = Hash(key);; i = (i + 1) % kSlots) {
+      if (keys_[i] == key) return ++counts_[i];
+      if (keys_[i] == 0) {
+        if (used_ + 1 >= kSlots) return 0;  // full: stop counting
+        ++used_;
+        keys_[i] = key;
+        return counts_[i] = 1;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 8192;
+  static uint32_t Hash(uint32_t k) { return (k * 2654435761u) % kSlots; }
+  uint32_t keys_[kSlots] = {};
+  uint32_t counts_[kSlots] = {};
+  uint32_t used_ = 0;
+};
+
 struct PassResult {
   bool ended = false;      // end of file, or SoBail left the filter
   bool truncated = false;  // a bound of the pass was reached first
@@ -129,6 +160,7 @@ class Driver {
     uint32_t bound = control_.mode == kBailReturns ? kStepsInBailMode : kStepsPerPass;
     if (maxSteps != 0 && maxSteps < bound) bound = maxSteps;
     uint64_t callsAtStart = host_.outputCalls;
+    TableStarts starts;
     for (;;) {
       if (host_.endOfFile) {
         result.ended = true;
@@ -142,6 +174,7 @@ class Driver {
       ++steps;
       bool stayed;
       if (state->needSection) {
+        CheckTableStart(&starts);
         stayed = host_.Section();
         state->needSection = false;
         state->records = 0;
@@ -162,10 +195,19 @@ class Driver {
   }
 
  private:
+  // The catalog position a section starts from moves on with every table.
+  void CheckTableStart(TableStarts *starts) {
+    VwSaveData save;
+    VwGetData(&save, host_.proc);
+    uint32_t position = static_cast<uint32_t>(save.catalogPage) << 16 | save.catalogRow;
+    if (starts->Count(position) > kSameTableStarts) {
+      Finding("the same table starts a section again and again");
+    }
+  }
+
   void CheckRoom(const DriverState *state) {
     if (control_.sectionAnsweredZero) return;  // tables then run into each other
     if (state->records > roomForRows_) Finding("more records in one table than the file holds");
-    if (host_.sections > roomForRows_) Finding("more tables than the file holds");
   }
 
   leanhost::Host &host_;
