@@ -3,6 +3,10 @@
 // catalog order, its columns named and typed as listed, exactly the listed
 // number of records, and no bail.
 #include <gtest/gtest.h>
+
+// iconv decodes the names in each file's code page; the Windows build has
+// none, and the corpus is read there through the host's own tests.
+#ifndef _WIN32
 #include <iconv.h>
 
 #include <fstream>
@@ -82,16 +86,38 @@ struct SeenTable {
   int records = 0;
 };
 
-// The columns of the section just started, in the order they are described.
-std::vector<std::pair<std::string, std::string>> ColumnsOf(const VwProcData *proc) {
+// The bytes of a quoted trace string (the form of name="...").
+std::string Unquote(const std::string &quoted) {
+  std::string out;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    if (quoted[i] != '\\') {
+      out += quoted[i];
+    } else if (quoted[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(quoted.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += quoted[++i];
+    }
+  }
+  return out;
+}
+
+// The columns of the section just started: names from its FieldInfo lines,
+// types from the column table, in the order they were described.
+std::vector<std::pair<std::string, std::string>> ColumnsOf(const testhost::Lines &lines,
+                                                           const VwProcData *proc) {
+  std::vector<std::string> names;
+  for (const std::string &line : lines) {
+    if (line.rfind("FieldInfo ", 0) != 0) continue;
+    size_t from = line.find(" name=\"") + 6;
+    size_t to = line.find("\" dataType=");
+    names.push_back(Unquote(line.substr(from, to + 1 - from)));
+  }
   std::vector<std::pair<std::string, std::string>> out;
   const VwSectionData &s = proc->section;
-  int described = 0;
-  for (int c = 0; c < kColumnEntries && described < s.columnCount; ++c) {
-    const ColumnDesc &d = s.columns[c];
-    if (proc->save.dbFormat == kDbFormatNewer && d.name[0] == '\0') continue;
-    ++described;
-    out.emplace_back(std::string(d.name, strnlen(d.name, kColumnNameSize)), TypeName(d.type));
+  for (int c = 0; c < kColumnEntries && out.size() < names.size(); ++c) {
+    if (proc->save.dbFormat == kDbFormatNewer && s.columns[c].name[0] == '\0') continue;
+    out.emplace_back(names[out.size()], TypeName(s.columns[c].type));
   }
   return out;
 }
@@ -122,8 +148,10 @@ TEST(Corpus, EveryOldLayoutFileReadsWhole) {
     bool needSection = true;
     for (int reads = 0; reads < 1000000; ++reads) {
       if (needSection) {
+        host.ClearLines();
         ASSERT_TRUE(host.Section());
-        seen.push_back(SeenTable{host.proc()->section.tableName, ColumnsOf(host.proc()), 0});
+        seen.push_back(
+            SeenTable{host.proc()->section.tableName, ColumnsOf(host.lines(), host.proc()), 0});
         needSection = false;
       }
       host.ClearLines();
@@ -154,3 +182,5 @@ TEST(Corpus, EveryOldLayoutFileReadsWhole) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

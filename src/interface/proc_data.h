@@ -124,7 +124,7 @@ struct VwSaveData {
 //      2 |     2 | tableId        definition page; key of the column rows
 //      4 |     2 | columnCount    (signed)
 //      8 |     4 | catalogRowPos  catalog page * 2048 + row start
-//     12 |     4 | reserved
+//     12 |     4 | reserved       (the row reader keeps its page-move bound here)
 //     16 |    32 | tableName      NUL-terminated, at most 16 characters
 //     48 | 14336 | columns        256 ColumnDesc
 struct VwSectionData {

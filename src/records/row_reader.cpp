@@ -1,10 +1,439 @@
+// The row reader: each call handles one entry of the current data page's row
+// offset table, sends one field per column and a record break when the entry
+// holds a row, moves on to the next entry holding a row (and to the next data
+// page), and at the end of a table asks the catalog walk for the next one.
+//
+// The whole position lies in the save block (recordNumber, dataPage,
+// dataRowCount, dataRow, endOfTable), with the page-move count below in the
+// section block, so a position the host saves after any call and restores
+// later resumes at the next entry.
 #include "records/row_reader.h"
-int32_t ReadOneRecord(HostStream *, uint32_t, VwProcData *) {
+
+#include "catalog/catalog_walk.h"
+#include "interface/damage.h"
+#include "interface/output_calls.h"
+#include "pages/page_read.h"
+#include "records/field_values.h"
+#include "records/text_and_memo.h"
+
+namespace {
+
+// A forwarded row: the entry's position holds where the row really is.
+// Offset | Size | Field
+//      0 |    1 | entry number of the row on the other page
+//      1 |    2 | the other page
+constexpr int kForwardRow = 0;
+constexpr int kForwardPage = 1;
+constexpr int kForwardLast = 2;
+
+// A data row; positions counted from its first byte S, E = S + L its end.
+// Offset       | Size | Field
+//            0 |    2 | L, the row's length
+//            2 |    1 | T, the columns the row was written with
+//            3 |    1 | K, the variable-length values the row holds
+//     `offset` | size | each fixed-length value
+//  after those |      | the variable-length values, one after another
+// The trailer, from the row's end downwards (page positions):
+//   E - N .. E - 1  the null mask, N = (T - 1) / 8 + 1 bytes (none when T is
+//                   0); mask byte k at E - 1 - k holds nullBit 8k .. 8k + 7
+//   below the mask  the jump bytes, one per 256-byte boundary the variable
+//                   data crosses; the one next to the mask is 0 exactly when
+//                   the first variable value begins at 256 or beyond
+//   below those     the count byte, equal to K
+//   next K bytes    the variable table, entry i at (count byte) - i: the low
+//                   8 bits of the row position where variable value i begins
+//   below entry K   the end-of-data entry, standing where the data ends
+constexpr int kRowLength = 0;
+constexpr int kRowColumnCount = 2;
+constexpr int kRowVariableCount = 3;
+constexpr int kRowHeaderLast = 3;
+constexpr int kFixedStart = 4;
+constexpr int kMaskBits = 8;
+
+// A variable column's `offset` is 256 - I, I its number in the variable table;
+// a date column is variable when its offset is 128 or more.
+constexpr int kVariableNumberBase = 256;
+constexpr uint8_t kVariableDateOffset = 128;
+constexpr int32_t kHighByteStep = 256;
+constexpr int kMemoFieldHeader = 4;
+constexpr int kCurrencyStored = 8;
+constexpr int16_t kSingleWidth = 4;
+constexpr int16_t kDoubleWidth = 8;
+
+// A position that cannot be a page position at all goes on as this one, which
+// every value operation refuses unless it has nothing to read.
+constexpr int32_t kFarOutside = INT16_MAX;
+
+// The page-move bound of the data walk lives in the section block's reserved
+// word, which travels with the host's copies of the block:
+//   bits  0..15  the data-page moves since the walk was last put onto a page
+//                by someone else (the section start, the catalog walk, a
+//                restore that does not match)
+//   bits 16..31  the page the last counted move went to
+// A move is refused once the count reaches the file's number of pages, so a
+// chain that loops back ends the table. A restored position reads on with the
+// count it had; one whose data page is not the page last moved to counts
+// afresh. Within one call the count is never started again, so every walk
+// ends.
+constexpr uint32_t kMoveCountMask = 0xFFFF;
+constexpr int kMovedToShift = 16;
+
+uint16_t PageMoves(const VwProcData *proc) {
+  return static_cast<uint16_t>(proc->section.reserved12 & kMoveCountMask);
+}
+uint16_t MovedTo(const VwProcData *proc) {
+  return static_cast<uint16_t>(proc->section.reserved12 >> kMovedToShift);
+}
+void SetMoves(VwProcData *proc, uint16_t moves, uint16_t page) {
+  proc->section.reserved12 = moves | (static_cast<uint32_t>(page) << kMovedToShift);
+}
+uint16_t PageMoveLimit(const VwProcData *proc) {
+  uint32_t pages = proc->save.fileSize / kPageSize;
+  return pages > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(pages);
+}
+
+void StartMoveCount(VwProcData *proc) {
+  SetMoves(proc, 0, proc->save.dataPage);
+}
+
+int16_t AsPosition(int32_t v) {
+  return v > kFarOutside ? static_cast<int16_t>(kFarOutside) : static_cast<int16_t>(v);
+}
+
+uint8_t Byte(VwProcData *proc, int32_t pos) {
+  return PageU8OrDamage(proc, pos, MDB_HERE);
+}
+
+// Page 0 is the file's header page, never a data page: a table without one
+// has dataPage 0 and no rows.
+bool DataPageInHand(VwProcData *proc) {
+  return proc->save.dataPage != 0 && EnsurePage(proc->save.dataPage, proc) != 0;
+}
+
+uint16_t RowCountOfPage(VwProcData *proc) {
+  uint16_t n = 0;
+  SpanU16(PageSpan(proc), kRowCountOffset, &n);
+  return n;
+}
+
+bool HoldsRow(uint16_t entry) {
+  uint16_t flags = entry & kRowFlagsMask;
+  return flags == kRowInPlace || flags == kRowForwarded;
+}
+
+// Entry i of the data page's offset table, with the damage test of a place
+// beyond the page. Only entries 0 .. row count - 1 hold rows; the others are
+// answered as empty without being read.
+uint16_t DataEntry(VwProcData *proc, int16_t i) {
+  if (i < 0 || i >= static_cast<int16_t>(proc->save.dataRowCount)) return 0;
+  return PageU16OrDamage(proc, kRowTableOffset + 2 * i, MDB_HERE);
+}
+
+struct Row {
+  int32_t s;  // first byte
+  int32_t e;  // one past the last byte
+  int32_t n;  // null mask bytes
+  int32_t b;  // entry i of the variable table stands at e - b - i
+  uint8_t t;
+  uint8_t k;
+};
+
+// The trailer search: finds B, stepping over the jump bytes. Every byte it
+// reads is tested against the page, so a row whose trailer is not found ends
+// in damage once the search leaves the page.
+int32_t FindTrailer(const Row &r, VwProcData *proc) {
+  int32_t b = r.n;
+  int32_t j = 0;
+  for (;;) {
+    while (Byte(proc, r.e - b - 1) != r.k) {
+      ++b;
+      ++j;
+    }
+    int32_t candidate = r.e - r.k - b - 2;  // the end-of-data entry, perhaps
+    uint8_t x = Byte(proc, candidate);
+    uint8_t y = Byte(proc, candidate + 1);
+    int32_t p = candidate - r.s;
+    if (x < y) {
+      if (r.s + kHighByteStep * j + x >= kPageSize) Damage(proc, MDB_HERE);
+      if (p != kHighByteStep * j + x) ++j;
+    }
+    ++b;
+    if (p == kHighByteStep * j + x) return b;
+    uint8_t z = Byte(proc, r.e - b - 1);
+    uint8_t w = Byte(proc, r.e - b - z - 2);
+    if (w == x) return b + 1;
+  }
+}
+
+bool IsPresent(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  uint8_t mask = Byte(proc, r.e - 1 - col.nullBit / kMaskBits);
+  return (mask & (1u << (col.nullBit % kMaskBits))) != 0;
+}
+
+void SendEmptyField(VwProcData *proc) {
+  CallSoField(nullptr, proc);
+}
+
+// The high byte of where variable value i begins, from the row alone: 1 when
+// the jump byte next to the mask is 0 (the data begins at 256 or beyond),
+// and 1 more for each entry up to i that is lower than the one before it.
+int32_t HighByteOf(const Row &r, int32_t i, VwProcData *proc) {
+  int32_t h = Byte(proc, r.e - r.n - 1) == 0 ? 1 : 0;
+  for (int32_t v = 2; v <= i; ++v) {
+    if (Byte(proc, r.e - r.b - v) < Byte(proc, r.e - r.b - v + 1)) ++h;
+  }
+  return h;
+}
+
+// Text, memo and variable date columns. A column whose number lies beyond
+// the row's K (added to the table after the row was written) is empty, and
+// nothing is read for it.
+void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *proc) {
+  const ColumnDesc &col = proc->section.columns[c];
+  int32_t i = kVariableNumberBase - col.offset;
+  if (i > r.k) {
+    if (col.type == kTypeText) {
+      PutTextField(0, 0, proc);
+    } else if (col.type == kTypeMemo) {
+      PutEmptyMemoField(proc);
+    } else {
+      SendEmptyField(proc);
+    }
+    return;
+  }
+  int32_t q = r.e - r.b - i;  // entry i; entry i + 1 stands below it
+  if (q >= kPageSize) Damage(proc, MDB_HERE);
+  if (col.type == kTypeText && q + i >= kPageSize) Damage(proc, MDB_HERE);
+  int32_t lo = Byte(proc, q);
+  int32_t next = Byte(proc, q - 1);
+  int32_t high = HighByteOf(r, i, proc) * kHighByteStep;
+
+  if (col.type == kTypeText) {
+    int32_t length = next - lo;
+    if (length < 0) length += kHighByteStep;
+    PutTextField(AsPosition(r.s + lo + high), static_cast<int16_t>(length), proc);
+  } else if (col.type == kTypeMemo) {
+    int32_t length = next == lo ? 0 : next - (lo + kMemoFieldHeader);
+    if (length < 0) length += kHighByteStep;
+    PutMemoField(AsPosition(r.s + lo + kMemoFieldHeader + high), static_cast<int16_t>(length), c,
+                 proc);
+  } else {
+    int32_t length = next - lo;
+    if (length < 0) length += kHighByteStep;
+    if (q <= r.s + fixedEnd || length == 0) {
+      SendEmptyField(proc);
+    } else {
+      PutDateField(AsPosition(r.s + lo + high), col.size, proc);
+    }
+  }
+}
+
+// Sends column c's field; fixedEnd follows the fixed values sent.
+void SendColumn(const Row &r, int16_t c, int32_t *fixedEnd, VwProcData *proc) {
+  const ColumnDesc &col = proc->section.columns[c];
+  int16_t at = static_cast<int16_t>(r.s + col.offset);
+  switch (col.type) {
+    case kTypeYesNo: {
+      // The bit's own value (0 or 1, 2, 4 ... 128), no null test.
+      uint32_t value = 0;
+      if (r.t != 0) {
+        value = Byte(proc, r.e - 1 - col.nullBit / kMaskBits) & (1u << (col.nullBit % kMaskBits));
+      }
+      CallSoField(&value, proc);
+      return;
+    }
+    case kTypeByte:
+    case kTypeInteger:
+    case kTypeLong:
+      if (!IsPresent(r, col, proc)) break;
+      PutIntegerField(at, col.size, proc);
+      *fixedEnd = col.offset + col.size;
+      return;
+    case kTypeCurrency:
+      if (!IsPresent(r, col, proc)) break;
+      PutCurrencyField(at, proc);
+      *fixedEnd = col.offset + kCurrencyStored;
+      return;
+    case kTypeSingle:
+    case kTypeDouble: {
+      if (!IsPresent(r, col, proc)) break;
+      *fixedEnd = col.offset;
+      if (r.t == 0) break;
+      int16_t width = col.type == kTypeSingle ? kSingleWidth : kDoubleWidth;
+      PutBytesField(at, width, proc);
+      *fixedEnd = col.offset + width;
+      return;
+    }
+    case kTypeDateTime:
+      if (col.offset >= kVariableDateOffset) {
+        SendVariableColumn(r, c, *fixedEnd, proc);
+        return;
+      }
+      if (!IsPresent(r, col, proc)) break;
+      PutDateField(at, col.size, proc);
+      *fixedEnd = col.offset + col.size;
+      return;
+    case kTypeText:
+    case kTypeMemo:
+      SendVariableColumn(r, c, *fixedEnd, proc);
+      return;
+    default:  // binary, OLE object and unknown types
+      break;
+  }
+  SendEmptyField(proc);
+}
+
+// Sends the fields of the row at s, one per column in column order; in the
+// newer variant entries without a name are holes and get no call.
+void SendRow(int32_t s, VwProcData *proc) {
+  if (s + kRowHeaderLast >= kPageSize) Damage(proc, MDB_HERE);
+  Row r{};
+  r.s = s;
+  r.e = s + PageU16OrDamage(proc, s + kRowLength, MDB_HERE);
+  r.t = Byte(proc, s + kRowColumnCount);
+  r.k = Byte(proc, s + kRowVariableCount);
+  r.n = r.t == 0 ? 0 : (r.t - 1) / kMaskBits + 1;
+  r.b = FindTrailer(r, proc);
+
+  int32_t fixedEnd = kFixedStart;
+  int32_t holes = 0;
+  const int32_t count = proc->section.columnCount;
+  for (int32_t c = 0; c < count + holes && c < kColumnEntries; ++c) {
+    if (proc->save.dbFormat == kDbFormatNewer) {
+      while (c < kColumnEntries && proc->section.columns[c].name[0] == '\0') {
+        ++c;
+        ++holes;
+      }
+      if (c >= kColumnEntries) break;
+    }
+    SendColumn(r, static_cast<int16_t>(c), &fixedEnd, proc);
+  }
+}
+
+// Moves dataRow on to the next entry that holds a row, and to the next data
+// page when this one is used up. A next page of 0, one that cannot be read,
+// or a move beyond the bound ends the table.
+void Advance(VwProcData *proc) {
+  VwSaveData &save = proc->save;
+  ++save.dataRow;
+  while (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount) &&
+         !HoldsRow(DataEntry(proc, static_cast<int16_t>(save.dataRow)))) {
+    ++save.dataRow;
+  }
+  if (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount)) return;
+
+  uint16_t next = 0;
+  SpanU16(PageSpan(proc), kNextPageOffset, &next);
+  if (next == 0 || PageMoves(proc) >= PageMoveLimit(proc) || EnsurePage(next, proc) == 0) {
+    save.endOfTable = 1;
+    return;
+  }
+  SetMoves(proc, static_cast<uint16_t>(PageMoves(proc) + 1), next);
+  save.dataPage = next;
+  save.dataRow = 0;
+  save.dataRowCount = RowCountOfPage(proc);
+}
+
+int32_t SendBreak(int32_t kind, uint32_t breakWord, VwProcData *proc) {
+  int32_t answer = CallSoBreak(kind, breakWord, proc);
+  proc->stopWord = static_cast<uint16_t>(answer);
+  return answer;
+}
+
+// What one entry's handling did, for VwStreamRead.
+struct EntryOutcome {
+  int32_t lastBreak = 0;
+  bool sectionBreak = false;
+};
+
+EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
+  EntryOutcome out;
+  proc->stream = stream;
+  VwSaveData &save = proc->save;
+  // Once the last table has ended only the end-of-file break is left, which
+  // VwStreamRead sends.
+  if (save.endOfTable != 0) return out;
+  // Someone else put the walk onto this page: count the moves from here.
+  if (MovedTo(proc) != save.dataPage) StartMoveCount(proc);
+
+  bool delivered = false;
+  if (!DataPageInHand(proc)) {
+    // No records from whatever the buffer holds: the table ends here.
+    save.endOfTable = 1;
+  } else {
+    // The page's own count, also when the host calls this entry point without
+    // VwStreamRead having taken it.
+    save.dataRowCount = RowCountOfPage(proc);
+    uint16_t entry = DataEntry(proc, static_cast<int16_t>(save.dataRow));
+    uint16_t flags = entry & kRowFlagsMask;
+    int32_t s = entry & kRowPositionMask;
+    if (flags == kRowForwarded) {
+      if (s + kForwardLast >= kPageSize) Damage(proc, MDB_HERE);
+      uint8_t row = Byte(proc, s + kForwardRow);
+      uint16_t page = PageU16OrDamage(proc, s + kForwardPage, MDB_HERE);
+      if (EnsurePage(page, proc) == 0) Damage(proc, MDB_HERE);
+      s = PageU16OrDamage(proc, kRowTableOffset + 2 * row, MDB_HERE) & kRowPositionMask;
+    }
+    if (HoldsRow(entry)) {
+      SendRow(s, proc);
+      delivered = true;
+    }
+    // Back to the data page; without it the walk cannot go on.
+    if (flags == kRowForwarded && EnsurePage(save.dataPage, proc) == 0) Damage(proc, MDB_HERE);
+    Advance(proc);
+  }
+  if (delivered) ++save.recordNumber;
+
+  if (save.endOfTable != 0) {
+    uint16_t found = FindNextTable(proc);
+    if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
+    if (found == kTableFound) {
+      save.endOfTable = 0;
+      StartMoveCount(proc);
+      out.lastBreak = SendBreak(MDB_BREAK_SECTION, breakWord, proc);
+      out.sectionBreak = true;
+    } else if (found == kCatalogDamaged) {
+      // The record still stands on the table just finished; reading on would
+      // deliver it again. The file is reported, after the record's break.
+      Damage(proc, MDB_HERE);
+    }
+  } else if (delivered) {
+    out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
+  }
+  return out;
+}
+
+// Where an entry point lands when the host's SoBail returned after all: the
+// reading is over, and the next VwStreamRead sends the end-of-file break.
+int32_t EndAfterDamage(VwProcData *proc) {
+  proc->save.endOfTable = 1;
   return 0;
 }
-extern "C" int32_t VwStreamRead(HostStream *, VwProcData *) {
+
+}  // namespace
+
+int32_t ReadOneRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
+  return ReadEntry(stream, breakWord, proc).lastBreak;
+}
+
+extern "C" int32_t VwStreamRead(HostStream *stream, VwProcData *proc) {
+  MDB_ENTRY_GUARD(proc, EndAfterDamage(proc));
+  proc->stream = stream;
+  proc->stopWord = 0;
+  if (DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);
+  for (;;) {
+    if (proc->save.endOfTable != 0) {
+      SendBreak(MDB_BREAK_EOF, 0, proc);
+      break;
+    }
+    // After a section break the host starts the next section before any of
+    // its records are read, whatever it answered.
+    if (ReadEntry(stream, 0, proc).sectionBreak || proc->stopWord != 0) break;
+  }
   return 0;
 }
-extern "C" int32_t VwStreamReadRecord(HostStream *, uint32_t, VwProcData *) {
-  return 0;
+
+extern "C" int32_t VwStreamReadRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
+  MDB_ENTRY_GUARD(proc, EndAfterDamage(proc));
+  return ReadOneRecord(stream, breakWord, proc);
 }

@@ -1,0 +1,186 @@
+// Whole databases from open to the end-of-file break: the conformance
+// databases against their expected traces, and small written databases for
+// what happens between tables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixture/catalog_pages.h"
+#include "fixture/column_pages.h"
+#include "records_rig.h"
+#include "test_host.h"
+
+namespace {
+
+using testhost::Lines;
+
+std::string ReadText(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The display fields of a description with dataType 9 are not compared.
+std::string Comparable(const std::string &line) {
+  if (line.rfind("FieldInfo ", 0) == 0 && line.find(" dataType=9 ") != std::string::npos) {
+    return line.substr(0, line.find(" displayKind="));
+  }
+  return line;
+}
+
+Lines ComparableLines(const Lines &lines) {
+  Lines out;
+  for (const std::string &l : lines) out.push_back(Comparable(l));
+  return out;
+}
+
+testhost::Options OptionsFromArgs(const std::string &args) {
+  testhost::Options o;
+  std::istringstream in(args);
+  std::string word;
+  while (in >> word) {
+    std::string value;
+    in >> value;
+    if (word == "--charset") o.charSet = static_cast<uint32_t>(std::stoul(value, nullptr, 0));
+    if (word == "--break-answer") o.recordBreakAnswer = static_cast<uint32_t>(std::stoul(value));
+  }
+  return o;
+}
+
+TEST(Databases, ConformanceTracesFromOpenToEnd) {
+  const std::string dir = testhost::SharedDir();
+  if (dir.empty()) GTEST_SKIP() << "no shared folder";
+  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance")) {
+    if (e.path().extension() != ".mdb") continue;
+    std::filesystem::path base = e.path();
+    base.replace_extension();
+    std::string argsPath = base.string() + ".args";
+    testhost::Options options =
+        OptionsFromArgs(std::filesystem::exists(argsPath) ? ReadText(argsPath) : "");
+    testhost::TestHost host(testhost::ReadFileBytes(e.path().string()), options);
+    Lines want = testhost::SplitLines(ReadText(base.string() + ".trace"));
+    EXPECT_EQ(ComparableLines(host.RunAll()), ComparableLines(want)) << e.path();
+  }
+}
+
+// Two tables of one Long column "ID" each: First on data page 40 with the
+// numbers given (an entry flagged 0 for each 0), Second on data page 41.
+fixture::File TwoTables(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second) {
+  fixture::File file = fixture::SmallDatabase({"First", "Second"});
+  fixture::SetDefinitionPage(file, fixture::kSmallFirstDefinition + 1, fixture::kSmallDataPage + 1);
+  for (uint16_t t = 0; t < 2; ++t) {
+    fixture::ColumnRow id;
+    id.table = static_cast<uint16_t>(fixture::kSmallFirstDefinition + t);
+    id.type = kTypeLong;
+    id.number = 1;
+    id.name = "ID";
+    id.position = static_cast<uint8_t>(4 - 47);  // the value at row position 4
+    file.At(fixture::kSmallColumnPage).AddRow(fixture::ColumnRowBytes(id));
+    for (uint8_t n : t == 0 ? first : second) {
+      recordsrig::RowParts row;
+      row.fixed = {n, 0, 0, 0};
+      file.At(fixture::kSmallDataPage + t)
+          .AddRow(recordsrig::BuildRow(row), n == 0 ? 0 : fixture::kFlagRow);
+    }
+  }
+  return file;
+}
+
+// The record and break lines only.
+Lines Values(const Lines &lines) {
+  Lines out;
+  for (const std::string &l : lines) {
+    if (l.rfind("Field ", 0) == 0 || l.rfind("Break ", 0) == 0 || l.rfind("Bail", 0) == 0) {
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
+// A deleted last entry: the call that passes over it ends the table and
+// sends the section break after the record break of the row before it.
+TEST(Databases, RecordBreakComesBeforeTheSectionBreak) {
+  testhost::TestHost host(TwoTables({1, 2, 0}, {7}).Image());
+  EXPECT_EQ(Values(host.RunAll()),
+            Lines({"Field 01000000", "Break 5 0", "Field 02000000", "Break 5 0", "Break 3 0",
+                   "Field 07000000", "Break 5 0", "Break 2 0"}));
+}
+
+// A host whose break routine answers 0 to every break.
+std::vector<int32_t> gBreaks;
+int32_t ZeroBreak(int32_t kind, uint32_t, uint64_t, uint64_t) {
+  gBreaks.push_back(kind);
+  return 0;
+}
+
+// After a section break VwStreamRead returns whatever the host answered:
+// the next table's section must be started before its records are read.
+TEST(Databases, SectionBreakEndsTheCallEvenWhenAnsweredZero) {
+  testhost::TestHost host(TwoTables({1, 2}, {7}).Image());
+  ASSERT_EQ(host.Open(), 0);
+  ASSERT_TRUE(host.Section());
+  VwSetSoRtn(SO_BREAK, reinterpret_cast<SoRoutine>(&ZeroBreak), host.proc());
+  gBreaks.clear();
+  ASSERT_TRUE(host.Read());
+  EXPECT_EQ(gBreaks, std::vector<int32_t>({5, 5, 3}));
+  ASSERT_TRUE(host.Section());
+  ASSERT_TRUE(host.Read());
+  EXPECT_EQ(gBreaks, std::vector<int32_t>({5, 5, 3, 5, 2}));
+}
+
+// An object catalog page whose offset table runs past the page, found when
+// the first table ends: its record break, then the damage report.
+TEST(Databases, DamagedCatalogAtTheEndOfATable) {
+  fixture::File file = TwoTables({1}, {7});
+  fixture::Page &catalog = file.At(fixture::kSmallCatalogPage);
+  catalog.SetEntry(1, 0);     // Second's row no longer counts ...
+  catalog.SetRowCount(1015);  // ... and the entries run past the page
+  testhost::TestHost host(file.Image());
+  EXPECT_EQ(Values(host.RunAll()), Lines({"Field 01000000", "Break 5 0", "Bail 9"}));
+}
+
+// Reads on from where the host stands, starting sections as they come,
+// until the end-of-file break.
+Lines Continue(testhost::TestHost &host) {
+  size_t first = host.lines().size();
+  for (int i = 0; i < 100; ++i) {
+    host.TakeLastBreak();
+    if (!host.Read()) break;
+    int32_t kind = host.TakeLastBreak();
+    if (kind == MDB_BREAK_EOF) break;
+    if (kind == MDB_BREAK_SECTION && !host.Section()) break;
+  }
+  return Lines(host.lines().begin() + static_cast<std::ptrdiff_t>(first), host.lines().end());
+}
+
+// A position saved in the first table and restored after the second has
+// been read: the rest of the first table, the section break and the second
+// table come again, as often as the host restores it.
+TEST(Databases, SavedPositionResumesAcrossSections) {
+  testhost::Options options;
+  options.recordBreakAnswer = 1;
+  testhost::TestHost host(TwoTables({1, 0, 2, 3}, {7, 8}).Image(), options);
+  ASSERT_EQ(host.Open(), 0);
+  ASSERT_TRUE(host.Section());
+  ASSERT_TRUE(host.Read());
+  uint8_t save[MDB_SAVE_BLOCK_SIZE];
+  std::vector<uint8_t> section(MDB_SECTION_BLOCK_SIZE);
+  VwStreamTell(&host.stream().handle, host.proc());
+  VwGetData(save, host.proc());
+  VwGetSectionData(section.data(), host.proc());
+  Lines rest = Continue(host);
+  EXPECT_EQ(Values(rest),
+            Lines({"Field 02000000", "Break 5 0", "Field 03000000", "Break 5 0", "Break 3 0",
+                   "Field 07000000", "Break 5 0", "Field 08000000", "Break 5 0", "Break 2 0"}));
+  for (int i = 0; i < 3; ++i) {
+    VwSetData(save, host.proc());
+    VwSetSectionData(section.data(), host.proc());
+    ASSERT_EQ(VwStreamSeek(&host.stream().handle, host.proc()), 1);
+    EXPECT_EQ(Continue(host), rest) << "restore " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Text values (blanks, double-byte joins, the length limit) and memo values
+// (inline, from long-value rows, chunks, and the row page put back).
+#include <gtest/gtest.h>
+
+#include "pages/page_read.h"
+#include "records/text_and_memo.h"
+#include "records_rig.h"
+
+namespace {
+
+using recordsrig::Bytes;
+using recordsrig::Guarded;
+using recordsrig::Lines;
+using recordsrig::ValueHost;
+
+constexpr int kAt = 300;
+
+Lines SendText(const Bytes &stored, uint32_t charSet, bool *finished = nullptr) {
+  ValueHost h(Bytes(4 * fixture::kPage, 0), charSet);
+  h.SetPage(kAt, stored);
+  bool ok =
+      Guarded(h.proc(), [&] { PutTextField(kAt, static_cast<int16_t>(stored.size()), h.proc()); });
+  if (finished != nullptr) *finished = ok;
+  return h.Take();
+}
+
+Lines Chars(std::initializer_list<const char *> chars) {
+  Lines l = {"TextBegin"};
+  for (const char *c : chars) l.push_back(std::string("Char ") + c);
+  l.emplace_back("Special 13");
+  return l;
+}
+
+struct TextCase {
+  const char *what;
+  uint32_t charSet;
+  Bytes stored;
+  Lines sent;
+};
+
+TEST(TextField, BlanksAndDoubleByteJoins) {
+  const TextCase cases[] = {
+      {"empty", 0, {}, Chars({})},
+      {"controls become blanks",
+       0,
+       {'a', 9, 0, 32, 13},
+       Chars({"0x0061", "0x0020", "0x0020", "0x0020", "0x0020"})},
+      {"high bytes pass", 0, {0x80, 0xFF}, Chars({"0x0080", "0x00ff"})},
+      {"no double-byte set", 0, {0x82, 0xA0}, Chars({"0x0082", "0x00a0"})},
+      {"Shift-JIS pair", MDB_CHARSET_SHIFT_JIS, {0x82, 0xA0, 0x41}, Chars({"0x82a0", "0x0041"})},
+      {"Shift-JIS lead last", MDB_CHARSET_SHIFT_JIS, {0x41, 0x82}, Chars({"0x0041", "0x0082"})},
+      {"Shift-JIS lead and control", MDB_CHARSET_SHIFT_JIS, {0x82, 0x0A}, Chars({"0x8220"})},
+      {"Shift-JIS trail taken as it is",
+       MDB_CHARSET_SHIFT_JIS,
+       {0xE0, 0x82, 0x82},
+       Chars({"0xe082", "0x0082"})},
+      {"Shift-JIS ranges",
+       MDB_CHARSET_SHIFT_JIS,
+       {0x80, 0x9F, 0x41, 0xA0, 0xFC, 0x41, 0xFD, 0x41},
+       Chars({"0x0080", "0x9f41", "0x00a0", "0xfc41", "0x00fd", "0x0041"})},
+      {"GB 2312 ranges",
+       MDB_CHARSET_GB2312,
+       {0xA9, 0x41, 0xAA, 0xB0, 0x41, 0xF8, 0x41},
+       Chars({"0xa941", "0x00aa", "0xb041", "0x00f8", "0x0041"})},
+      {"KS C 5601 ranges",
+       MDB_CHARSET_KSC5601,
+       {0xAC, 0x41, 0xC9, 0xCA, 0x41, 0xFE, 0x41},
+       Chars({"0xac41", "0x00c9", "0xca41", "0x00fe", "0x0041"})},
+      {"Big5 ranges",
+       MDB_CHARSET_BIG5,
+       {0xC7, 0xC6, 0x41, 0xC9, 0x41, 0xFA, 0x41},
+       Chars({"0x00c7", "0xc641", "0xc941", "0x00fa", "0x0041"})},
+      {"a near word", MDB_CHARSET_SHIFT_JIS + 1, {0x82, 0xA0}, Chars({"0x0082", "0x00a0"})},
+  };
+  for (const TextCase &c : cases) {
+    EXPECT_EQ(SendText(c.stored, c.charSet), c.sent) << c.what;
+  }
+}
+
+TEST(TextField, LengthAndPositionLimits) {
+  bool finished = false;
+  Bytes longest = recordsrig::Repeat("xyz", 259);
+  EXPECT_EQ(SendText(longest, 0, &finished), recordsrig::TextLines(longest));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(SendText(recordsrig::Repeat("xyz", 260), 0, &finished), Lines({"Bail 9", "bailed"}));
+  EXPECT_FALSE(finished);
+
+  // A value must end before the page's last byte; an empty one is never
+  // tested, and a negative length sends an empty value.
+  struct PlaceCase {
+    int16_t offset;
+    int16_t length;
+    bool accepted;
+  };
+  for (const PlaceCase &c :
+       {PlaceCase{2042, 5, true}, PlaceCase{2043, 5, false}, PlaceCase{2048, 0, true},
+        PlaceCase{30000, -4, true}, PlaceCase{-1, 3, false}}) {
+    ValueHost h;
+    bool ok = Guarded(h.proc(), [&] { PutTextField(c.offset, c.length, h.proc()); });
+    EXPECT_EQ(ok, c.accepted) << c.offset << "+" << c.length;
+    if (c.accepted && c.length <= 0) {
+      EXPECT_EQ(h.Take(), Chars({}));
+    }
+  }
+}
+
+// A file whose page 1 holds a row page with a memo field at kAt, and whose
+// page 2 holds long-value rows; the buffer holds page 1 as the row reader
+// left it.
+struct MemoRig {
+  explicit MemoRig(const Bytes &field, const std::vector<Bytes> &longValues = {}) {
+    fixture::File file;
+    file.At(3);
+    for (size_t i = 0; i < field.size(); ++i) file.At(1).bytes[kAt + i] = field[i];
+    for (const Bytes &lv : longValues) file.At(2).AddRow(lv);
+    rowPage = file.At(1).bytes;
+    image = file.Image();
+    h = std::make_unique<ValueHost>(image);
+    EXPECT_EQ(ReadPage(1, h->proc()), 1);
+    h->host->stream().readPositions.clear();
+  }
+  // Sends the memo whose four header bytes begin at kAt.
+  Lines Send(int16_t length, bool *finished = nullptr) {
+    bool ok = Guarded(h->proc(), [&] { PutMemoField(kAt + 4, length, 0, h->proc()); });
+    if (finished != nullptr) *finished = ok;
+    return h->Take();
+  }
+  bool RowPageBack() {
+    VwProcData *p = h->proc();
+    return p->pageNumber == 1 && std::equal(rowPage.begin(), rowPage.end(), p->page);
+  }
+  std::vector<uint32_t> &Reads() { return h->host->stream().readPositions; }
+
+  Bytes rowPage;
+  Bytes image;
+  std::unique_ptr<ValueHost> h;
+};
+
+TEST(MemoField, InlineMemosInChunks) {
+  const Bytes cases[] = {
+      {},
+      recordsrig::Repeat("m", 1),
+      recordsrig::Repeat("0123456789", 128),
+      recordsrig::Repeat("0123456789", 129),
+      recordsrig::Repeat("0123456789", 255),
+      {'a', 13, 10, 'b'},
+  };
+  for (const Bytes &memo : cases) {
+    MemoRig rig(recordsrig::InlineMemo(memo));
+    EXPECT_EQ(rig.Send(static_cast<int16_t>(memo.size())), recordsrig::MemoLines(memo))
+        << memo.size() << " bytes";
+    EXPECT_TRUE(rig.Reads().empty()) << "an inline memo reads no page";
+  }
+  // 300 bytes: 128 and 128 with more to come, then 44.
+  MemoRig rig(recordsrig::InlineMemo(recordsrig::Repeat("a", 300)));
+  Lines got = rig.Send(300);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].substr(0, 15), "VarField 128 1 ");
+  EXPECT_EQ(got[1].substr(0, 19), "VarFieldMore 128 1 ");
+  EXPECT_EQ(got[2].substr(0, 18), "VarFieldMore 44 0 ");
+}
+
+TEST(MemoField, ReferencesToLongValueRows) {
+  const Bytes longMemo = recordsrig::Repeat("long value ", 300);
+  // Rows of page 2, as entries 0 .. 3.
+  const std::vector<Bytes> rows = {
+      recordsrig::LongValueRow(longMemo),                // 0: longer than the size 255
+      recordsrig::LongValueRow({}),                      // 1: count 10, no bytes
+      Bytes{0x05, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},  // 2: count below 10
+      recordsrig::LongValueRow({'o', 'k', 10}),          // 3
+  };
+  struct RefCase {
+    const char *what;
+    Bytes field;
+    Lines sent;
+  };
+  Bytes notInline = {0x05, 0x00, 0x00, 0x80, 3, 2, 0};  // a header that only looks inline
+  const RefCase cases[] = {
+      {"long memo sent whole", recordsrig::MemoReference(0, 2), recordsrig::MemoLines(longMemo)},
+      {"count 10", recordsrig::MemoReference(1, 2), {"VarField 0 0 "}},
+      {"count below 10", recordsrig::MemoReference(2, 2), {"VarField 0 0 "}},
+      {"short memo", recordsrig::MemoReference(3, 2), {"VarField 3 0 6f6b20"}},
+      {"header 05 00 00 80", notInline, {"VarField 3 0 6f6b20"}},
+      {"entry beyond the row count, no flags", recordsrig::MemoReference(9, 2), {"VarField 0 0 "}},
+      {"page beyond the file", recordsrig::MemoReference(0, 40), {"VarField 0 0 "}},
+      {"page 0", recordsrig::MemoReference(0, 0), {"VarField 0 0 "}},
+  };
+  for (const RefCase &c : cases) {
+    MemoRig rig(c.field, rows);
+    EXPECT_EQ(rig.Send(3), c.sent) << c.what;
+    EXPECT_TRUE(rig.RowPageBack()) << c.what;
+    ASSERT_FALSE(rig.Reads().empty());
+    EXPECT_EQ(rig.Reads().back(), 1u * fixture::kPage) << c.what << ": page 1 read back last";
+  }
+}
+
+TEST(MemoField, LongValueRowsAtTheEndOfTheirPage) {
+  struct EdgeCase {
+    const char *what;
+    uint16_t entry;  // entry 0 of page 2
+    Bytes at;        // bytes placed at the entry's position
+    size_t sent;     // memo bytes sent; 0 for an empty value
+  };
+  const EdgeCase cases[] = {
+      {"position 2048 or more", 0x1000 | 0x0900, {}, 0},
+      {"count's second byte outside", 0x1000 | 2047, {0x20}, 0},
+      {"bytes end on the page's last byte", 0x1000 | 1900, {148, 0}, 138},
+      {"bytes run one past the page", 0x1000 | 1900, {149, 0}, 0},
+  };
+  for (const EdgeCase &c : cases) {
+    MemoRig rig(recordsrig::MemoReference(0, 2));
+    fixture::Page lv;
+    lv.SetRowCount(1);
+    lv.SetEntry(0, c.entry);
+    int pos = c.entry & 0x0FFF;
+    for (size_t i = 0; i < c.at.size(); ++i) lv.bytes[pos + i] = c.at[i];
+    for (int i = pos + 10; i < fixture::kPage; ++i) lv.bytes[i] = 'v';
+    std::copy(lv.bytes.begin(), lv.bytes.end(), rig.h->host->stream().bytes.begin() + 2 * 2048);
+    EXPECT_EQ(rig.Send(3), recordsrig::MemoLines(Bytes(c.sent, 'v'))) << c.what;
+    EXPECT_TRUE(rig.RowPageBack()) << c.what;
+  }
+}
+
+TEST(MemoField, FieldPositionsAndTheReadBack) {
+  struct PlaceCase {
+    int16_t offset;
+    int16_t length;
+    Lines sent;
+  };
+  const Lines kBail = {"Bail 9", "bailed"};
+  const PlaceCase cases[] = {
+      {3, 0, kBail},                  // before the header could lie in the page
+      {2049, 0, kBail},               // beyond the page
+      {2040, 8, kBail},               // ends on the page's last byte
+      {2048, 0, {"VarField 0 0 "}},   // nothing to read
+      {2046, 1, {"VarField 0 0 "}},   // reference reaching past the page
+      {2048, -1, {"VarField 0 0 "}},  // negative length, reference past the page
+  };
+  for (const PlaceCase &c : cases) {
+    MemoRig rig({});
+    bool ok = Guarded(rig.h->proc(), [&] { PutMemoField(c.offset, c.length, 0, rig.h->proc()); });
+    EXPECT_EQ(rig.h->Take(), c.sent) << c.offset << "+" << c.length;
+    EXPECT_EQ(ok, c.sent != kBail);
+    EXPECT_EQ(rig.h->proc()->pageNumber, 1);
+  }
+  // An inline memo with a negative length holds nothing.
+  MemoRig inlineRig(recordsrig::InlineMemo({'x'}));
+  EXPECT_EQ(inlineRig.Send(-2), Lines({"VarField 0 0 "}));
+
+  // Without its page back the row cannot be read on: the file is reported.
+  MemoRig rig(recordsrig::MemoReference(0, 2), {recordsrig::LongValueRow({'a'})});
+  int reads = 0;
+  rig.h->host->stream().failRead = [&](uint32_t position, uint32_t) {
+    return position == 2048 && ++reads == 1;
+  };
+  bool finished = true;
+  EXPECT_EQ(rig.Send(3, &finished), Lines({"VarField 1 0 61", "Bail 9", "bailed"}));
+  EXPECT_FALSE(finished);
+}
+
+}  // namespace
