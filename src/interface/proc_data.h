@@ -151,16 +151,30 @@ struct DamageSite {
   int line;
 };
 
+// Fuzz builds (MDBFILTER_GUARD_ZONES) put unusable bytes after the section
+// block and around the page buffer and poison them for AddressSanitizer, so
+// that a read just outside the column table or the page shows at once
+// instead of landing in the record's next field.
+#ifdef MDBFILTER_GUARD_ZONES
+constexpr int kGuardZoneSize = 64;
+#define MDB_GUARD_ZONE(name) alignas(8) uint8_t name[kGuardZoneSize];
+#else
+#define MDB_GUARD_ZONE(name)
+#endif
+
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
+  MDB_GUARD_ZONE(guardAfterSection)
   // Working part.
   HostStream *stream;
   uint16_t columnCatalogPage;  // first page of the column catalog
   uint16_t stopWord;           // low 16 bits of the last SoBreak answer
   uint32_t charSet;            // character-set word given at open
-  uint8_t page[kPageSize];     // the single page buffer
-  uint16_t pageNumber;         // page held in `page`; 0 until one is read
+  MDB_GUARD_ZONE(guardBeforePage)
+  uint8_t page[kPageSize];  // the single page buffer
+  MDB_GUARD_ZONE(guardAfterPage)
+  uint16_t pageNumber;  // page held in `page`; 0 until one is read
   SoRoutineTable routines;
   uint64_t user1;
   uint64_t user2;
