@@ -4,6 +4,7 @@
 # the Windows leg under Wine and the fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== release build and tests"

@@ -1,0 +1,54 @@
+// Text of the database (names, text and memo values) arrives as bytes in the
+// database's code page; the host writes UTF-8. Conversion goes through iconv
+// (on Windows through the system's code page conversion), with a fast path
+// for pure ASCII, and writes U+FFFD for a byte sequence the code page does not
+// define.
+#ifndef MDBFILTER_HOST_CODE_PAGE_H
+#define MDBFILTER_HOST_CODE_PAGE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mdbhost {
+
+// The code page that goes with a charSet word: the double-byte code page of
+// the four double-byte words, windows-1252 for every other word.
+std::string DefaultCodePage(uint32_t charSet);
+
+// A --charset argument: a number (0x13A40000 or decimal) or one of the names
+// sjis, gb2312, ksc5601, big5. Throws HostError (kUsage) for anything else.
+uint32_t ParseCharSet(std::string_view text);
+
+class TextDecoder {
+ public:
+  // Throws HostError (kUsage) when iconv does not know the code page.
+  explicit TextDecoder(const std::string &codePage);
+  ~TextDecoder();
+  TextDecoder(const TextDecoder &) = delete;
+  TextDecoder &operator=(const TextDecoder &) = delete;
+
+  // Appends the bytes, converted to UTF-8, to out.
+  void Append(std::string &out, std::string_view bytes);
+  std::string Decode(std::string_view bytes) {
+    std::string out;
+    Append(out, bytes);
+    return out;
+  }
+  const std::string &codePage() const { return codePage_; }
+
+ private:
+  void Convert(std::string &out, std::string_view bytes);
+
+  std::string codePage_;
+#ifdef _WIN32
+  unsigned windowsCodePage_ = 0;
+  std::wstring wide_;
+#else
+  void *cd_;  // iconv_t
+#endif
+};
+
+}  // namespace mdbhost
+
+#endif

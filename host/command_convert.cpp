@@ -1,0 +1,273 @@
+// convert: one SQLite database per input file, several files at a time.
+//
+// Each worker takes the next file, reads it through an instance record of
+// its own, and writes its SQLite database under a temporary name that is
+// renamed when the database is complete. A file that fails is reported at
+// once and the others go on. On a terminal a progress line is kept up to
+// date on standard error.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "commands.h"
+#include "file_stream.h"
+#include "names.h"
+#include "output.h"
+#ifdef MDBFILTER_HOST_SQLITE
+#include "sqlite_writer.h"
+#endif
+
+#ifdef _WIN32
+#include <io.h>
+#define MDB_ISATTY _isatty
+#else
+#include <unistd.h>
+#define MDB_ISATTY isatty
+#endif
+
+namespace mdbhost {
+
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+constexpr const char *kOutputExtension = ".sqlite";
+
+struct Job {
+  std::string input;
+  std::string output;
+  ExitCode result = ExitCode::kOk;
+  ReadProgress progress;
+  std::atomic<bool> running{false};
+  std::atomic<bool> done{false};
+};
+
+// Where each input's database goes: -o for one input, DIR/NAME.sqlite, or
+// NAME.sqlite beside the input; two inputs of one name get NAME, NAME_2.
+std::vector<std::string> OutputPaths(const std::vector<std::string> &inputs,
+                                     const ParsedArgs &parsed) {
+  if (parsed.Has("output")) return {parsed.Get("output")};
+  namespace fs = std::filesystem;
+  std::string directory = parsed.Get("output-dir");
+  UniqueNames taken;
+  std::vector<std::string> outputs;
+  for (const std::string &input : inputs) {
+    fs::path in(input);
+    fs::path dir = directory.empty() ? in.parent_path() : fs::path(directory);
+    std::string stem = in.stem().string();
+    // Names are unique per directory; compare whole paths.
+    std::string unique = taken.Take((dir / stem).string());
+    fs::path out = fs::path(unique + kOutputExtension);
+    if (out == in) out = fs::path(input + kOutputExtension);
+    outputs.push_back(out.string());
+  }
+  return outputs;
+}
+
+class Progress {
+ public:
+  Progress(std::vector<Job> &jobs, bool shown) : jobs_(jobs), shown_(shown) {
+    if (shown_) thread_ = std::thread([this] { Loop(); });
+  }
+  ~Progress() { Stop(); }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return;
+      stopped_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    if (shown_) Clear();
+  }
+
+  // A line for the user, printed above the progress line.
+  void Say(const std::string &line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (shown_) Clear();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    if (shown_ && !stopped_) Draw();
+  }
+
+ private:
+  void Clear() { std::fputs("\r\033[K", stderr); }
+
+  void Draw() {
+    size_t done = 0;
+    uint64_t total = 0, reached = 0;
+    std::string current;
+    for (Job &job : jobs_) {
+      if (job.done.load()) {
+        ++done;
+        continue;
+      }
+      if (job.running.load()) {
+        uint64_t size = job.progress.size.load();
+        total += size;
+        reached += std::min(job.progress.reached.load(), size);
+        if (current.empty()) current = std::filesystem::path(job.input).filename().string();
+      }
+    }
+    int percent = total > 0 ? static_cast<int>(reached * 100 / total) : 0;
+    std::fprintf(stderr, "\r\033[Kconverting: %zu of %zu done", done, jobs_.size());
+    if (!current.empty()) std::fprintf(stderr, ", %s %d%%", current.c_str(), percent);
+    std::fflush(stderr);
+  }
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopped_) {
+      Draw();
+      wake_.wait_for(lock, kProgressInterval);
+    }
+  }
+
+  std::vector<Job> &jobs_;
+  bool shown_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+struct ConvertSettings {
+  const FilterLibrary *library;
+  ReadOptions options;
+  bool force;
+  bool quiet;
+};
+
+#ifdef MDBFILTER_HOST_SQLITE
+std::string Counted(uint64_t n, const char *what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// Counts tables and rows for the line about a converted file.
+class CountingSqlite : public TableConsumer {
+ public:
+  explicit CountingSqlite(SqliteWriter &writer) : writer_(writer) {}
+  bool BeginTable(const TableInfo &table) override { return writer_.BeginTable(table); }
+  void Row(const TableInfo &table, Span<const Value> values) override {
+    writer_.Row(table, values);
+  }
+  void EndTable(const TableInfo &table) override {
+    ++tables;
+    rows += table.rows;
+    writer_.EndTable(table);
+  }
+  int tables = 0;
+  uint64_t rows = 0;
+
+ private:
+  SqliteWriter &writer_;
+};
+#endif
+
+void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
+  try {
+#ifndef MDBFILTER_HOST_SQLITE
+    (void)settings;
+#else
+    if (!settings.force && PathExists(job.output)) {
+      throw HostError(ExitCode::kOutputExists, job.output + " exists (use --force to replace it)");
+    }
+    PendingPath pending(job.output);
+    SqliteWriter writer(pending.temporary(), job.output);
+    CountingSqlite consumer(writer);
+    job.running.store(true);
+    ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
+    job.running.store(false);
+    writer.Commit();
+    pending.Commit(settings.force);
+    if (!settings.quiet) {
+      progress.Say("converted " + job.input + " -> " + job.output + " (" +
+                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") + ")");
+    }
+#endif
+  } catch (const HostError &e) {
+    job.result = e.code();
+    progress.Say(std::string("mdbfilter: ") + e.what());
+  } catch (const std::exception &e) {
+    job.result = ExitCode::kFailure;
+    progress.Say("mdbfilter: " + job.input + ": " + e.what());
+  }
+  job.running.store(false);
+  job.done.store(true);
+}
+
+}  // namespace
+
+ExitCode RunConvert(const Args &args) {
+  ParsedArgs parsed;
+  std::vector<OptionDef> optionDefs = WithReadingOptions({
+      {"output", 'o', true},
+      {"output-dir", 0, true},
+      {"force", 0, false},
+      {"jobs", 'j', true},
+      {"quiet", 'q', false},
+  });
+  if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
+#ifndef MDBFILTER_HOST_SQLITE
+  throw HostError(ExitCode::kFailure,
+                  "convert needs SQLite, and this mdbfilter was built without it");
+#endif
+  const std::vector<std::string> &inputs = parsed.positional;
+  if (inputs.empty()) {
+    throw HostError(ExitCode::kUsage, "convert takes at least one FILE (mdbfilter convert --help)");
+  }
+  if (parsed.Has("output") && parsed.Has("output-dir")) {
+    throw HostError(ExitCode::kUsage, "convert takes -o or --output-dir, not both");
+  }
+  if (parsed.Has("output") && inputs.size() != 1) {
+    throw HostError(ExitCode::kUsage,
+                    "convert -o names the output of one FILE; give --output-dir DIR for several");
+  }
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  uint32_t jobsWanted = parsed.GetNumber("jobs", cores);
+  if (jobsWanted == 0) throw HostError(ExitCode::kUsage, "--jobs takes a number of 1 or more");
+  ConvertSettings settings;
+  settings.options = ReadOptionsOf(parsed);
+  settings.force = parsed.Has("force");
+  settings.quiet = parsed.Has("quiet");
+  auto library = LoadFilter(parsed);
+  settings.library = library.get();
+  if (parsed.Has("output-dir")) {
+    std::error_code ec;
+    std::filesystem::create_directories(parsed.Get("output-dir"), ec);
+    if (ec) {
+      throw HostError(ExitCode::kFailure,
+                      "cannot make " + parsed.Get("output-dir") + ": " + ec.message());
+    }
+  }
+
+  std::vector<std::string> outputs = OutputPaths(inputs, parsed);
+  std::vector<Job> jobs(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    jobs[i].input = inputs[i];
+    jobs[i].output = outputs[i];
+  }
+  Progress progress(jobs, !settings.quiet && MDB_ISATTY(2));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) ConvertOne(jobs[i], settings, progress);
+  };
+  size_t workers = std::min<size_t>(jobsWanted, jobs.size());
+  std::vector<std::thread> threads;
+  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread &t : threads) t.join();
+  progress.Stop();
+
+  for (const Job &job : jobs) {
+    if (job.result != ExitCode::kOk) return job.result;
+  }
+  return ExitCode::kOk;
+}
+
+}  // namespace mdbhost

@@ -1,0 +1,227 @@
+// export: tables as CSV, TSV, JSON, JSON Lines or SQL, into one output or a
+// file per table.
+#include <filesystem>
+#include <memory>
+
+#include "commands.h"
+#include "csv_writer.h"
+#include "json_writer.h"
+#include "names.h"
+#include "output.h"
+#include "sql_writer.h"
+
+namespace mdbhost {
+
+namespace {
+
+// The tables named on the command line, by the names `tables` prints; case
+// does not matter. No names: every table.
+class Selection {
+ public:
+  explicit Selection(std::vector<std::string> names) : names_(std::move(names)) {
+    for (const std::string &n : names_) folded_.push_back(FoldCase(n));
+    found_.assign(names_.size(), false);
+  }
+  bool Selects(const TableInfo &table) {
+    if (names_.empty()) return true;
+    std::string name = FoldCase(table.outputName);
+    bool selected = false;
+    for (size_t i = 0; i < folded_.size(); ++i) {
+      if (folded_[i] == name) found_[i] = selected = true;
+    }
+    return selected;
+  }
+  // Throws for the first name that selected no table.
+  void RequireAllFound(const std::string &file) const {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (!found_[i]) {
+        throw HostError(ExitCode::kNoSuchTable, file + ": no table named \"" + names_[i] +
+                                                    "\" (mdbfilter tables " + file +
+                                                    " lists them)");
+      }
+    }
+  }
+  size_t size() const { return names_.size(); }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::string> folded_;
+  std::vector<bool> found_;
+};
+
+class Exporter : public TableConsumer {
+ public:
+  // Into one output (single) or a file per table in directory.
+  Exporter(FormatWriter &writer, Selection &selection, Output *single, std::string directory)
+      : writer_(writer), selection_(selection), single_(single), directory_(std::move(directory)) {}
+
+  bool BeginTable(const TableInfo &table) override {
+    active_ = selection_.Selects(table);
+    if (!active_) return false;
+    if (single_ == nullptr) {
+      std::string path =
+          directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
+      file_ = std::make_unique<OutputFile>(path);
+      writer_.BeginFile(file_->out());
+    } else if (tablesWritten_ > 0 && !writer_.HoldsSeveralTables()) {
+      throw HostError(ExitCode::kUsage, "a " + std::string(writer_.extension() + 1) +
+                                            " output holds one table; name one TABLE or use "
+                                            "--output-dir DIR");
+    }
+    ++tablesWritten_;
+    writer_.BeginTable(out(), table);
+    return true;
+  }
+  void Row(const TableInfo &table, Span<const Value> values) override {
+    writer_.Row(out(), table, values);
+  }
+  void EndTable(const TableInfo &table) override {
+    if (!active_) return;
+    active_ = false;
+    writer_.EndTable(out(), table);
+    if (file_) {
+      writer_.EndFile(file_->out());
+      file_->Commit();
+      file_.reset();
+    }
+  }
+
+ private:
+  Output &out() { return single_ != nullptr ? *single_ : file_->out(); }
+
+  FormatWriter &writer_;
+  Selection &selection_;
+  Output *single_;
+  std::string directory_;
+  std::unique_ptr<OutputFile> file_;
+  UniqueNames fileNames_;
+  int tablesWritten_ = 0;
+  bool active_ = false;  // the table being read is written
+};
+
+char ParseDelimiter(const std::string &text) {
+  if (text == "\\t" || text == "tab") return '\t';
+  if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
+    throw HostError(ExitCode::kUsage,
+                    "--delimiter takes one character other than a quote or a line break");
+  }
+  return text[0];
+}
+
+std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const ParsedArgs &parsed,
+                                         bool perTable) {
+  bool csv = format == "csv", tsv = format == "tsv", sql = format == "sql";
+  if (parsed.Has("delimiter") && !csv) {
+    throw HostError(ExitCode::kUsage, "--delimiter is for --format csv");
+  }
+  if ((parsed.Has("no-header") || parsed.Has("null")) && !csv && !tsv) {
+    throw HostError(ExitCode::kUsage, "--no-header and --null are for --format csv and tsv");
+  }
+  if (parsed.Has("dialect") && !sql)
+    throw HostError(ExitCode::kUsage, "--dialect is for --format sql");
+  if (csv || tsv) {
+    CsvOptions options;
+    options.tsv = tsv;
+    options.delimiter = tsv ? '\t' : ParseDelimiter(parsed.Get("delimiter", ","));
+    options.lineEnd = tsv ? "\n" : "\r\n";
+    options.header = !parsed.Has("no-header");
+    options.nullText = parsed.Get("null");
+    return std::make_unique<CsvWriter>(options);
+  }
+  if (format == "json") return std::make_unique<JsonWriter>(JsonWriter::Form::kDocument, perTable);
+  if (format == "jsonl") return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable);
+  if (sql) return std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")));
+  throw HostError(ExitCode::kUsage,
+                  "--format is csv, tsv, json, jsonl or sql, not '" + format + "'");
+}
+
+// Lists the file's tables without their values.
+class TableCount : public TableConsumer {
+ public:
+  bool BeginTable(const TableInfo &) override {
+    ++tables;
+    return false;
+  }
+  int tables = 0;
+};
+
+}  // namespace
+
+ExitCode RunExport(const Args &args) {
+  ParsedArgs parsed;
+  std::vector<OptionDef> optionDefs = WithReadingOptions({
+      {"format", 'f', true},
+      {"output", 'o', true},
+      {"output-dir", 0, true},
+      {"no-header", 0, false},
+      {"delimiter", 'd', true},
+      {"null", 0, true},
+      {"dialect", 0, true},
+  });
+  if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
+  if (parsed.positional.empty()) {
+    throw HostError(ExitCode::kUsage, "export takes a FILE (mdbfilter export --help shows how)");
+  }
+  std::string file = parsed.positional[0];
+  Selection selection(
+      std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
+  if (parsed.Has("output") && parsed.Has("output-dir")) {
+    throw HostError(ExitCode::kUsage, "export takes --output or --output-dir, not both");
+  }
+  bool perTable = parsed.Has("output-dir");
+  std::string format = parsed.Get("format", "csv");
+  std::unique_ptr<FormatWriter> writer = MakeWriter(format, parsed, perTable);
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+
+  if (!perTable && !writer->HoldsSeveralTables()) {
+    // One table per output: say so before writing anything.
+    bool several = selection.size() > 1;
+    if (selection.size() == 0) {
+      TableCount count;
+      ReadDatabase(*library, file, options, count);
+      several = count.tables > 1;
+    }
+    if (several) {
+      throw HostError(ExitCode::kUsage, file + ": a " + format +
+                                            " output holds one table; name one TABLE or use "
+                                            "--output-dir DIR");
+    }
+  }
+
+  if (perTable) {
+    std::string directory = parsed.Get("output-dir");
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
+    Exporter exporter(*writer, selection, nullptr, directory);
+    ReadDatabase(*library, file, options, exporter);
+    selection.RequireAllFound(file);
+    return ExitCode::kOk;
+  }
+
+  std::string path = parsed.Get("output", "-");
+  std::unique_ptr<OutputFile> outputFile;
+  std::unique_ptr<Output> standardOutput;
+  Output *out;
+  if (path == "-") {
+    standardOutput = std::make_unique<Output>(1, "standard output");
+    out = standardOutput.get();
+  } else {
+    outputFile = std::make_unique<OutputFile>(path);
+    out = &outputFile->out();
+  }
+  Exporter exporter(*writer, selection, out, std::string());
+  writer->BeginFile(*out);
+  ReadDatabase(*library, file, options, exporter);
+  selection.RequireAllFound(file);
+  writer->EndFile(*out);
+  if (outputFile) {
+    outputFile->Commit();
+  } else {
+    out->Flush();
+  }
+  return ExitCode::kOk;
+}
+
+}  // namespace mdbhost

@@ -1,0 +1,37 @@
+// One database read whole for a command: the host's identification, the
+// filter's open, every table handed to a consumer, and every way this can
+// fail turned into one error line naming the file (and the table) with its
+// exit code.
+#ifndef MDBFILTER_HOST_DATABASE_READER_H
+#define MDBFILTER_HOST_DATABASE_READER_H
+
+#include <cstdint>
+#include <string>
+
+#include "filter_library.h"
+#include "table_reader.h"
+
+namespace mdbhost {
+
+struct ReadProgress;
+
+struct ReadOptions {
+  uint32_t charSet = 0;
+  std::string codePage;  // empty: the default of the charSet word
+};
+
+struct ReadSummary {
+  uint16_t dbFormat = 0;
+  uint64_t fileSize = 0;
+  int tables = 0;
+  uint64_t rows = 0;
+};
+
+// Throws HostError. `progress`, when given, follows the reading.
+ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
+                         const ReadOptions &options, TableConsumer &consumer,
+                         ReadProgress *progress = nullptr);
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,211 @@
+#include "file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+
+#include "host_error.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define MDB_OPEN(path) _open((path), _O_RDONLY | _O_BINARY)
+#define MDB_CLOSE _close
+#else
+#include <unistd.h>
+#define MDB_OPEN(path) open((path), O_RDONLY | O_CLOEXEC)
+#define MDB_CLOSE close
+#endif
+
+namespace mdbhost {
+
+namespace {
+
+// Seek origins of the I/O object.
+constexpr int32_t kSeekFromStart = 0;
+constexpr int32_t kSeekFromCurrent = 1;
+constexpr int32_t kSeekFromEnd = 2;
+constexpr int32_t kOk = 0;
+constexpr int32_t kFailed = 1;
+constexpr int64_t kMaxTellPosition = 0xFFFFFFFFll;
+constexpr uint32_t kPageSize = MDB_PAGE_SIZE;
+
+// Reads at a position until count bytes or the end of the file; -1 on failure.
+int64_t SystemReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  uint8_t *out = static_cast<uint8_t *>(dest);
+  uint32_t done = 0;
+  while (done < count) {
+#ifdef _WIN32
+    if (_lseeki64(fd, static_cast<__int64>(position + done), SEEK_SET) < 0) return -1;
+    int n = _read(fd, out + done, count - done);
+#else
+    ssize_t n = pread(fd, out + done, count - done, static_cast<off_t>(position + done));
+#endif
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::string &path, uint32_t bufferSize)
+    : path_(path), bufferSize_(bufferSize), buffer_(new uint8_t[bufferSize]) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    throw HostError(ExitCode::kCannotRead, path + ": " + std::strerror(errno));
+  }
+  if ((st.st_mode & S_IFMT) == S_IFDIR) {
+    throw HostError(ExitCode::kCannotRead, path + ": is a directory");
+  }
+  fd_ = MDB_OPEN(path.c_str());
+  if (fd_ < 0) throw HostError(ExitCode::kCannotRead, path + ": " + std::strerror(errno));
+  size_ = static_cast<uint64_t>(st.st_size);
+  io_.hostReserved0 = this;
+  io_.Read = &FileStream::Read;
+  io_.Seek = &FileStream::Seek;
+  io_.Tell = &FileStream::Tell;
+  handle_.io = &io_;
+  handle_.bufferBase = buffer_.get();
+  handle_.bufferCursor = buffer_.get();
+}
+
+FileStream::~FileStream() {
+  if (fd_ >= 0) MDB_CLOSE(fd_);
+}
+
+int64_t FileStream::ReadAt(uint64_t position, void *dest, uint32_t count) {
+  int64_t n = SystemReadAt(fd_, position, dest, count);
+  if (n < 0 && readError_.empty()) readError_ = std::strerror(errno);
+  return n;
+}
+
+int64_t FileStream::Position() const {
+  return handle_.bufferStart + handle_.bufferFill - handle_.bufferLeft;
+}
+
+void FileStream::MoveTo(int64_t position) {
+  int64_t start = handle_.bufferStart;
+  if (position >= start && position <= start + handle_.bufferFill) {
+    handle_.bufferLeft = static_cast<int32_t>(start + handle_.bufferFill - position);
+    handle_.bufferCursor = handle_.bufferBase + (position - start);
+  } else {
+    handle_.bufferStart = position;
+    handle_.bufferFill = 0;
+    handle_.bufferLeft = 0;
+    handle_.bufferCursor = handle_.bufferBase;
+  }
+}
+
+bool FileStream::Refill(int64_t position, uint32_t wanted) {
+  // Reading on from where the last read ended fills the whole buffer; a read
+  // elsewhere (a memo's page, a table's definition) takes one page, so that
+  // going back to the page before costs no more.
+  uint32_t size = bufferSize_;
+  if (position != lastEnd_) {
+    size = wanted > kPageSize ? wanted : kPageSize;
+    if (size > bufferSize_) size = bufferSize_;
+  }
+  int64_t n = ReadAt(static_cast<uint64_t>(position), buffer_.get(), size);
+  if (n < 0) return false;
+  lastEnd_ = position + n;
+  handle_.bufferBase = buffer_.get();
+  handle_.bufferStart = position;
+  handle_.bufferFill = static_cast<int32_t>(n);
+  handle_.bufferLeft = static_cast<int32_t>(n);
+  handle_.bufferCursor = buffer_.get();
+  return true;
+}
+
+void FileStream::ReportTo(ReadProgress *progress) {
+  progress_ = progress;
+  if (progress_ != nullptr) progress_->size.store(size_, std::memory_order_relaxed);
+}
+
+void FileStream::NoteReach(uint64_t end) {
+  if (progress_ != nullptr && end > progress_->reached.load(std::memory_order_relaxed)) {
+    progress_->reached.store(end, std::memory_order_relaxed);
+  }
+}
+
+int32_t FileStream::Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead) {
+  FileStream *s = Of(io);
+  HostStream &h = s->handle_;
+  uint8_t *out = static_cast<uint8_t *>(dest);
+  *countRead = 0;
+  if (s->Position() < 0) return kFailed;
+  // The filter may have moved the handle; a buffer that no longer agrees with
+  // itself is dropped (keeping the position) rather than trusted.
+  if (h.bufferBase != s->buffer_.get() || h.bufferLeft < 0 || h.bufferLeft > h.bufferFill ||
+      h.bufferFill > static_cast<int32_t>(s->bufferSize_) ||
+      h.bufferCursor != h.bufferBase + (h.bufferFill - h.bufferLeft)) {
+    int64_t position = s->Position();
+    h.bufferBase = s->buffer_.get();
+    h.bufferStart = position;
+    h.bufferFill = 0;
+    h.bufferLeft = 0;
+    h.bufferCursor = h.bufferBase;
+  }
+  uint32_t done = 0;
+  while (done < count) {
+    if (h.bufferLeft > 0) {
+      uint32_t n = count - done;
+      if (n > static_cast<uint32_t>(h.bufferLeft)) n = static_cast<uint32_t>(h.bufferLeft);
+      std::memcpy(out + done, h.bufferCursor, n);
+      h.bufferCursor += n;
+      h.bufferLeft -= static_cast<int32_t>(n);
+      done += n;
+      continue;
+    }
+    int64_t position = s->Position();
+    if (count - done >= s->bufferSize_) {
+      // A read larger than the buffer goes straight into the destination.
+      int64_t n = s->ReadAt(static_cast<uint64_t>(position), out + done, count - done);
+      if (n < 0) return kFailed;
+      done += static_cast<uint32_t>(n);
+      s->MoveTo(position + n);
+      s->lastEnd_ = position + n;
+      break;
+    }
+    if (!s->Refill(position, count - done)) return kFailed;
+    if (h.bufferFill == 0) break;  // the end of the file: a short read
+  }
+  *countRead = done;
+  s->NoteReach(static_cast<uint64_t>(s->Position()));
+  return kOk;
+}
+
+int32_t FileStream::Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
+  FileStream *s = Of(io);
+  int64_t base;
+  switch (origin) {
+    case kSeekFromStart:
+      base = 0;
+      break;
+    case kSeekFromCurrent:
+      base = s->Position();
+      break;
+    case kSeekFromEnd:
+      base = static_cast<int64_t>(s->size_);
+      break;
+    default:
+      return kFailed;
+  }
+  int64_t target = base + offset;
+  if (target < 0) return kFailed;
+  s->MoveTo(target);
+  return kOk;
+}
+
+int32_t FileStream::Tell(HostStreamIo *io, uint32_t *position) {
+  int64_t p = Of(io)->Position();
+  if (p < 0 || p > kMaxTellPosition) return kFailed;
+  *position = static_cast<uint32_t>(p);
+  return kOk;
+}
+
+}  // namespace mdbhost

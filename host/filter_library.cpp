@@ -1,0 +1,177 @@
+#include "filter_library.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host_error.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace mdbhost {
+
+namespace {
+
+// The host's table: the filter writes entries 0..35 for a count of 30 or more.
+constexpr uint16_t kTableCount = MDB_RTN_TABLE_MIN_ENTRIES;
+
+// Information codes the host checks before it trusts the library.
+constexpr uint16_t kInfoSaveBlockSize = 1;
+constexpr uint16_t kInfoTypeNumber = 7;
+constexpr uint16_t kInfoBuildDate = 8;
+constexpr uint16_t kInfoBuildTime = 9;
+constexpr uint16_t kInfoSectionBlockSize = 11;
+
+#ifdef _WIN32
+constexpr const char *kLibraryFile = "mdbfilter.dll";
+#elif defined(__APPLE__)
+constexpr const char *kLibraryFile = "libmdbfilter.dylib";
+#else
+constexpr const char *kLibraryFile = "libmdbfilter.so";
+#endif
+
+std::string ExecutableDirectory() {
+#ifdef _WIN32
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return ".";
+    if (n < buffer.size()) {
+      std::string path(buffer.data(), n);
+      size_t slash = path.find_last_of("\\/");
+      return slash == std::string::npos ? "." : path.substr(0, slash);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+#else
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer.data(), static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+#endif
+}
+
+std::string LoaderError() {
+#ifdef _WIN32
+  return "error " + std::to_string(GetLastError());
+#else
+  const char *e = dlerror();
+  return e != nullptr ? e : "unknown error";
+#endif
+}
+
+template <typename Fn>
+void Take(Fn &slot, void *entry) {
+  slot = reinterpret_cast<Fn>(entry);
+}
+
+uint16_t Info16(VwGetInfoFn getInfo, uint16_t code, bool *ok) {
+  unsigned char answer[16] = {};
+  *ok = getInfo(answer, code) == 1;
+  uint16_t v;
+  std::memcpy(&v, answer, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::string FilterLibrary::DefaultPath() {
+#ifdef _WIN32
+  return ExecutableDirectory() + "\\" + kLibraryFile;
+#else
+  return ExecutableDirectory() + "/" + kLibraryFile;
+#endif
+}
+
+void *FilterLibrary::FindSymbol(const char *name) const {
+#ifdef _WIN32
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+  return dlsym(handle_, name);
+#endif
+}
+
+FilterLibrary::FilterLibrary(const std::string &path) : path_(path) {
+#ifdef _WIN32
+  handle_ = LoadLibraryA(path.c_str());
+#else
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+  if (handle_ == nullptr) {
+    throw HostError(ExitCode::kFailure, "cannot load the filter library " + path + ": " +
+                                            LoaderError() + " (use --filter PATH)");
+  }
+  auto getRtns = reinterpret_cast<VwGetRtnsFn>(FindSymbol("VwGetRtns"));
+  if (getRtns == nullptr) {
+    Unload();
+    throw HostError(ExitCode::kFailure, path + " is not a filter library: it has no VwGetRtns");
+  }
+  void *table[kTableCount] = {};
+  getRtns(table, kTableCount);
+  Take(entries_.streamOpen, table[VW_RTN_STREAM_OPEN]);
+  Take(entries_.streamSection, table[VW_RTN_STREAM_SECTION]);
+  Take(entries_.streamRead, table[VW_RTN_STREAM_READ]);
+  Take(entries_.streamTell, table[VW_RTN_STREAM_TELL]);
+  Take(entries_.streamSeek, table[VW_RTN_STREAM_SEEK]);
+  Take(entries_.getInfo, table[VW_RTN_GET_INFO]);
+  Take(entries_.getData, table[VW_RTN_GET_DATA]);
+  Take(entries_.setData, table[VW_RTN_SET_DATA]);
+  Take(entries_.localUp, table[VW_RTN_LOCAL_UP]);
+  Take(entries_.localDown, table[VW_RTN_LOCAL_DOWN]);
+  Take(entries_.allocProc, table[VW_RTN_ALLOC_PROC]);
+  Take(entries_.freeProc, table[VW_RTN_FREE_PROC]);
+  Take(entries_.setUser, table[VW_RTN_SET_USER]);
+  Take(entries_.setSoRtn, table[VW_RTN_SET_SO_RTN]);
+  Take(entries_.streamClose, table[VW_RTN_STREAM_CLOSE]);
+  Take(entries_.getSectionData, table[VW_RTN_GET_SECTION_DATA]);
+  Take(entries_.setSectionData, table[VW_RTN_SET_SECTION_DATA]);
+  Take(entries_.streamReadRecord, table[VW_RTN_STREAM_READ_RECORD]);
+  for (int i = 0; i <= VW_RTN_STREAM_READ_RECORD; ++i) {
+    if (table[i] == nullptr) {
+      Unload();
+      throw HostError(ExitCode::kFailure,
+                      path + ": the filter's entry point table has no entry " + std::to_string(i));
+    }
+  }
+  bool ok1 = false, ok7 = false, ok11 = false;
+  uint16_t saveSize = Info16(entries_.getInfo, kInfoSaveBlockSize, &ok1);
+  typeNumber_ = Info16(entries_.getInfo, kInfoTypeNumber, &ok7);
+  uint16_t sectionSize = Info16(entries_.getInfo, kInfoSectionBlockSize, &ok11);
+  if (!ok1 || !ok7 || !ok11 || saveSize != MDB_SAVE_BLOCK_SIZE ||
+      sectionSize != MDB_SECTION_BLOCK_SIZE) {
+    Unload();
+    throw HostError(ExitCode::kFailure, path + " is not the filter this host was built for");
+  }
+}
+
+FilterLibrary::~FilterLibrary() {
+  Unload();
+}
+
+void FilterLibrary::Unload() {
+  if (handle_ == nullptr) return;
+#ifdef _WIN32
+  FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+  dlclose(handle_);
+#endif
+  handle_ = nullptr;
+}
+
+std::string FilterLibrary::buildStamp() const {
+  char date[16] = {};
+  char time[16] = {};
+  if (entries_.getInfo(date, kInfoBuildDate) != 1) return std::string();
+  if (entries_.getInfo(time, kInfoBuildTime) != 1) return std::string();
+  date[sizeof date - 1] = '\0';
+  time[sizeof time - 1] = '\0';
+  return std::string(date) + " " + time;
+}
+
+}  // namespace mdbhost

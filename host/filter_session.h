@@ -1,0 +1,128 @@
+// One file read through the filter: the instance record and its local
+// object, the output routines registered by number, and the driver that runs
+// the lifecycle (open, then per section VwStreamSection and VwStreamRead) and
+// turns every output call into a call of a FilterEvents object.
+//
+// Break answers: record breaks get the session's record answer (0 unless
+// told), section and end-of-file breaks 1, so VwStreamRead returns at each of
+// them and the driver starts the next section with VwStreamSection. Whenever
+// VwStreamRead returns without a section or end break it is called again, up
+// to a bound.
+//
+// SoBail never returns into the filter: it jumps back to the driver. So does
+// any output routine whose handler throws; the exception is raised again
+// once the driver is back in ordinary C++ code.
+#ifndef MDBFILTER_HOST_FILTER_SESSION_H
+#define MDBFILTER_HOST_FILTER_SESSION_H
+
+#include <csetjmp>
+#include <cstdint>
+#include <exception>
+
+#include "filter_library.h"
+#include "mdbfilter/mdbfilter.h"
+
+namespace mdbhost {
+
+class FileStream;
+
+// The column table of the section block (copied out with VwGetSectionData)
+// as far as a host looks at it: each column's Access type, and whether its
+// entry holds a column (in the newer variant an entry with an empty name is a
+// hole the field descriptions pass over).
+struct SectionColumns {
+  uint16_t dbFormat = 0;  // of the save block, at the same moment
+  int16_t columnCount = 0;
+  uint8_t type[256] = {};
+  bool named[256] = {};
+};
+
+// The output routines as a host sees them, one method per routine.
+class FilterEvents {
+ public:
+  virtual ~FilterEvents() = default;
+  // Not a routine: called when VwStreamSection has returned, with the
+  // section's column table.
+  virtual void SectionStarted(const SectionColumns &) {}
+  virtual void SectionType(int32_t, int32_t, int32_t) {}
+  virtual void CharSet(uint32_t) {}
+  virtual void SectionName(const char *) {}
+  virtual void FieldInfoBegin() {}
+  virtual void FieldInfo(const FieldInfoRecord &) {}
+  virtual void FieldInfoEnd() {}
+  virtual void DateBase(int32_t, int32_t, int32_t, int32_t) {}
+  virtual void Field(const void *) {}
+  virtual void TextBegin() {}
+  virtual void Char(uint32_t) {}
+  virtual void Special(int32_t) {}
+  virtual void VarField(const void *, uint32_t, uint32_t) {}
+  virtual void VarFieldMore(const void *, uint32_t, uint32_t) {}
+  virtual void Break(int32_t, uint32_t) {}
+  virtual void Bail(int32_t) {}
+};
+
+// The save block's fields a host may look at (copied out with VwGetData).
+struct SavedPosition {
+  uint16_t dbFormat = 0;
+  uint32_t fileSize = 0;
+};
+
+class FilterSession {
+ public:
+  enum class Outcome {
+    kFinished,   // the end-of-file break was sent and answered
+    kBailed,     // the filter called SoBail
+    kReadLimit,  // VwStreamRead was called the maximum number of times
+  };
+  static constexpr long kDefaultReadLimit = 1000000;
+
+  FilterSession(const FilterLibrary &library, FilterEvents &events);
+  ~FilterSession();
+  FilterSession(const FilterSession &) = delete;
+  FilterSession &operator=(const FilterSession &) = delete;
+
+  void set_recordBreakAnswer(uint32_t answer) { recordBreakAnswer_ = answer; }
+
+  // VwStreamOpen with the charSet word in the open info; answers its result.
+  int32_t Open(FileStream &stream, uint32_t charSet);
+  // Reads every section to the end of the file, a bail or the read limit.
+  // Rethrows what an event handler threw.
+  Outcome Run(long readLimit = kDefaultReadLimit);
+
+  int32_t bailCode() const { return bailCode_; }
+  SavedPosition savedPosition() const;
+  SectionColumns sectionColumns() const;
+  const OpenInfoRecord &openInfo() const { return openInfo_; }
+
+ private:
+  struct Routines;
+  enum class Step { kOpen, kSection, kRead };
+
+  // Calls one entry point with the jump back armed; false when the call was
+  // left through SoBail or a failed event handler.
+  bool Call(Step step);
+  // Leaves the filter for the driver, when a call is running.
+  void Escape();
+  void RethrowPending();
+
+  const FilterEntries &entries_;
+  uint16_t typeNumber_;
+  FilterEvents &events_;
+  VwProcData *proc_ = nullptr;
+  VwLocalData *local_ = nullptr;
+  FileStream *stream_ = nullptr;
+  OpenInfoRecord openInfo_{};
+  int32_t openResult_ = 0;
+  uint32_t recordBreakAnswer_ = 0;
+
+  std::jmp_buf jump_;
+  bool inCall_ = false;
+  bool bailed_ = false;
+  int32_t bailCode_ = 0;
+  std::exception_ptr pending_;
+  int32_t lastBreak_ = 0;  // kind of the last break of the running read
+};
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,34 @@
+// A written form of tables (CSV, JSON, SQL ...). The writer is told where a
+// file begins and ends, so the same writer serves one file for all tables and
+// one file per table.
+#ifndef MDBFILTER_HOST_FORMAT_WRITER_H
+#define MDBFILTER_HOST_FORMAT_WRITER_H
+
+#include "output.h"
+#include "span.h"
+#include "table_reader.h"
+#include "values.h"
+
+namespace mdbhost {
+
+class FormatWriter {
+ public:
+  virtual ~FormatWriter() = default;
+  virtual void BeginFile(Output &) {}
+  virtual void BeginTable(Output &, const TableInfo &) {}
+  virtual void Row(Output &out, const TableInfo &table, Span<const Value> values) = 0;
+  virtual void EndTable(Output &, const TableInfo &) {}
+  virtual void EndFile(Output &) {}
+  // Whether one file may hold several tables.
+  virtual bool HoldsSeveralTables() const { return true; }
+  // The file name extension, with its dot.
+  virtual const char *extension() const = 0;
+};
+
+// Writes a number value (integer, yes/no as 1/0, currency, real) in its
+// decimal form; answers false for other types.
+bool WriteNumber(Output &out, const Value &v);
+
+}  // namespace mdbhost
+
+#endif

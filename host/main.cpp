@@ -1,0 +1,83 @@
+// mdbfilter: the command-line host. Dispatches to the commands and turns a
+// failure into its one line on standard error and its exit code.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "mdbfilter/hostutil.h"
+#include "usage.h"
+
+#ifndef MDBFILTER_VERSION
+#define MDBFILTER_VERSION "0.0.0"
+#endif
+
+namespace {
+
+// The local buffer the reader sets aside for its host, in kilobytes (the
+// host utility option the filter asks for).
+constexpr uint32_t kLocalBufferKb = 8;
+
+using mdbhost::ExitCode;
+
+struct Command {
+  const char *name;
+  ExitCode (*run)(const mdbhost::Args &);
+};
+constexpr Command kCommands[] = {
+    {"tables", mdbhost::RunTables}, {"schema", mdbhost::RunSchema},
+    {"export", mdbhost::RunExport}, {"convert", mdbhost::RunConvert},
+    {"info", mdbhost::RunInfo},     {"trace", mdbhost::RunTrace},
+};
+
+int Version(const mdbhost::Args &args) {
+  std::printf("mdbfilter %s\n", MDBFILTER_VERSION);
+  std::string filter = mdbhost::FilterLibrary::DefaultPath();
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "--filter") filter = args[i + 1];
+  }
+  try {
+    mdbhost::FilterLibrary library(filter);
+    std::printf("filter %s, built %s\n", library.path().c_str(), library.buildStamp().c_str());
+  } catch (const mdbhost::HostError &e) {
+    std::printf("filter: %s\n", e.what());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(mdbhost::ManualText().c_str(), stderr);
+    return static_cast<int>(ExitCode::kUsage);
+  }
+  const std::string &first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") {
+    if (args.size() > 1 && !mdbhost::CommandHelp(args[1]).empty()) {
+      std::fputs(mdbhost::CommandHelp(args[1]).c_str(), stdout);
+    } else {
+      std::fputs(mdbhost::ManualText().c_str(), stdout);
+    }
+    return 0;
+  }
+  if (first == "--version") return Version(args);
+
+  UTSetGlobalOption(MDB_OPTION_LOCAL_BUFFER_KB, &kLocalBufferKb, sizeof kLocalBufferKb);
+  for (const Command &command : kCommands) {
+    if (first != command.name) continue;
+    try {
+      return static_cast<int>(command.run(mdbhost::Args(args.begin() + 1, args.end())));
+    } catch (const mdbhost::HostError &e) {
+      std::fprintf(stderr, "mdbfilter: %s\n", e.what());
+      return static_cast<int>(e.code());
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "mdbfilter: %s\n", e.what());
+      return static_cast<int>(ExitCode::kFailure);
+    }
+  }
+  std::fprintf(stderr, "mdbfilter: no command '%s' (mdbfilter --help lists them)\n", first.c_str());
+  return static_cast<int>(ExitCode::kUsage);
+}

@@ -1,0 +1,33 @@
+// SQL as three databases read it: identifiers quoted ("name" for SQLite and
+// PostgreSQL, `name` for MySQL, the quote character doubled inside), string
+// literals in single quotes with the quote doubled (and, for MySQL, the
+// backslash escaped), and a column type that fits each kind of field.
+#ifndef MDBFILTER_HOST_SQL_DIALECT_H
+#define MDBFILTER_HOST_SQL_DIALECT_H
+
+#include <string>
+#include <string_view>
+
+#include "table_reader.h"
+
+namespace mdbhost {
+
+enum class Dialect { kSqlite, kPostgres, kMysql };
+
+// "sqlite", "postgres" (or "postgresql"), "mysql"; throws HostError (kUsage).
+Dialect ParseDialect(std::string_view name);
+
+std::string QuoteIdentifier(std::string_view name, Dialect dialect);
+void AppendStringLiteral(std::string &out, std::string_view text, Dialect dialect);
+std::string ColumnType(const ColumnInfo &column, Dialect dialect);
+
+// The table's name as a table of this dialect may be called: SQLite keeps
+// names that begin with "sqlite_" for itself.
+std::string SqlTableName(std::string_view outputName, Dialect dialect);
+
+// CREATE TABLE with every column typed, ended by ";\n".
+std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,83 @@
+#include "sql_writer.h"
+
+namespace mdbhost {
+
+void SqlWriter::BeginFile(Output &out) {
+  tableNames_.Clear();
+  switch (dialect_) {
+    case Dialect::kSqlite:
+      out.Write("BEGIN TRANSACTION;\n");
+      break;
+    case Dialect::kPostgres:
+      out.Write("SET client_encoding = 'UTF8';\nBEGIN;\n");
+      break;
+    case Dialect::kMysql:
+      out.Write("SET NAMES utf8mb4;\nSTART TRANSACTION;\n");
+      break;
+  }
+}
+
+void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
+  std::string name = tableNames_.Take(SqlTableName(table.outputName, dialect_));
+  out.Put('\n');
+  insertPrefix_.clear();
+  if (table.columns.empty()) {
+    // No SQL table can be made without a column; say so where it would stand.
+    out.Write("-- " + QuoteIdentifier(name, dialect_) + " has no columns\n");
+    return;
+  }
+  out.Write(CreateTableStatement(table, name, dialect_));
+  insertPrefix_ = "INSERT INTO " + QuoteIdentifier(name, dialect_) + " (";
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (i > 0) insertPrefix_ += ", ";
+    insertPrefix_ += QuoteIdentifier(table.columns[i].outputName, dialect_);
+  }
+  insertPrefix_ += ") VALUES (";
+}
+
+void SqlWriter::AppendLiteral(std::string &out, const Value &v) const {
+  char number[kNumberRoom];
+  switch (v.type) {
+    case Value::Type::kNull:
+      out += "NULL";
+      return;
+    case Value::Type::kBoolean:
+      // PostgreSQL's BOOLEAN takes no integer; the others take 1 and 0.
+      if (dialect_ == Dialect::kPostgres) {
+        out += v.integer != 0 ? "TRUE" : "FALSE";
+      } else {
+        out += v.integer != 0 ? '1' : '0';
+      }
+      return;
+    case Value::Type::kInteger:
+      out.append(number, FormatInteger(number, v.integer));
+      return;
+    case Value::Type::kCurrency:
+      out.append(number, FormatCurrency(number, v.integer));
+      return;
+    case Value::Type::kReal:
+      out.append(number, FormatReal(number, v.real));
+      return;
+    case Value::Type::kDate:
+    case Value::Type::kText:
+      AppendStringLiteral(out, v.text, dialect_);
+      return;
+  }
+}
+
+void SqlWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
+  if (insertPrefix_.empty()) return;
+  line_ = insertPrefix_;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line_ += ", ";
+    AppendLiteral(line_, values[i]);
+  }
+  line_ += ");\n";
+  out.Write(line_);
+}
+
+void SqlWriter::EndFile(Output &out) {
+  out.Write("\nCOMMIT;\n");
+}
+
+}  // namespace mdbhost

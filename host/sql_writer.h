@@ -1,0 +1,38 @@
+// SQL text: CREATE TABLE for each table and one INSERT per row, in one
+// transaction per file. Every identifier is quoted and every value written
+// as a literal of the dialect, so nothing in the file can change what a
+// statement does.
+#ifndef MDBFILTER_HOST_SQL_WRITER_H
+#define MDBFILTER_HOST_SQL_WRITER_H
+
+#include <string>
+
+#include "format_writer.h"
+#include "names.h"
+#include "sql_dialect.h"
+
+namespace mdbhost {
+
+class SqlWriter : public FormatWriter {
+ public:
+  explicit SqlWriter(Dialect dialect) : dialect_(dialect) {}
+
+  void BeginFile(Output &out) override;
+  void BeginTable(Output &out, const TableInfo &table) override;
+  void Row(Output &out, const TableInfo &table, Span<const Value> values) override;
+  void EndFile(Output &out) override;
+  const char *extension() const override { return ".sql"; }
+
+  // A value as a literal of the dialect, appended to out.
+  void AppendLiteral(std::string &out, const Value &v) const;
+
+ private:
+  Dialect dialect_;
+  UniqueNames tableNames_;
+  std::string insertPrefix_;  // empty for a table without columns
+  std::string line_;
+};
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,110 @@
+// Turns the filter's output calls into tables and records for the writers:
+// a table begins with its section (name and field descriptions), each record
+// is one value per field (the record's n-th value belongs to the n-th field),
+// and a record ends with its record break.
+//
+// Nothing is allocated per value: text is gathered in one reusable byte
+// buffer, converted to UTF-8 into the record's own text store, and handed on
+// as views that live until the next record.
+#ifndef MDBFILTER_HOST_TABLE_READER_H
+#define MDBFILTER_HOST_TABLE_READER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+#include "filter_session.h"
+#include "names.h"
+#include "span.h"
+#include "values.h"
+
+namespace mdbhost {
+
+struct ColumnInfo {
+  std::string name;        // as in the file, in UTF-8
+  std::string outputName;  // unique within the table
+  FieldInfoRecord info{};
+  FieldKind kind = FieldKind::kEmpty;
+  uint8_t accessType = 0;  // from the section's column table; 0 when unknown
+};
+
+struct TableInfo {
+  int index = 0;           // 0 for the file's first table
+  std::string name;        // as the filter gives it (at most 16 bytes), UTF-8
+  std::string outputName;  // unique within the file
+  std::vector<ColumnInfo> columns;
+  uint32_t charSet = 0;
+  uint64_t rows = 0;  // records so far; all of them at EndTable
+};
+
+class TableConsumer {
+ public:
+  virtual ~TableConsumer() = default;
+  // Answers whether the table's records are wanted as values; when not, the
+  // records are only counted.
+  virtual bool BeginTable(const TableInfo &table) = 0;
+  virtual void Row(const TableInfo &, Span<const Value>) {}
+  virtual void EndTable(const TableInfo &) {}
+};
+
+class TableReader : public FilterEvents {
+ public:
+  TableReader(TableConsumer &consumer, TextDecoder &decoder);
+
+  // The table being read (its section has begun), or null.
+  const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
+  int tablesSeen() const { return tablesSeen_; }
+
+  void SectionType(int32_t, int32_t, int32_t) override;
+  void CharSet(uint32_t charSet) override { table_.charSet = charSet; }
+  void SectionName(const char *name) override;
+  void FieldInfoBegin() override { table_.columns.clear(); }
+  void FieldInfo(const FieldInfoRecord &info) override;
+  void FieldInfoEnd() override {}
+  void DateBase(int32_t, int32_t julianDay, int32_t, int32_t) override;
+  void SectionStarted(const SectionColumns &columns) override;
+  void Field(const void *value) override;
+  void TextBegin() override;
+  void Char(uint32_t character) override;
+  void Special(int32_t) override;
+  void VarField(const void *chunk, uint32_t count, uint32_t more) override;
+  void VarFieldMore(const void *chunk, uint32_t count, uint32_t more) override;
+  void Break(int32_t kind, uint32_t) override;
+
+ private:
+  void BeginTable();
+  // Takes each field's Access type from the column table, when the table
+  // agrees with every description.
+  void TakeAccessTypes(const SectionColumns &columns);
+  void EndTable();
+  // The slot of the record's next value, or null past the last field.
+  Value *NextValue();
+  void FinishText();
+  void PutDate(Value *v, const uint8_t *bytes);
+  void EndRecord();
+
+  TableConsumer &consumer_;
+  TextDecoder &decoder_;
+  UniqueNames tableNames_;
+  TableInfo table_;
+  int tablesSeen_ = 0;
+  bool inSection_ = false;  // announced, fields not yet complete
+  bool inTable_ = false;    // BeginTable has been called
+  bool wantValues_ = false;
+  int32_t baseJulianDay_ = MDB_DATE_BASE_JULIAN;
+
+  std::vector<Value> values_;
+  // Where each text value lies in text_, resolved to views at the record's end
+  // (text_ may grow while the record is gathered).
+  std::vector<std::pair<uint32_t, uint32_t>> textSpans_;
+  size_t valueIndex_ = 0;
+  Value *textValue_ = nullptr;  // the value whose characters are arriving
+  bool inText_ = false;
+  std::string raw_;   // bytes of the text value being gathered
+  std::string text_;  // UTF-8 text and dates of the record
+};
+
+}  // namespace mdbhost
+
+#endif

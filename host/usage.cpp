@@ -1,0 +1,260 @@
+#include "usage.h"
+
+namespace mdbhost {
+
+namespace {
+
+constexpr const char *kSynopsis = R"(SYNOPSIS
+    mdbfilter tables FILE [--counts]
+    mdbfilter schema FILE [--dialect sqlite|postgres|mysql]
+    mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
+                          [--output PATH | --output-dir DIR]
+    mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
+    mdbfilter info FILE
+    mdbfilter trace FILE [--charset WORD] [--break-answer N]
+    mdbfilter COMMAND --help
+    mdbfilter --help | --version
+)";
+
+constexpr const char *kCommonOptions = R"(COMMON OPTIONS
+    --filter PATH
+        The filter library to load. Default: the one beside the mdbfilter
+        executable.
+    --charset WORD
+        The character-set word given to the reader when it opens the file: a
+        number (0x13A40000) or one of sjis, gb2312, ksc5601, big5. The four
+        double-byte words make the reader join double-byte characters in
+        text. Default 0.
+    --codepage NAME
+        (Not for trace.) The code page of the text in the database, any
+        name iconv knows (windows-1252, windows-1253, CP932, ...).
+        Default: windows-1252, or the double-byte code page of a
+        double-byte --charset word (CP932, CP936, CP949, CP950).
+    --help
+        This command's usage.
+)";
+
+constexpr const char *kExitStatus = R"(EXIT STATUS
+    0   success
+    1   mdbfilter itself failed (writing the output, SQLite, loading the filter)
+    2   a bad command line
+    3   the database file is missing or cannot be read
+    4   a TABLE named on the command line is not in the file
+    5   convert: the output exists (give --force to replace it)
+    9   the file is not a database of the 2048-byte-page layout, or a
+        database of a later layout
+    10  the database holds no user tables
+    11  the file is damaged: the reader gave up while reading it
+    Each error is one line on standard error naming the file, and the table
+    where one was being read. Output is written under a temporary name and
+    renamed only when complete, so no output is left that looks complete
+    when it is not. convert ends with the status of the first input, in the
+    order given, that failed.
+)";
+
+constexpr const char *kValues = R"(VALUES
+    Integers in decimal; Yes/No as 1 and 0 (true and false in JSON,
+    TRUE and FALSE in PostgreSQL SQL); Currency with four decimals
+    (1.0000); Single and Double as the shortest decimal that reads back to
+    the same number; dates as YYYY-MM-DD HH:MM:SS; text and memos in UTF-8.
+    Binary and OLE Object fields, and fields that are empty, are null.
+    Table names reach mdbfilter cut to 16 bytes; names that would repeat are
+    made unique as Name, Name_2, ... in every output.
+)";
+
+constexpr const char *kTablesHelp = R"(NAME
+    mdbfilter tables - list the user tables of a database
+
+SYNOPSIS
+    mdbfilter tables FILE [--counts]
+
+DESCRIPTION
+    Prints the user tables, one per line, in the order in which the database
+    lists them, under the names the other commands use for them.
+
+OPTIONS
+    --counts
+        Follow each name with a tab and the table's number of rows.
+)";
+
+constexpr const char *kSchemaHelp = R"(NAME
+    mdbfilter schema - CREATE TABLE statements for a database
+
+SYNOPSIS
+    mdbfilter schema FILE [--dialect sqlite|postgres|mysql]
+
+DESCRIPTION
+    Prints one CREATE TABLE statement per user table, with a column type
+    that fits each field. Identifiers are quoted for the dialect.
+
+OPTIONS
+    --dialect sqlite|postgres|mysql
+        Default sqlite.
+)";
+
+constexpr const char *kExportHelp = R"(NAME
+    mdbfilter export - write tables as CSV, TSV, JSON, JSON Lines or SQL
+
+SYNOPSIS
+    mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
+                     [--output PATH | --output-dir DIR]
+                     [--no-header] [--delimiter C] [--null TEXT]
+                     [--dialect sqlite|postgres|mysql]
+
+DESCRIPTION
+    Writes every user table, or the TABLEs named by the names that
+    mdbfilter tables prints (case does not matter).
+    csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
+           where they hold the delimiter, a quote or a line break. One table
+           per file.
+    tsv    As csv with a tab and LF line ends.
+    json   One object with a member per table, each an array of row
+           objects; with --output-dir a file per table holding its array.
+    jsonl  One object per row; with a "table" member when the rows of
+           several tables share the output.
+    sql    CREATE TABLE and INSERT statements in one transaction.
+
+OPTIONS
+    --format F
+        Default csv.
+    --output PATH
+        Write to PATH (standard output when absent or -).
+    --output-dir DIR
+        Write one file per table into DIR, named after the table
+        (Customers.csv, Orders.json, ...).
+    --no-header
+        csv, tsv: no header row.
+    --delimiter C
+        csv: the field delimiter, one character (tab may be given as \t).
+    --null TEXT
+        csv, tsv: the text written for a null. Default: nothing. A text
+        value equal to it is written in quotes.
+    --dialect D
+        sql: sqlite (default), postgres or mysql.
+)";
+
+constexpr const char *kConvertHelp = R"(NAME
+    mdbfilter convert - convert databases to SQLite
+
+SYNOPSIS
+    mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
+                      [--jobs N] [--quiet]
+
+DESCRIPTION
+    Writes one SQLite database per FILE with every user table, typed
+    columns, in one transaction. Several files are converted in parallel,
+    one worker per processor. A damaged file is reported and the others go
+    on. Each output is written under a temporary name and renamed when it is
+    complete; an existing output is kept unless --force is given. On a
+    terminal a progress line shows how far the work is.
+
+OPTIONS
+    -o, --output OUT.sqlite
+        The output, for a single FILE. Default: FILE with its extension
+        replaced by .sqlite, beside FILE.
+    --output-dir DIR
+        Write DIR/NAME.sqlite for each FILE.
+    --force
+        Replace existing outputs.
+    --jobs N
+        At most N files at a time. Default: the number of processors.
+    --quiet
+        No progress line and no line per converted file.
+)";
+
+constexpr const char *kInfoHelp = R"(NAME
+    mdbfilter info - facts about a database
+
+SYNOPSIS
+    mdbfilter info FILE
+
+DESCRIPTION
+    Prints the file's variant (1, the older, or 2, the newer), its size,
+    its number of 2048-byte pages, its number of user tables and of rows.
+)";
+
+constexpr const char *kTraceHelp = R"(NAME
+    mdbfilter trace - every call of the reader, one line each
+
+SYNOPSIS
+    mdbfilter trace FILE [--charset WORD] [--break-answer N]
+
+DESCRIPTION
+    Drives the reader over FILE as a host does and prints one line per
+    event: "open R", then per section SectionType, CharSet, SectionName,
+    FieldInfoBegin, FieldInfo ..., FieldInfoEnd, DateBase, then the values
+    (Field, TextBegin/Char/Special, VarField/VarFieldMore) and the breaks
+    (Break KIND WORD), and "end" after the end-of-file break; "Bail CODE"
+    and "bailed" when the reader gives up. Record breaks are answered with
+    N, section and end-of-file breaks with 1; the reader is asked again
+    whenever it returns without either, at most 1000000 times. The file is
+    handed to the reader as it is, without the checks of the other commands.
+    The status is 0 whenever the trace could be printed.
+
+OPTIONS
+    --break-answer N
+        The answer to record breaks. Default 0.
+)";
+
+struct CommandText {
+  const char *name;
+  const char *text;
+};
+constexpr CommandText kCommands[] = {
+    {"tables", kTablesHelp},   {"schema", kSchemaHelp}, {"export", kExportHelp},
+    {"convert", kConvertHelp}, {"info", kInfoHelp},     {"trace", kTraceHelp},
+};
+
+}  // namespace
+
+std::string ManualText() {
+  std::string s = R"(NAME
+    mdbfilter - read databases of the old 2048-byte-page Access layout
+
+)";
+  s += kSynopsis;
+  s += R"(
+DESCRIPTION
+    mdbfilter loads the filter library as a document-conversion host does
+    and turns a database of the old layout (Access 1.x and 2.0) into CSV,
+    JSON, SQL or an SQLite database. Databases of later layouts are refused.
+
+COMMANDS
+    tables    the user tables, with their row counts when asked
+    schema    CREATE TABLE statements
+    export    tables as CSV, TSV, JSON, JSON Lines or SQL
+    convert   one SQLite database per input file, several in parallel
+    info      the file's variant, size, page count and table count
+    trace     every call of the reader, one line each (for diagnosis)
+
+)";
+  s += kCommonOptions;
+  s += "\n";
+  s += kValues;
+  s += "\n";
+  s += kExitStatus;
+  s += R"(
+EXAMPLES
+    mdbfilter tables shop.mdb --counts
+    mdbfilter export shop.mdb Customers --output customers.csv
+    mdbfilter export shop.mdb --format jsonl --output shop.jsonl
+    mdbfilter convert *.mdb --output-dir converted/
+)";
+  return s;
+}
+
+std::string CommandHelp(const std::string &command) {
+  for (const CommandText &c : kCommands) {
+    if (command == c.name) {
+      std::string s = c.text;
+      s += "\n";
+      s += kCommonOptions;
+      s += "\n";
+      s += kExitStatus;
+      return s;
+    }
+  }
+  return std::string();
+}
+
+}  // namespace mdbhost

@@ -1,0 +1,16 @@
+// The usage texts: the whole manual (mdbfilter --help) and one page per
+// command (mdbfilter COMMAND --help).
+#ifndef MDBFILTER_HOST_USAGE_H
+#define MDBFILTER_HOST_USAGE_H
+
+#include <string>
+
+namespace mdbhost {
+
+std::string ManualText();
+// Empty for a name that is no command.
+std::string CommandHelp(const std::string &command);
+
+}  // namespace mdbhost
+
+#endif
