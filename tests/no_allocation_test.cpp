@@ -1,7 +1,7 @@
 // Reading a file takes no memory: from the open to the end-of-file break the
 // filter allocates nothing, neither from the process heap nor through malloc
-// or operator new. The lean host allocates nothing itself, so whatever the
-// counters see while it drives the filter is the filter's.
+// or operator new, on databases of both variants with every feature. The lean host allocates
+// nothing itself, so whatever the counters see while it drives the filter is the filter's.
 //
 // The counters: the process heap stand-in counts its own allocations (POSIX);
 // operator new is replaced in this test binary; malloc is counted by
@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture/database_writer.h"
+#include "fixture/description.h"
 #include "lean_host.h"
 #include "test_host.h"
 #ifndef _WIN32
@@ -226,20 +228,81 @@ TEST(NoAllocation, TheCountersSeeAnAllocation) {
 #endif
 }
 
+// Databases with every feature the reader has: every column type, memos in
+// the row and in long-value rows over several chunks, forwarded and deleted
+// rows, display properties, data and catalog chains over several pages, a
+// hole in the newer variant's column table, a date among the variable
+// values, text beyond row position 256 and double-byte text.
+constexpr const char *kEveryFeatureOlder = R"(
+system-tables
+catalog-rows-per-page 2
+column-rows-per-page 4
+table Everything rows-per-page=2
+column Flag yesno
+column Small byte
+column Count integer decimals=0
+column Big long width=2000
+column Money currency format=Currency
+column Ratio single format=Percent
+column Exact double decimals=5
+column Born date format="Medium Date"
+column Blob binary 8
+column Label text 20 format=dd-mm-yy
+column Picture ole
+column Notes memo
+row true 7 -300 100000 12.5 0.25 2.5 36000.5 x"0102" "one" x"ffee" in"a note"
+row false 255 32767 -1 -0.5 -1.5 1e-300 0.0000001 null "" null lv"0123456789"*30 ; forwarded
+row null null null null null null null null null null null null ; deleted
+row true 1 2 3 4 5 6 7 x"00" x"82a0824141" x"00" "last"
+table Wide older=lv
+column Pad binary 240
+column A text 10 width=1440
+column B text 10
+row x"00" "ten chars!" "and more.."
+fill 40
+)";
+
+constexpr const char *kEveryFeatureNewer = R"(
+variant 2
+table Everything rows-per-page=3
+column Flag yesno number=1
+column Count integer number=2 width=1440
+column Money currency number=3 format=Currency
+column Exact double number=4
+column Born date number=6 format="Short Date"
+column Moving date number=7 vardate
+column Label text 20 number=8
+column Notes memo number=9
+row true -300 12.5 2.5 36000.5 36001.25 "one" in"a note"
+row false 5 -0.5 1e-300 0.0000001 null "" lv"0123456789"*30 ; forwarded
+row null null null null null null null null
+table Second property-row-start=1960
+column AlphaColumn long width=1440 format=Standard
+column BetaColumn text 20 width=2880 format=Scientific
+row 1 "b"
+fill 30
+)";
+
 struct Reading {
-  const char *name;
+  const char *name;         // a conformance database, or the fixture's name
+  const char *description;  // the fixture writer's description; null: conformance
   uint32_t charSet;
   int32_t recordAnswer;  // 1: a step per record
 };
+
+std::vector<uint8_t> DatabaseOf(const Reading &r) {
+  if (r.description != nullptr)
+    return fixture::WriteDatabase(fixture::ParseDescription(r.description));
+  if (testhost::SharedDir().empty()) return {};
+  return testhost::ReadFileBytes(testhost::SharedDir() + "/conformance/" + r.name + ".mdb");
+}
 
 class NoAllocationWhileReading : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
   const Reading r = GetParam();
-  if (testhost::SharedDir().empty()) GTEST_SKIP() << "no shared folder with databases";
-  const std::vector<uint8_t> file =
-      testhost::ReadFileBytes(testhost::SharedDir() + "/conformance/" + r.name + ".mdb");
-  ASSERT_FALSE(file.empty()) << r.name;
+  const std::vector<uint8_t> file = DatabaseOf(r);
+  if (file.empty()) GTEST_SKIP() << "no shared folder with databases";
 
   leanhost::Options options;
   options.charSet = r.charSet;
@@ -256,23 +319,24 @@ TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
 
   ASSERT_EQ(opened, MDB_OPEN_OK) << r.name;
   EXPECT_TRUE(host.endOfFile) << r.name;
+  EXPECT_EQ(host.bails, 0u) << r.name;
   EXPECT_GT(host.outputCalls, 0u);
   EXPECT_EQ(window.seen.heap, 0u) << "process heap allocations while reading " << r.name;
   EXPECT_EQ(window.seen.news, 0u) << "operator new while reading " << r.name;
   EXPECT_EQ(window.seen.mallocs, 0u) << "malloc while reading " << r.name;
 }
 
-// Together these hold every column type, memos inline and in long-value rows,
-// forwarded rows, properties of both variants, holes in the column table,
-// double-byte text and tables over several pages.
 INSTANTIATE_TEST_SUITE_P(
     Databases, NoAllocationWhileReading,
-    ::testing::Values(Reading{"v1_all_types", 0, 0}, Reading{"v2_all_types", 0, 1},
-                      Reading{"v1_props_formats", 0, 0}, Reading{"v2_props_values", 0, 1},
-                      Reading{"memo_lv", 0, 0}, Reading{"memo_inline", 0, 1},
-                      Reading{"memo_after_text_256", 0, 0}, Reading{"forwarded_rows", 0, 1},
-                      Reading{"v2_holes", 0, 0}, Reading{"many_tables_v1", 0, 1},
-                      Reading{"charset_sjis", MDB_CHARSET_SHIFT_JIS, 0}),
+    ::testing::Values(
+        Reading{"EveryFeatureOlder", kEveryFeatureOlder, MDB_CHARSET_SHIFT_JIS, 0},
+        Reading{"EveryFeatureNewer", kEveryFeatureNewer, 0, 1},
+        Reading{"v1_all_types", nullptr, 0, 0}, Reading{"v2_all_types", nullptr, 0, 1},
+        Reading{"v1_props_formats", nullptr, 0, 0}, Reading{"v2_props_values", nullptr, 0, 1},
+        Reading{"memo_lv", nullptr, 0, 0}, Reading{"memo_inline", nullptr, 0, 1},
+        Reading{"memo_after_text_256", nullptr, 0, 0}, Reading{"forwarded_rows", nullptr, 0, 1},
+        Reading{"v2_holes", nullptr, 0, 0}, Reading{"many_tables_v1", nullptr, 0, 1},
+        Reading{"charset_sjis", nullptr, MDB_CHARSET_SHIFT_JIS, 0}),
     [](const ::testing::TestParamInfo<Reading> &info) {
       return std::string(info.param.name) + (info.param.recordAnswer ? "_StepPerRecord" : "");
     });
