@@ -41,10 +41,16 @@ std::atomic<uint64_t> g_mallocs{0};
 void CountNew() {
   if (g_counting.load(std::memory_order_relaxed)) g_news.fetch_add(1, std::memory_order_relaxed);
 }
-void CountMalloc() {
+[[maybe_unused]] void CountMalloc() {
   if (g_counting.load(std::memory_order_relaxed)) {
     g_mallocs.fetch_add(1, std::memory_order_relaxed);
   }
+}
+
+// The replaced operator delete frees through this, out of line, so that the
+// compiler does not take free() of a block from operator new for a mismatch.
+[[gnu::noinline]] void ReleaseBlock(void *p) {
+  std::free(p);
 }
 
 }  // namespace
@@ -72,22 +78,22 @@ void *operator new[](std::size_t n, const std::nothrow_t &) noexcept {
   return std::malloc(n == 0 ? 1 : n);
 }
 void operator delete(void *p) noexcept {
-  std::free(p);
+  ReleaseBlock(p);
 }
 void operator delete[](void *p) noexcept {
-  std::free(p);
+  ReleaseBlock(p);
 }
 void operator delete(void *p, std::size_t) noexcept {
-  std::free(p);
+  ReleaseBlock(p);
 }
 void operator delete[](void *p, std::size_t) noexcept {
-  std::free(p);
+  ReleaseBlock(p);
 }
 void operator delete(void *p, const std::nothrow_t &) noexcept {
-  std::free(p);
+  ReleaseBlock(p);
 }
 void operator delete[](void *p, const std::nothrow_t &) noexcept {
-  std::free(p);
+  ReleaseBlock(p);
 }
 
 // ---- malloc, counted ------------------------------------------------------------
