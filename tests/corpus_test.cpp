@@ -5,49 +5,16 @@
 #include <gtest/gtest.h>
 
 // iconv decodes the names in each file's code page; the Windows build has
-// none, and the corpus is read there through the host's own tests.
+// none.
 #ifndef _WIN32
-#include <iconv.h>
-
-#include <fstream>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "corpus_manifest.h"
 #include "test_host.h"
 
 namespace {
 
 using testhost::TestHost;
-
-std::string CorpusDir() {
-  std::string shared = testhost::SharedDir();
-  return shared.empty() ? shared : shared + "/corpus";
-}
-
-// The bytes as UTF-8, read in the given code page.
-std::string ToUtf8(const std::string &bytes, const std::string &codepage) {
-  iconv_t cd = iconv_open("UTF-8", codepage.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no iconv for " + codepage + ">";
-  std::string out(bytes.size() * 4 + 4, '\0');
-  char *in = const_cast<char *>(bytes.data());
-  size_t inLeft = bytes.size();
-  char *o = out.data();
-  size_t outLeft = out.size();
-  size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return "<not " + codepage + ">";
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-std::string FromHex(const std::string &hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
 
 const char *TypeName(uint8_t type) {
   switch (type) {
@@ -123,22 +90,16 @@ std::vector<std::pair<std::string, std::string>> ColumnsOf(const testhost::Lines
 }
 
 TEST(Corpus, EveryOldLayoutFileReadsWhole) {
-  const std::string dir = CorpusDir();
-  if (dir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";
-  std::ifstream in(dir + "/manifest.json");
-  ASSERT_TRUE(in) << "no manifest in " << dir;
-  const nlohmann::json manifest = nlohmann::json::parse(in);
+  const std::string dir = corpus::Dir(testhost::SharedDir());
+  if (dir.empty()) GTEST_SKIP() << "the shared corpus folder (with its manifest.json) is absent";
   int files = 0;
-  for (const auto &file : manifest) {
-    if (file.value("layout", "") != "old") continue;
+  for (const corpus::File &file : corpus::LoadManifest(dir)) {
+    if (!file.oldLayout) continue;
     ++files;
-    const std::string name = file["file"];
-    const std::string codepage = file["codepage"];
-    SCOPED_TRACE(name);
-    TestHost host(testhost::ReadFileBytes(dir + "/" + name));
-    const auto &tables = file["user_tables"];
+    SCOPED_TRACE(file.file);
+    TestHost host(testhost::ReadFileBytes(dir + "/" + file.file));
     int32_t open = host.Open();
-    if (tables.empty()) {
+    if (file.tables.empty()) {
       EXPECT_EQ(open, MDB_OPEN_NO_TABLES);
       continue;
     }
@@ -164,17 +125,16 @@ TEST(Corpus, EveryOldLayoutFileReadsWhole) {
       needSection = last == MDB_BREAK_SECTION;
     }
     EXPECT_FALSE(host.bailed());
-    ASSERT_EQ(seen.size(), tables.size());
-    for (size_t i = 0; i < tables.size(); ++i) {
-      const auto &want = tables[i];
-      SCOPED_TRACE(want["name"].get<std::string>());
-      EXPECT_EQ(seen[i].nameBytes, FromHex(want["name_bytes"]).substr(0, kTableNameMax));
-      EXPECT_EQ(seen[i].records, want["rows"].get<int>());
-      const auto &columns = want["columns"];
-      ASSERT_EQ(seen[i].columns.size(), columns.size());
-      for (size_t c = 0; c < columns.size(); ++c) {
-        EXPECT_EQ(ToUtf8(seen[i].columns[c].first, codepage), columns[c][0].get<std::string>());
-        EXPECT_EQ(seen[i].columns[c].second, columns[c][1].get<std::string>());
+    ASSERT_EQ(seen.size(), file.tables.size());
+    for (size_t i = 0; i < file.tables.size(); ++i) {
+      const corpus::Table &want = file.tables[i];
+      SCOPED_TRACE(want.name);
+      EXPECT_EQ(seen[i].nameBytes, want.nameBytes.substr(0, kTableNameMax));
+      EXPECT_EQ(seen[i].records, want.rows);
+      ASSERT_EQ(seen[i].columns.size(), want.columns.size());
+      for (size_t c = 0; c < want.columns.size(); ++c) {
+        EXPECT_EQ(corpus::ToUtf8(seen[i].columns[c].first, file.codepage), want.columns[c].name);
+        EXPECT_EQ(seen[i].columns[c].second, want.columns[c].type);
       }
     }
   }

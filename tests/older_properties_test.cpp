@@ -12,6 +12,7 @@
 
 #include "catalog/older_properties.h"
 #include "fixture/catalog_pages.h"
+#include "fixture/description.h"
 #include "test_host.h"
 
 namespace {
@@ -147,8 +148,11 @@ TEST(IsPropertyRow, TheRowOfTheTable) {
     };
   };
   auto good = [] { return fixture::ReferencePropertyRow("Orders", 1, 8); };
+  auto longName = [] { return fixture::ReferencePropertyRow("OrdersOfTheLastTenYears", 1, 8); };
   const Case cases[] = {
       {"the table's property row", "Orders", good, 300, 1},
+      {"a name of more than 16 bytes", "OrdersOfTheLastTenYears", longName, 300, 1},
+      {"that name cut to 16 bytes", "OrdersOfTheLastT", longName, 300, 0},
       {"the name followed by another letter", "Order", good, 300, 0},
       {"another table's row", "Ordens", good, 300, 0},
       {"byte 3 not 10", "Orders", spoiled(3, 11), 300, 0},
@@ -162,14 +166,16 @@ TEST(IsPropertyRow, TheRowOfTheTable) {
   for (const Case &c : cases) {
     testhost::TestHost host({});
     VwProcData *proc = host.proc();
-    std::strcpy(proc->section.tableName, c.table);
     Bytes row = c.row();
     const size_t fits = std::min(row.size(), static_cast<size_t>(kPageSize - c.start));
     std::memcpy(proc->page + c.start, row.data(), fits);
+    const int32_t n = static_cast<int32_t>(std::strlen(c.table));
+    const ByteSpan name{reinterpret_cast<const uint8_t *>(c.table), n};
     int16_t position = -1;
-    EXPECT_EQ(IsPropertyRow(static_cast<int16_t>(c.start), &position, proc), c.expected) << c.what;
+    EXPECT_EQ(IsPropertyRow(static_cast<int16_t>(c.start), name, &position, proc), c.expected)
+        << c.what;
     if (c.expected == 1) {
-      EXPECT_EQ(position, 43 + 6) << c.what;
+      EXPECT_EQ(position, 43 + n) << c.what;
     }
   }
 }
@@ -462,6 +468,35 @@ TEST(ReadColumnProps1, FindsThePropertyData) {
     EXPECT_EQ(out.answer, c.answer) << c.what;
     if (c.answer == 1) ExpectColumns(out, 1, {{4, kNoFormat, 0, 2, 17}}, c.what);
   }
+}
+
+// Table names reach the section cut to 16 bytes, while a property row holds
+// the whole name: a long-named table finds its own row by the whole name,
+// and one whose name shares the first 16 bytes takes none of it.
+TEST(ReadColumnProps1, TablesWithLongNamesFindTheirOwnPropertyRow) {
+  const fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+table ShipmentsOfTheYear1993
+column ID long
+table ShipmentsOfTheYear1994
+column ID long width=2000
+table Shipments
+column ID long width=3000
+)");
+  testhost::TestHost host(fixture::WriteDatabase(desc));
+  std::vector<std::string> seen;
+  for (const std::string &line : host.RunAll()) {
+    if (line.rfind("SectionName ", 0) == 0 || line.rfind("FieldInfo ", 0) == 0) {
+      seen.push_back(line.substr(0, line.find(" dataType=")));
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "SectionName \"ShipmentsOfTheYe\"",
+                      "FieldInfo width=12 name=\"ID\"",
+                      "SectionName \"ShipmentsOfTheYe\"",
+                      "FieldInfo width=17 name=\"ID\"",
+                      "SectionName \"Shipments\"",
+                      "FieldInfo width=26 name=\"ID\"",
+                  }));
 }
 
 TEST(ReadColumnProps1, ACyclicCatalogChainEndsPromptly) {

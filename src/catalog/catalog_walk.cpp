@@ -135,6 +135,23 @@ void SetDisplayDefaults(VwProcData *proc) {
 
 }  // namespace
 
+bool CatalogRowName(ByteSpan page, int32_t s, int32_t *end, int32_t *nameStart,
+                    int32_t *nameLength) {
+  uint16_t length = 0;
+  if (!SpanU16(page, s + kRowLengthOffset, &length)) return false;
+  if (length >= kPageSize || s - kNameEndFromEnd + length >= kPageSize) return false;
+  const int32_t e = s + length;
+  uint8_t first = 0;
+  uint8_t after = 0;
+  if (!SpanU8(page, e - kNameStartFromEnd, &first)) return false;
+  if (!SpanU8(page, e - kNameEndFromEnd, &after)) return false;
+  if (s + first >= kPageSize) return false;
+  *end = e;
+  *nameStart = s + first;
+  *nameLength = after > first ? after - first : 0;
+  return true;
+}
+
 uint16_t ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
@@ -143,23 +160,14 @@ uint16_t ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc)
   if (!TestByte(page, s + kOneByteOffset, 1)) return 0;
   if (!TestByte(page, s + kZeroByteOffset, 0)) return 0;
 
-  uint16_t length = 0;
-  if (!SpanU16(page, s + kRowLengthOffset, &length)) return 0;
-  if (length >= kPageSize || s - kNameEndFromEnd + length >= kPageSize) return 0;
-  const int32_t e = s + length;
-
-  uint8_t nameStart = 0;
-  uint8_t nameEnd = 0;
-  if (!SpanU8(page, e - kNameStartFromEnd, &nameStart)) return 0;
-  if (!SpanU8(page, e - kNameEndFromEnd, &nameEnd)) return 0;
-  if (s + nameStart >= kPageSize) return 0;
-
-  int32_t nameLength = static_cast<int32_t>(nameEnd) - nameStart;
-  if (nameLength < 0) nameLength = 0;
+  int32_t e = 0;
+  int32_t nameStart = 0;
+  int32_t nameLength = 0;
+  if (!CatalogRowName(page, s, &e, &nameStart, &nameLength)) return 0;
   if (nameLength > kTableNameMax) nameLength = kTableNameMax;
-  if (!SpanHas(page, s + nameStart, nameLength)) return 0;
+  if (!SpanHas(page, nameStart, nameLength)) return 0;
   char *name = proc->section.tableName;
-  std::memcpy(name, page.data + s + nameStart, static_cast<size_t>(nameLength));
+  std::memcpy(name, page.data + nameStart, static_cast<size_t>(nameLength));
   name[nameLength] = '\0';
   if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return 0;
 

@@ -10,7 +10,8 @@
 //      7 |    1 | 16
 //     11 |    1 | 16
 //     12 |    1 | 8
-//     38 |    n | the table's name (n = its length)
+//     38 |    n | the table's whole name (n = its length), which the
+//               | section's tableName holds cut to 16 bytes
 // 38 + n |    1 | 3
 // 39 + n |    1 | 1
 // 43 + n |    2 | 0x80 0x03: the property data follow in this row
@@ -38,6 +39,7 @@
 
 #include <cstring>
 
+#include "catalog/catalog_walk.h"
 #include "catalog/format_names.h"
 #include "interface/damage.h"
 #include "pages/byte_reader.h"
@@ -57,6 +59,8 @@ constexpr int32_t kPropRowNameOffset = 38;
 constexpr uint8_t kAfterNameFirst = 3;
 constexpr uint8_t kAfterNameSecond = 1;
 constexpr int32_t kPropDataFromName = 43;  // the data begin at 43 + n
+// A catalog row's name runs between two one-byte positions of the row.
+constexpr int32_t kWholeNameRoom = 255;
 
 constexpr uint8_t kInlineFirst = 0x80;
 constexpr uint8_t kInlineSecond = 0x03;
@@ -217,6 +221,32 @@ Scan ReadBlock(ByteSpan page, int32_t rowStart, int32_t rowLength, int32_t *pos,
   return Scan::kGoOn;
 }
 
+// The name the property row holds: the table's whole name. tableName holds
+// at most 16 bytes of it; a name that fills them is taken whole from the
+// table's own catalog row, which the walk has just accepted on catalogPage,
+// the page in the buffer. When that row is not there, or its name does not
+// begin with tableName's bytes, tableName is compared as it stands.
+ByteSpan PropertyRowName(const VwProcData *proc, uint8_t (&whole)[kWholeNameRoom]) {
+  const char *cut = proc->section.tableName;
+  int32_t n = 0;
+  while (n < kTableNameSize && cut[n] != '\0') ++n;
+  const ByteSpan asStored{reinterpret_cast<const uint8_t *>(cut), n};
+  if (n < kTableNameMax) return asStored;
+  const uint32_t rowPos = proc->section.catalogRowPos;
+  if (rowPos / kPageSize != proc->save.catalogPage) return asStored;
+  const ByteSpan page = PageSpan(proc);
+  int32_t end = 0;
+  int32_t start = 0;
+  int32_t length = 0;
+  if (!CatalogRowName(page, static_cast<int32_t>(rowPos % kPageSize), &end, &start, &length)) {
+    return asStored;
+  }
+  if (length <= n || length > kWholeNameRoom || !SpanEquals(page, start, cut, n)) return asStored;
+  if (!SpanHas(page, start, length)) return asStored;
+  std::memcpy(whole, page.data + start, static_cast<size_t>(length));
+  return ByteSpan{whole, length};
+}
+
 // Finds the property row from the catalog row after the table's own on,
 // following the catalog chain. Answers the row's start and the position of
 // the property data in it, or false.
@@ -224,6 +254,8 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
   const VwSaveData &save = proc->save;
   if (EnsurePage(save.catalogPage, proc) == 0) return false;
   const ByteSpan page = PageSpan(proc);
+  uint8_t whole[kWholeNameRoom];
+  const ByteSpan name = PropertyRowName(proc, whole);
   uint16_t row = save.catalogRow;
   uint16_t rowCount = save.catalogRowCount;
   ChainWalk walk{0, save.catalogPage};
@@ -242,7 +274,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
     if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
     if ((entry & kRowFlagsMask) != 0) {
       const int16_t start = static_cast<int16_t>(entry & kRowPositionMask);
-      if (IsPropertyRow(start, dataPosition, proc)) {
+      if (IsPropertyRow(start, name, dataPosition, proc)) {
         *rowStart = start;
         return true;
       }
@@ -280,17 +312,17 @@ bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
 
 }  // namespace
 
-uint16_t IsPropertyRow(int16_t start, int16_t *dataPosition, VwProcData *proc) {
+uint16_t IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
   if (s < 0 || s + kPropRowHeadLast >= kPageSize) return 0;
   for (const ExpectedByte &b : kPropRowSignature) {
     if (!TestByte(page, s + b.offset, b.value)) return 0;
   }
-  const char *name = proc->section.tableName;
-  int32_t n = 0;
-  while (n < kTableNameSize && name[n] != '\0') ++n;
-  if (!SpanEquals(page, s + kPropRowNameOffset, name, n)) return 0;
+  const int32_t n = name.size;
+  if (!SpanEquals(page, s + kPropRowNameOffset, reinterpret_cast<const char *>(name.data), n)) {
+    return 0;
+  }
   if (s + kPropRowNameOffset + 1 + n >= kPageSize) return 0;
   if (!TestByte(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return 0;
   if (!TestByte(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return 0;

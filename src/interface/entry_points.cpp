@@ -31,14 +31,18 @@
 
 namespace {
 
-// Entries of the host's table that VwGetRtns writes.
-constexpr int kEntriesAlways = 18;    // 0..17
-constexpr int kEntryDoSpecial = 18;   // when count >= 19
-constexpr int kFirstNullEntryA = 19;  // 19..22 when count >= 23
+// Entries of the host's table that VwGetRtns writes, and the least host
+// number that asks for each group.
+constexpr int kEntriesAlways = 18;  // 0..17 whenever the number is not 0
+constexpr int kEntryDoSpecial = 18;
+constexpr uint16_t kCountForDoSpecial = 19;
+constexpr int kFirstNullEntryA = 19;  // 19..22
 constexpr int kLastNullEntryA = 22;
-constexpr int kFirstNullEntryB = 23;  // 23..33 when count >= 30
+constexpr uint16_t kCountForNullEntriesA = 23;
+constexpr int kFirstNullEntryB = 23;  // 23..33
 constexpr int kLastNullEntryB = 33;
-constexpr int kTrailingNullEntries[] = {34, 35};
+constexpr uint16_t kCountForNullEntriesB = 30;
+constexpr int kTrailingNullEntries[] = {34, 35};  // null in every case
 
 // Information codes and their answers.
 constexpr uint16_t kInfoAnswer2 = 16928;
@@ -93,11 +97,11 @@ void VwGetRtns(void **table, uint16_t count) {
       Entry(&VwGetSectionData), Entry(&VwSetSectionData), Entry(&VwStreamReadRecord),
   };
   for (int e = 0; e < kEntriesAlways; ++e) table[e] = entries[e];
-  if (count >= kEntryDoSpecial + 1) table[kEntryDoSpecial] = Entry(&VwDoSpecial);
-  if (count >= kLastNullEntryA + 1) {
+  if (count >= kCountForDoSpecial) table[kEntryDoSpecial] = Entry(&VwDoSpecial);
+  if (count >= kCountForNullEntriesA) {
     for (int e = kFirstNullEntryA; e <= kLastNullEntryA; ++e) table[e] = nullptr;
   }
-  if (count >= 30) {
+  if (count >= kCountForNullEntriesB) {
     for (int e = kFirstNullEntryB; e <= kLastNullEntryB; ++e) table[e] = nullptr;
   }
 }

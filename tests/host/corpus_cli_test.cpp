@@ -1,0 +1,251 @@
+// The shared corpus of real databases through the built `mdbfilter`, as a
+// user runs it: every user table of the manifest listed in catalog order with
+// its row count, its columns named and typed, converted into SQLite with the
+// same tables, rows and UTF-8 names, exported as CSV that parses back to the
+// same rows and columns; and the files of later layouts, or files that are
+// no database, refused with one line that says why.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../corpus_manifest.h"
+#include "cli_harness.h"
+
+namespace {
+
+using namespace clitest;
+
+// The column types of `schema --dialect mysql`, the dialect that tells the
+// Access types apart best (only Binary and OLE share one).
+const std::map<std::string, std::string> kMysqlTypes = {
+    {"YesNo", "BOOLEAN"}, {"Byte", "TINYINT UNSIGNED"},  {"Integer", "SMALLINT"},
+    {"Long", "INT"},      {"Currency", "DECIMAL(19,4)"}, {"Single", "FLOAT"},
+    {"Double", "DOUBLE"}, {"DateTime", "DATETIME"},      {"Text", "VARCHAR("},
+    {"Memo", "LONGTEXT"}, {"OLE", "LONGBLOB"},           {"Binary", "LONGBLOB"},
+};
+
+struct SchemaTable {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> columns;  // name, type
+};
+
+// The tables of `schema --dialect mysql` output, each with its columns.
+std::vector<SchemaTable> ParseMysqlSchema(const std::string &text) {
+  std::vector<SchemaTable> tables;
+  for (const std::string &line : Lines(text)) {
+    if (line.rfind("CREATE TABLE `", 0) == 0) {
+      size_t from = line.find('`') + 1;
+      tables.push_back({line.substr(from, line.rfind('`') - from), {}});
+    } else if (line.rfind("  `", 0) == 0 && !tables.empty()) {
+      size_t close = line.find('`', 3);
+      std::string type = line.substr(close + 2);
+      if (!type.empty() && type.back() == ',') type.pop_back();
+      tables.back().columns.emplace_back(line.substr(3, close - 3), type);
+    }
+  }
+  return tables;
+}
+
+// CSV as RFC 4180 has it: fields split at commas, records at line ends
+// (CRLF or LF) outside quotes, quoted fields with "" for a quote.
+std::vector<std::vector<std::string>> ParseCsv(const std::string &text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false;
+  bool any = false;  // the record has begun
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = any = true;
+    } else if (c == ',') {
+      record.push_back(field);
+      field.clear();
+      any = true;
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      record.push_back(field);
+      records.push_back(record);
+      record.clear();
+      field.clear();
+      any = false;
+    } else {
+      field += c;
+      any = true;
+    }
+  }
+  if (any) {
+    record.push_back(field);
+    records.push_back(record);
+  }
+  return records;
+}
+
+bool IsUtf8(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::string SqlName(const std::string &name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+class CorpusCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = corpus::Dir(SharedDir());
+    if (dir_.empty()) GTEST_SKIP() << "the shared corpus folder (with its manifest.json) is absent";
+    for (const corpus::File &f : corpus::LoadManifest(dir_)) {
+      if (f.oldLayout) oldLayout_.push_back(f);
+    }
+    ASSERT_FALSE(oldLayout_.empty());
+  }
+  std::string Path(const corpus::File &f) const { return dir_ + "/" + f.file; }
+
+  std::string dir_;
+  std::vector<corpus::File> oldLayout_;
+  Scratch scratch_;
+};
+
+TEST_F(CorpusCli, TablesAndSchemaAreTheManifests) {
+  for (const corpus::File &f : oldLayout_) {
+    SCOPED_TRACE(f.file);
+    Result tables = RunCli({"tables", Path(f), "--counts", "--codepage", f.codepage});
+    if (f.tables.empty()) {
+      EXPECT_EQ(tables.code, 10);
+      EXPECT_NE(tables.err.find("no user tables"), std::string::npos) << tables.err;
+      continue;
+    }
+    ASSERT_EQ(tables.code, 0) << tables.err;
+    EXPECT_EQ(tables.err, "");
+    std::vector<std::string> listed;
+    for (const corpus::Table &t : f.tables) {
+      listed.push_back(corpus::CutName(t, f.codepage) + "\t" + std::to_string(t.rows));
+    }
+    EXPECT_EQ(Lines(tables.out), listed);
+
+    Result schema = RunCli({"schema", Path(f), "--dialect", "mysql", "--codepage", f.codepage});
+    ASSERT_EQ(schema.code, 0) << schema.err;
+    std::vector<SchemaTable> seen = ParseMysqlSchema(schema.out);
+    ASSERT_EQ(seen.size(), f.tables.size()) << schema.out;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const corpus::Table &want = f.tables[i];
+      SCOPED_TRACE(want.name);
+      EXPECT_EQ(seen[i].name, corpus::CutName(want, f.codepage));
+      ASSERT_EQ(seen[i].columns.size(), want.columns.size());
+      for (size_t c = 0; c < want.columns.size(); ++c) {
+        EXPECT_EQ(seen[i].columns[c].first, want.columns[c].name);
+        const std::string &type = kMysqlTypes.at(want.columns[c].type);
+        EXPECT_EQ(seen[i].columns[c].second.substr(0, type.size()), type)
+            << want.columns[c].name << " " << want.columns[c].type;
+      }
+    }
+  }
+}
+
+TEST_F(CorpusCli, ConvertGivesTheManifestsTablesAndRowsInUtf8) {
+  for (const corpus::File &f : oldLayout_) {
+    if (f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    const std::string out = scratch_.Path(f.file + ".sqlite");
+    Result conv = RunCli({"convert", Path(f), "-o", out, "--codepage", f.codepage});
+    ASSERT_EQ(conv.code, 0) << conv.err;
+    std::string names;
+    for (const corpus::Table &t : f.tables) names += corpus::CutName(t, f.codepage) + "\n";
+    EXPECT_EQ(Query(out, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+              names);
+    for (const corpus::Table &t : f.tables) {
+      const std::string table = SqlName(corpus::CutName(t, f.codepage));
+      SCOPED_TRACE(t.name);
+      EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table), std::to_string(t.rows) + "\n");
+      std::string columns;
+      for (const corpus::Column &c : t.columns) columns += c.name + "\n";
+      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" + corpus::CutName(t, f.codepage) +
+                               "') ORDER BY cid"),
+                columns);
+      for (const corpus::Column &c : t.columns) {
+        if (c.type != "Text" && c.type != "Memo") continue;
+        std::string text = Query(out, "SELECT " + SqlName(c.name) + " FROM " + table);
+        EXPECT_TRUE(IsUtf8(text)) << c.name;
+        EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table + " WHERE typeof(" + SqlName(c.name) +
+                                 ") NOT IN ('text', 'null')"),
+                  "0\n")
+            << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(CorpusCli, CsvOfEveryTableParsesBackToItsRowsAndColumns) {
+  for (const corpus::File &f : oldLayout_) {
+    if (f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    const std::string dir = scratch_.Path(f.file + "-csv");
+    Result csv = RunCli(
+        {"export", Path(f), "--format", "csv", "--output-dir", dir, "--codepage", f.codepage});
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    for (const corpus::Table &t : f.tables) {
+      SCOPED_TRACE(t.name);
+      auto records = ParseCsv(ReadFile(dir + "/" + corpus::CutName(t, f.codepage) + ".csv"));
+      ASSERT_EQ(records.size(), static_cast<size_t>(t.rows) + 1);
+      std::vector<std::string> header;
+      for (const corpus::Column &c : t.columns) header.push_back(c.name);
+      EXPECT_EQ(records[0], header);
+      for (size_t r = 1; r < records.size(); ++r) {
+        ASSERT_EQ(records[r].size(), t.columns.size()) << "record " << r;
+      }
+    }
+  }
+}
+
+// The later layouts name themselves; a real database cut short, or one whose
+// catalog pages do not name a catalog, is no database of this layout.
+TEST_F(CorpusCli, WhatIsNoDatabaseOfThisLayoutIsRefusedInOneLine) {
+  const std::string katoflia = ReadFile(dir_ + "/KATOFLIA.MDB");
+  ASSERT_GT(katoflia.size(), 5u * 2048);
+  std::string noCatalog = katoflia;
+  noCatalog[3 * 2048 + 12] = noCatalog[3 * 2048 + 13] = 0;
+  WriteFile(scratch_.Path("four-pages.mdb"), katoflia.substr(0, 4 * 2048));
+  WriteFile(scratch_.Path("no-catalog.mdb"), noCatalog);
+  struct Case {
+    std::string path;
+    std::vector<std::string> said;
+  } cases[] = {
+      {dir_ + "/acc95.mdb", {"later Access layout", "\"Standard Jet DB\"", "older layout"}},
+      {dir_ + "/acc97.mdb", {"later Access layout", "\"Standard Jet DB\"", "older layout"}},
+      {scratch_.Path("four-pages.mdb"), {"not a database", "shorter than five pages"}},
+      {scratch_.Path("no-catalog.mdb"), {"not a database", "pages 3 and 4"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    Result r = RunCli({"tables", c.path});
+    EXPECT_EQ(r.code, 9);
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("mdbfilter: " + c.path + ": ", 0), 0u) << r.err;
+    for (const std::string &s : c.said) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
