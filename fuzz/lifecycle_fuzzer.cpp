@@ -2,8 +2,9 @@
 // four-byte control header that says how the host behaves.
 //
 // Offset | Size | Field
-//      0 |    1 | bits 0-1 mode: 0 and 3 read everything, 1 saved positions,
-//        |      |          2 a SoBail that returns
+//      0 |    1 | bits 0-1 mode: 0 read everything, 1 saved positions,
+//        |      |          2 a SoBail that returns, 3 read everything twice,
+//        |      |          a table per step and a record per step
 //        |      | bits 2-4 character set: 0, Shift-JIS, GB 2312, KS C 5601,
 //        |      |          Big5 (value modulo 5)
 //        |      | bit 5    record breaks answered 1 (a step per record)
@@ -20,7 +21,7 @@
 //      3 |    1 | the fault's parameter (read number, or short-read bytes / 8)
 //      4 |  ... | the database file
 //
-// The environment variable MDBFUZZ_MODE (0, 1 or 2) overrides the mode bits,
+// The environment variable MDBFUZZ_MODE (0 to 3) overrides the mode bits,
 // so that a run can spend its time on one mode. MDBFUZZ_ECHO (set to
 // anything) prints every output call on stderr, for looking into a finding.
 //
@@ -30,7 +31,8 @@
 // chain walked without end), one catalog position starting a section again
 // and again (a catalog walk without end, or a table taken twice), and, in
 // mode 1, other output after going back to a saved position than the first
-// time from there.
+// time from there, and, in mode 3, other output when the host takes the
+// records one per step than when it takes a table per step.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +58,7 @@ constexpr uint32_t kEntriesPerPage = (MDB_PAGE_SIZE - 20) / 2;
 // before its bound ends the walk; more often than this is a walk without end.
 constexpr uint32_t kSameTableStarts = 4;
 
-enum Mode { kWhole = 0, kPositions = 1, kBailReturns = 2 };
+enum Mode { kWhole = 0, kPositions = 1, kBailReturns = 2, kDifferential = 3 };
 
 int g_forcedMode = -1;
 bool g_echo = false;
@@ -77,7 +79,6 @@ struct Control {
 Control ParseControl(const uint8_t *c) {
   Control k{};
   k.mode = c[0] & 3;
-  if (k.mode == 3) k.mode = kWhole;
   if (g_forcedMode >= 0) k.mode = g_forcedMode;
   k.charSet = kCharSets[((c[0] >> 2) & 7) % 5];
   k.recordPerStep = (c[0] & 0x20) != 0;
@@ -288,11 +289,82 @@ void RunPositions(leanhost::Host &host, Driver &driver, const Control &c, uint32
   }
 }
 
+leanhost::Options OptionsFor(const Control &c) {
+  leanhost::Options options;
+  options.charSet = c.charSet;
+  options.recordAnswer = c.recordPerStep ? 1 : 0;
+  options.sectionAnswer = c.sectionAnsweredZero ? 0 : 1;
+  options.recordsPerStep = kRecordsPerStep;
+  if (c.mode == kBailReturns) {
+    options.registerBail = (c.arg & 1) == 0;
+    options.bailReturns = true;
+  }
+  return options;
+}
+
+// What one reading of the file gave, for comparing two readings.
+struct Reading {
+  bool opened = false;
+  bool comparable = false;  // ended within the bounds, without host faults
+  uint64_t digest = 0;
+  bool endOfFile = false;
+  uint32_t bails = 0;
+};
+
+Reading ReadFile(const uint8_t *file, uint32_t fileSize, const Control &c,
+                 const leanhost::Options &options, uint32_t seed) {
+  Reading reading;
+  leanhost::Host host;
+  host.violation = &OnViolation;
+  if (g_echo) host.echo = stderr;
+  if (!host.Start(file, fileSize, options)) return reading;
+  ApplyFaults(host.stream, c);
+
+  int32_t opened = host.Open();
+  CheckOpen(host, opened, c);
+  if (opened == MDB_OPEN_OK) {
+    reading.opened = true;
+    Driver driver(host, c, fileSize);
+    if (c.mode == kPositions) {
+      RunPositions(host, driver, c, seed);
+    } else {
+      DriverState state;
+      state.rng = seed;
+      PassResult pass = driver.Run(&state, 0);
+      reading.comparable =
+          !pass.truncated && host.stream.faults == 0 && host.stream.failedSeeks == 0;
+    }
+  }
+  reading.digest = host.digest;
+  reading.endOfFile = host.endOfFile;
+  reading.bails = host.bails;
+  host.Finish();
+  return reading;
+}
+
+// Reads the file a table per step and again a record per step: a host may
+// take its breaks either way, and the records must be the same.
+void RunDifferential(const uint8_t *file, uint32_t fileSize, Control c, uint32_t seed) {
+  c.useReadRecord = false;  // its steps would fall differently in the two readings
+  leanhost::Options options = OptionsFor(c);
+  options.recordAnswer = 0;
+  if (g_echo) std::fprintf(stderr, "\n== a table per step");
+  const Reading whole = ReadFile(file, fileSize, c, options, seed);
+  options.recordAnswer = 1;
+  if (g_echo) std::fprintf(stderr, "\n== a record per step");
+  const Reading single = ReadFile(file, fileSize, c, options, seed);
+  if (whole.comparable && single.comparable &&
+      (whole.digest != single.digest || whole.endOfFile != single.endOfFile ||
+       whole.bails != single.bails)) {
+    Finding("reading a record per step gives other output than a table per step");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   const char *mode = std::getenv("MDBFUZZ_MODE");
-  if (mode != nullptr && mode[0] >= '0' && mode[0] <= '2' && mode[1] == '\0') {
+  if (mode != nullptr && mode[0] >= '0' && mode[0] <= '3' && mode[1] == '\0') {
     g_forcedMode = mode[0] - '0';
   }
   g_echo = std::getenv("MDBFUZZ_ECHO") != nullptr;
@@ -304,36 +376,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const Control c = ParseControl(data);
   const uint8_t *file = data + kControlBytes;
   const uint32_t fileSize = static_cast<uint32_t>(size - kControlBytes);
-
-  leanhost::Options options;
-  options.charSet = c.charSet;
-  options.recordAnswer = c.recordPerStep ? 1 : 0;
-  options.sectionAnswer = c.sectionAnsweredZero ? 0 : 1;
-  options.recordsPerStep = kRecordsPerStep;
-  if (c.mode == kBailReturns) {
-    options.registerBail = (c.arg & 1) == 0;
-    options.bailReturns = true;
+  const uint32_t seed = 0x9E3779B9u ^ (static_cast<uint32_t>(data[1]) << 8) ^ data[3];
+  if (c.mode == kDifferential) {
+    RunDifferential(file, fileSize, c, seed);
+  } else {
+    ReadFile(file, fileSize, c, OptionsFor(c), seed);
   }
-
-  leanhost::Host host;
-  host.violation = &OnViolation;
-  if (g_echo) host.echo = stderr;
-  if (!host.Start(file, fileSize, options)) return 0;
-  ApplyFaults(host.stream, c);
-
-  int32_t opened = host.Open();
-  CheckOpen(host, opened, c);
-  if (opened == MDB_OPEN_OK) {
-    Driver driver(host, c, fileSize);
-    uint32_t seed = 0x9E3779B9u ^ (static_cast<uint32_t>(data[1]) << 8) ^ data[3];
-    if (c.mode == kPositions) {
-      RunPositions(host, driver, c, seed);
-    } else {
-      DriverState state;
-      state.rng = seed;
-      driver.Run(&state, 0);
-    }
-  }
-  host.Finish();
   return 0;
 }

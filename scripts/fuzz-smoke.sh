@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the lifecycle fuzz target with clang and runs it on a seed corpus for
-# a fixed time: one process reads whole files, a second one spends half the
-# time on saved positions and half on a SoBail that returns. Fails on any
-# crash, sanitizer report, hang (-timeout) or memory blow-up (-rss_limit_mb).
+# a fixed time in two processes side by side: one reads whole files, then
+# compares a table per step with a record per step; the other goes back to
+# saved positions, then meets a SoBail that returns. Fails on any crash,
+# sanitizer report, finding, hang (-timeout) or memory blow-up
+# (-rss_limit_mb).
 #
 #   FUZZ_SECONDS   wall-clock seconds of fuzzing (default 150)
 #   FUZZ_BUILD     build folder (default build-fuzz)
@@ -62,23 +64,24 @@ run() {  # mode, seconds, log
     -artifact_prefix="$build/artifacts/mode$1-" >"$3" 2>&1
 }
 
-echo "-- fuzzing for ${seconds}s (mode 0 alongside modes 1 then 2)"
-run 0 "$seconds" "$build/fuzz-mode0.log" &
-whole=$!
+echo "-- fuzzing for ${seconds}s (modes 0 then 3, alongside modes 1 then 2)"
+{ run 0 "$half" "$build/fuzz-mode0.log" && run 3 "$(( seconds - half ))" "$build/fuzz-mode3.log"; } &
+first=$!
 status=0
-run 1 "$half" "$build/fuzz-mode1.log" || status=1
-run 2 "$(( seconds - half ))" "$build/fuzz-mode2.log" || status=1
-wait "$whole" || status=1
+{ run 1 "$half" "$build/fuzz-mode1.log" && run 2 "$(( seconds - half ))" "$build/fuzz-mode2.log"; } ||
+  status=1
+wait "$first" || status=1
 
-for m in 0 1 2; do
+for m in 0 1 2 3; do
   log="$build/fuzz-mode$m.log"
+  [ -f "$log" ] || continue
   summary=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 || true)
   echo "mode $m: ${summary:-no progress line}"
   grep -E '^stat::number_of_executed_units' "$log" || true
 done
 if [ "$status" -ne 0 ]; then
-  for m in 0 1 2; do
-    if grep -qE 'ERROR|finding:|deadly signal|timeout|out-of-memory' "$build/fuzz-mode$m.log"; then
+  for m in 0 1 2 3; do
+    if [ -f "$build/fuzz-mode$m.log" ] && grep -qE 'ERROR|finding:|deadly signal|timeout|out-of-memory' "$build/fuzz-mode$m.log"; then
       echo "== mode $m failed:"
       grep -vE '^#[0-9]+' "$build/fuzz-mode$m.log" | tail -60
     fi
