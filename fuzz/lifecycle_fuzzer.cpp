@@ -18,6 +18,12 @@
 //        |      |          6 and 7 none
 //        |      | bit 3    failing reads leave junk in the buffer
 //        |      | bit 4    the handle's buffer holds the end of the file
+//        |      | bits 5-7 the length the stream claims: 0 and 7 the input's,
+//        |      |          1 the input's and 1 MB, 2 2^31 - 1, 3 2^32 - 2049
+//        |      |          (the last below which page 0 is refused),
+//        |      |          4 2^32 - 2048, 5 2^32 - 1, 6 0xFC000000 (pages
+//        |      |          from 32768 on no longer refused); the bytes
+//        |      |          after the input read as zeros
 //      3 |    1 | the fault's parameter (read number, or short-read bytes / 8)
 //      4 |  ... | the database file
 //
@@ -73,6 +79,7 @@ struct Control {
   uint8_t fault;
   bool scribble;
   bool bufferTheEnd;
+  uint8_t claimedSize;
   uint8_t faultArg;
 };
 
@@ -88,6 +95,7 @@ Control ParseControl(const uint8_t *c) {
   k.fault = c[2] & 7;
   k.scribble = (c[2] & 8) != 0;
   k.bufferTheEnd = (c[2] & 0x10) != 0;
+  k.claimedSize = c[2] >> 5;
   k.faultArg = c[3];
   return k;
 }
@@ -149,7 +157,9 @@ class Driver {
  public:
   Driver(leanhost::Host &host, const Control &control, uint32_t fileSize)
       : host_(host), control_(control) {
+    // Page numbers are 16-bit: no chain has more pages than that.
     uint64_t pages = fileSize / MDB_PAGE_SIZE + 2;
+    if (pages > 0x10000) pages = 0x10000;
     roomForRows_ = pages * kEntriesPerPage;
   }
 
@@ -216,7 +226,28 @@ class Driver {
   uint64_t roomForRows_;
 };
 
+uint32_t ClaimedSize(uint32_t size, uint8_t choice) {
+  switch (choice) {
+    case 1:
+      return size + (1u << 20);
+    case 2:
+      return 0x7FFFFFFFu;
+    case 3:
+      return 0xFFFFF7FFu;
+    case 4:
+      return 0xFFFFF800u;
+    case 5:
+      return 0xFFFFFFFFu;
+    case 6:
+      return 0xFC000000u;
+    default:
+      return size;
+  }
+}
+
 void ApplyFaults(leanhost::Stream &s, const Control &c) {
+  s.claimedSize = ClaimedSize(s.size, c.claimedSize);
+  if (s.claimedSize < s.size) s.claimedSize = s.size;
   s.scribbleOnFailure = c.scribble;
   switch (c.fault) {
     case 1:
@@ -324,7 +355,7 @@ Reading ReadFile(const uint8_t *file, uint32_t fileSize, const Control &c,
   CheckOpen(host, opened, c);
   if (opened == MDB_OPEN_OK) {
     reading.opened = true;
-    Driver driver(host, c, fileSize);
+    Driver driver(host, c, host.stream.claimedSize);
     if (c.mode == kPositions) {
       RunPositions(host, driver, c, seed);
     } else {

@@ -31,6 +31,9 @@ struct Stream {
   HostStream handle{};
   const uint8_t *data = nullptr;
   uint32_t size = 0;
+  // The length the stream claims; bytes from `size` up to it read as zeros,
+  // so that a small input can stand for a file of up to 4 GB.
+  uint32_t claimedSize = 0;
   uint32_t position = 0;
 
   // Faults a host may show. Reads are numbered from 0.
@@ -57,12 +60,15 @@ struct Stream {
       if (s->scribbleOnFailure) std::memset(dest, 0xA5, count);
       return 1;
     }
-    uint64_t left = s->position < s->size ? s->size - s->position : 0;
+    uint64_t left = s->position < s->claimedSize ? s->claimedSize - s->position : 0;
     uint64_t n = count < left ? count : left;
     if (s->shortReadLimit >= 0 && n > static_cast<uint64_t>(s->shortReadLimit)) {
       n = static_cast<uint64_t>(s->shortReadLimit);
     }
-    if (n > 0) std::memcpy(dest, s->data + s->position, n);
+    uint64_t held = s->position < s->size ? s->size - s->position : 0;
+    if (held > n) held = n;
+    if (held > 0) std::memcpy(dest, s->data + s->position, held);
+    if (n > held) std::memset(static_cast<uint8_t *>(dest) + held, 0, n - held);
     s->position += static_cast<uint32_t>(n);
     *countRead = static_cast<uint32_t>(n);
     return 0;
@@ -75,7 +81,7 @@ struct Stream {
       ++s->faults;
       return 1;
     }
-    int64_t base = origin == 2 ? static_cast<int64_t>(s->size) : 0;
+    int64_t base = origin == 2 ? static_cast<int64_t>(s->claimedSize) : 0;
     int64_t target = base + offset;
     if ((origin != 0 && origin != 2) || target < 0 || target > 0xFFFFFFFFll) {
       ++s->failedSeeks;
@@ -98,6 +104,7 @@ struct Stream {
   void Attach(const uint8_t *bytes, uint32_t length) {
     data = bytes;
     size = length;
+    claimedSize = length;
     io.hostReserved0 = this;
     io.Read = &Read;
     io.Seek = &Seek;
