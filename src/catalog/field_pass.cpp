@@ -278,16 +278,16 @@ bool ReadColumnPage(VwProcData *proc) {
 }
 
 // The walk from the first page, read already, to the end of the chain. A
-// page without rows is passed over. A chain that moves on more often than the
-// file has pages runs in a circle: a damaged catalog.
+// page without rows is passed over. A chain that leads back to a page already
+// walked runs in a circle: a damaged catalog.
 void WalkColumnCatalog(VwProcData *proc, Pass *pass) {
   VwSaveData &save = proc->save;
-  uint32_t movesLeft = ChainMoveLimit(proc);
+  ChainWalk walk{0, save.columnPage};
   for (;;) {
     for (; save.columnRow < pass->rows; ++save.columnRow) VisitEntry(proc, pass);
     if (pass->next == 0) return;
-    if (movesLeft == 0) Damage(proc, MDB_HERE);
-    --movesLeft;
+    if (ChainLeadsBack(walk, pass->next, proc)) Damage(proc, MDB_HERE);
+    ChainMoved(&walk, pass->next);
     save.columnPage = pass->next;
     save.columnRow = 0;
     // A page that cannot be read ends the walk with what was gathered.

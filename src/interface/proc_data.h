@@ -81,7 +81,8 @@ struct ColumnDesc {
 
 // Offset | Size | Field
 //      0 |    2 | recordNumber     records delivered since the section began
-//      2 |    2 | reserved
+//      2 |    2 | reserved         (the row reader keeps a page of its data
+//                                 walk here, for its page-move bound)
 //      4 |    2 | catalogPage      object catalog page being scanned
 //      6 |    2 | catalogRowCount  its row count
 //      8 |    2 | catalogRow       next offset-table entry to look at
