@@ -8,7 +8,9 @@
 # packages (no such package, or the archive cannot be reached).
 #
 # Environment: MDBFILTER_SHARED_DIR (passed to CMake when set), WIN_JOBS
-# (parallel jobs, default min(nproc, 8)).
+# (parallel jobs, default min(nproc, 8)), MDBFILTER_NATIVE_BUILD (the Linux
+# build whose host the Windows traces are compared with; default build/,
+# empty for none).
 set -uo pipefail
 
 WIN_PKGS="g++-mingw-w64-x86-64-posix wine64"
@@ -49,7 +51,27 @@ if ! win_tools_ok; then
   echo "windows leg: installed $WIN_PKGS in $((SECONDS - start)) s"
 fi
 
-cmake_args=(-S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+# The Linux build (scripts/test-all.sh makes it in build/ before this leg):
+# the Windows host's traces are compared with its host's, on databases its
+# fixture writer writes. Brought up to date here, so that both hosts come
+# from the same sources when the leg runs alone.
+native=${MDBFILTER_NATIVE_BUILD-$PWD/build}
+if [ -n "$native" ] && [ -f "$native/CMakeCache.txt" ]; then
+  t=$SECONDS
+  cmake --build "$native" -j"$jobs" --target mdbfilter_cli mdbfixture >"$build/native.log" 2>&1 || {
+    echo "windows leg FAILED: the Linux host and fixture writer in $native do not build"
+    tail -n 40 "$build/native.log"
+    exit 1
+  }
+  echo "windows leg: Linux host and fixture writer in $native up to date in $((SECONDS - t)) s"
+else
+  echo "windows leg: NOTE no Linux build in ${native:-(none given)}; the comparison of the" \
+    "Windows host's traces with the Linux host's is skipped (scripts/test-all.sh builds both)"
+  native=
+fi
+
+cmake_args=(-S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  "-DMDBFILTER_NATIVE_BUILD=$native")
 if [ -n "${MDBFILTER_SHARED_DIR:-}" ]; then
   cmake_args+=("-DMDBFILTER_SHARED_DIR=$MDBFILTER_SHARED_DIR")
 fi
@@ -88,6 +110,11 @@ stop_wine() {
 }
 trap stop_wine EXIT
 t=$SECONDS
+# A server still up on this prefix (from a run by hand, or one that was
+# killed) may be on its way out, and it would keep the persistent one from
+# starting: end it first.
+"$WINESERVER" -k </dev/null >/dev/null 2>&1
+"$WINESERVER" -w </dev/null >/dev/null 2>&1
 # A persistent server: no restart between the test processes.
 "$WINESERVER" -p </dev/null >/dev/null 2>&1
 # Make the prefix now, before ctest starts tests in parallel.
@@ -98,7 +125,7 @@ cmake/wine-run.sh cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || {
 echo "windows leg: wine ready in $((SECONDS - t)) s"
 
 t=$SECONDS
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs"
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 -j"$jobs"
 rc=$?
 echo "windows leg: tests ran in $((SECONDS - t)) s (leg $((SECONDS - start)) s), ctest rc $rc"
 exit $rc

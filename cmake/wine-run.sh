@@ -51,4 +51,7 @@ if [ $rc -ne 0 ] && [ ! -s "$tmp/out" ] && grep -q '^wine client error' "$tmp/er
 fi
 cat "$tmp/out"
 cat "$tmp/err" >&2
+if [ $rc -ne 0 ] && [ ! -s "$tmp/out" ] && [ ! -s "$tmp/err" ]; then
+  echo "wine-run.sh: $1 ended with status $rc and no output" >&2
+fi
 exit $rc

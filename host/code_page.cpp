@@ -128,23 +128,66 @@ unsigned WindowsCodePageOf(const std::string &name) {
 
 TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
   windowsCodePage_ = WindowsCodePageOf(codePage);
-  if (windowsCodePage_ == 0 || !IsValidCodePage(windowsCodePage_)) {
+  CPINFO info;
+  if (windowsCodePage_ == 0 || !IsValidCodePage(windowsCodePage_) ||
+      !GetCPInfo(windowsCodePage_, &info)) {
     throw HostError(ExitCode::kUsage, "unknown code page '" + codePage +
                                           "' (such as windows-1252, windows-1253, CP932)");
   }
+  maxCharBytes_ = info.MaxCharSize > 0 ? info.MaxCharSize : 1;
 }
 
 TextDecoder::~TextDecoder() = default;
 
+namespace {
+
+void AppendUtf8(std::string &out, const wchar_t *wide, int count) {
+  size_t start = out.size();
+  out.resize(start + static_cast<size_t>(count) * 3);
+  int u = WideCharToMultiByte(CP_UTF8, 0, wide, count, &out[start], count * 3, nullptr, nullptr);
+  out.resize(start + (u > 0 ? static_cast<size_t>(u) : 0));
+}
+
+}  // namespace
+
+// The system converts a value whole when every byte of it is a character of
+// the code page. Otherwise the value is taken one character at a time (the
+// shortest run of bytes the system accepts as one): a byte that begins no
+// character, or a lead byte without its trail, becomes one replacement
+// character and the reading goes on with the next byte, as with iconv. (The
+// system alone would drop such bytes or turn them into '?'.)
 void TextDecoder::Convert(std::string &out, std::string_view bytes) {
   int n = static_cast<int>(bytes.size());
   wide_.resize(bytes.size());
-  int w = MultiByteToWideChar(windowsCodePage_, 0, bytes.data(), n, &wide_[0], n);
-  if (w <= 0) return;
-  size_t start = out.size();
-  out.resize(start + static_cast<size_t>(w) * 3);
-  int u = WideCharToMultiByte(CP_UTF8, 0, wide_.data(), w, &out[start], w * 3, nullptr, nullptr);
-  out.resize(start + (u > 0 ? static_cast<size_t>(u) : 0));
+  int w =
+      MultiByteToWideChar(windowsCodePage_, MB_ERR_INVALID_CHARS, bytes.data(), n, &wide_[0], n);
+  if (w <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+    // A code page that cannot report bytes it does not define (the
+    // ISO-2022 family, UTF-7): the system's own conversion as it is.
+    w = MultiByteToWideChar(windowsCodePage_, 0, bytes.data(), n, &wide_[0], n);
+  }
+  if (w > 0) {
+    AppendUtf8(out, wide_.data(), w);
+    return;
+  }
+  size_t i = 0;
+  while (i < bytes.size()) {
+    wchar_t one[4];
+    int got = 0;
+    size_t length = 1;
+    for (; length <= maxCharBytes_ && i + length <= bytes.size(); ++length) {
+      got = MultiByteToWideChar(windowsCodePage_, MB_ERR_INVALID_CHARS, bytes.data() + i,
+                                static_cast<int>(length), one, 4);
+      if (got > 0) break;
+    }
+    if (got > 0) {
+      AppendUtf8(out, one, got);
+      i += length;
+    } else {
+      out.append(kReplacement, kReplacementLength);
+      ++i;
+    }
+  }
 }
 
 #else

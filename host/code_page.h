@@ -43,6 +43,7 @@ class TextDecoder {
   std::string codePage_;
 #ifdef _WIN32
   unsigned windowsCodePage_ = 0;
+  unsigned maxCharBytes_ = 1;  // the longest character of the code page
   std::wstring wide_;
 #else
   void *cd_;  // iconv_t

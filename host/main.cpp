@@ -9,6 +9,11 @@
 #include "mdbfilter/hostutil.h"
 #include "usage.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #ifndef MDBFILTER_VERSION
 #define MDBFILTER_VERSION "0.0.0"
 #endif
@@ -49,6 +54,11 @@ int Version(const mdbhost::Args &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  // Standard output carries traces, CSV, JSON and SQL byte for byte, as on
+  // every other system: no newline may become CR LF on the way out.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fputs(mdbhost::ManualText().c_str(), stderr);

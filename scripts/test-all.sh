@@ -7,14 +7,24 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+# The shared conformance databases and corpus lie beside the checkout; every
+# leg reads them from there (tests that need them skip when they are absent).
+if [ -z "${MDBFILTER_SHARED_DIR:-}" ] && [ -d ../shared ]; then
+  MDBFILTER_SHARED_DIR=$(cd ../shared && pwd)
+fi
+export MDBFILTER_SHARED_DIR="${MDBFILTER_SHARED_DIR:-}"
+shared_arg=()
+[ -n "$MDBFILTER_SHARED_DIR" ] && shared_arg=(-DMDBFILTER_SHARED_DIR="$MDBFILTER_SHARED_DIR")
+echo "shared folder: ${MDBFILTER_SHARED_DIR:-absent}"
+
 echo "== release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${shared_arg[@]}" >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
 echo "== sanitizer build (address, undefined) and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DMDBFILTER_SANITIZE=address,undefined >/dev/null
+      -DMDBFILTER_SANITIZE=address,undefined "${shared_arg[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900

@@ -4,11 +4,7 @@
 
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "loaded_library.h"
 
 namespace {
 
@@ -21,25 +17,7 @@ const char *const kEntryPoints[] = {
     "SODummy",
 };
 
-struct Library {
-#ifdef _WIN32
-  HMODULE handle = LoadLibraryA(MDBFILTER_LIBRARY_NAME);
-  void *Find(const char *name) const {
-    return reinterpret_cast<void *>(GetProcAddress(handle, name));
-  }
-  ~Library() {
-    if (handle) FreeLibrary(handle);
-  }
-#else
-  void *handle = dlopen(MDBFILTER_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  void *Find(const char *name) const {
-    return dlsym(handle, name);
-  }
-  ~Library() {
-    if (handle) dlclose(handle);
-  }
-#endif
-};
+using Library = testhost::LoadedLibrary;
 
 TEST(Exports, EveryEntryPointResolvesAndTheDummyHasTwoNames) {
   Library lib;

@@ -364,7 +364,7 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
       {{"tables", shop, "--bogus"}, 2, "tables: unknown option --bogus"},
       {{"tables"}, 2, "tables takes one FILE"},
       {{"convert", shop, damaged, "-o", scratch_.Path("x.sqlite")}, 2, "convert -o names"},
-      {{"schema", shop, "--dialect", "oracle"}, 2, "--dialect is sqlite, postgres or mysql"},
+      {{"schema", shop, "--dialect", "nosuch"}, 2, "--dialect is sqlite, postgres or mysql"},
       {{"tables", shop, "--codepage", "klingon"}, 2, "unknown code page 'klingon'"},
       {{"trace", shop, "--break-answer", "x"}, 2, "--break-answer takes a number"},
       {{"frobnicate"}, 2, "no command 'frobnicate'"},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "trace_format.h"
+
 namespace clitest {
 
 struct FieldDef {
@@ -112,33 +114,9 @@ class Script {
   }
   const std::string &text() const { return text_; }
 
-  static std::string Hex(const void *p, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    const unsigned char *b = static_cast<const unsigned char *>(p);
-    for (size_t i = 0; i < n; ++i) {
-      out += digits[b[i] >> 4];
-      out += digits[b[i] & 15];
-    }
-    return out;
-  }
-  static std::string Quote(const std::string &s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : s) {
-      if (c == '\\' || c == '"') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c >= 0x20 && c <= 0x7E) {
-        out += static_cast<char>(c);
-      } else {
-        out += "\\x";
-        out += digits[c >> 4];
-        out += digits[c & 15];
-      }
-    }
-    return out + "\"";
-  }
+  // The trace's own forms of bytes and strings.
+  static std::string Hex(const void *p, size_t n) { return mdbtrace::Hex(p, n); }
+  static std::string Quote(const std::string &s) { return mdbtrace::Quote(s); }
 
  private:
   Script &Bytes(const void *p, size_t n) { return Line("Field " + Hex(p, n)); }
