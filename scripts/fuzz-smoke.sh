@@ -35,8 +35,10 @@ fi
 # Each input is a four-byte host control header and the file (see
 # fuzz/lifecycle_fuzzer.cpp): plain reading; Shift-JIS with a step per
 # record; steps through VwStreamReadRecord with short reads; KS C 5601 with
-# section breaks answered 0, the handle buffering the end and a failing read.
-headers=('\x00\x00\x00\x00' '\x24\x05\x00\x00' '\x80\x33\x01\x20' '\x4c\x02\x12\x07')
+# section breaks answered 0, the handle buffering the end and a failing read;
+# a step per record in a stream that claims 4 GB.
+headers=('\x00\x00\x00\x00' '\x24\x05\x00\x00' '\x80\x33\x01\x20' '\x4c\x02\x12\x07'
+         '\x20\x00\x80\x00')
 add_seed() {  # file, name
   local i=0
   for h in "${headers[@]}"; do
