@@ -72,10 +72,10 @@ constexpr int32_t kFarOutside = INT16_MAX;
 //                restore that does not match)
 //   bits 16..31  the page the last counted move went to
 // and in the save block's reserved word at offset 2: a page of the walk
-// already visited, moved on after the 1st, 2nd, 4th ... move (pages/
-// chain_bound.h). A move back to that page, or one more than the file has
-// pages, is refused, so a chain that loops back ends the table within about
-// two rounds. A restored position reads on with the count it had; one whose
+// already visited, moved on after the 1st, 2nd, 4th ... move (see
+// pages/chain_bound.h). A move back to that page, or one more than the file
+// has pages, is refused, so a chain that loops back ends the table within
+// about two rounds. A restored position reads on with the count it had; one whose
 // data page is not the page last moved to counts afresh. Within one call the
 // count is never started again, so every walk ends.
 constexpr uint32_t kMoveCountMask = 0xFFFF;
