@@ -28,6 +28,7 @@ fi
 echo "-- writing the seeds"
 seeds="$build/seeds"
 rm -rf "$seeds"
+rm -f "$build"/fuzz-mode*.log
 mkdir -p "$seeds" "$build/artifacts"
 if [ -x "$build/bin/mdbfilter_fuzz_seeds" ]; then
   "$build/bin/mdbfilter_fuzz_seeds" fuzz/seed_databases.txt "$seeds"
@@ -61,7 +62,7 @@ run() {  # mode, seconds, log
   mkdir -p "$build/corpus-mode$1"
   MDBFUZZ_MODE=$1 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 \
     "$build/bin/mdbfilter_fuzz" "$build/corpus-mode$1" "$seeds" \
-    -dict=fuzz/mdb.dict -max_len=131072 -timeout=10 -rss_limit_mb=1536 \
+    -dict=fuzz/mdb.dict -max_len=131072 -timeout=5 -rss_limit_mb=1536 \
     -max_total_time="$2" -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/mode$1-" >"$3" 2>&1
 }
