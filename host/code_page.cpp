@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -85,12 +86,44 @@ uint32_t ParseCharSet(std::string_view text) {
 
 void TextDecoder::Append(std::string &out, std::string_view bytes) {
   for (unsigned char c : bytes) {
-    if (c >= 0x80) {
+    if (c < 0x80) continue;
+    if (!singleByte_) {
       Convert(out, bytes);
       return;
     }
+    size_t at = out.size();
+    out.resize(at + bytes.size() * sizeof byteTable_[0].bytes);
+    char *o = &out[at];
+    for (unsigned char b : bytes) {
+      const Utf8Of &u = byteTable_[b];
+      std::memcpy(o, u.bytes, sizeof u.bytes);
+      o += u.length;
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return;
   }
   out.append(bytes.data(), bytes.size());
+}
+
+void TextDecoder::MakeByteTable() {
+  constexpr size_t kMostUtf8 = sizeof byteTable_[0].bytes;
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    std::string one;
+    char byte = static_cast<char>(b);
+    Convert(one, std::string_view(&byte, 1));
+    if (one.empty() || one.size() > kMostUtf8) return;
+    std::memcpy(byteTable_[b].bytes, one.data(), one.size());
+    byteTable_[b].length = static_cast<uint8_t>(one.size());
+    all += one;
+  }
+  // The bytes converted together must give what they give one by one, or
+  // the code page joins bytes (a lead byte and its trail, a shift state).
+  std::string whole;
+  for (int b = 0; b < 256; ++b) whole += static_cast<char>(b);
+  std::string together;
+  Convert(together, whole);
+  singleByte_ = together == all;
 }
 
 #ifdef _WIN32
@@ -135,6 +168,7 @@ TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
                                           "' (such as windows-1252, windows-1253, CP932)");
   }
   maxCharBytes_ = info.MaxCharSize > 0 ? info.MaxCharSize : 1;
+  MakeByteTable();
 }
 
 TextDecoder::~TextDecoder() = default;
@@ -200,6 +234,7 @@ TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
                                           "windows-1253, CP932)");
   }
   cd_ = cd;
+  MakeByteTable();
 }
 
 TextDecoder::~TextDecoder() {

@@ -2,7 +2,8 @@
 // database's code page; the host writes UTF-8. Conversion goes through iconv
 // (on Windows through the system's code page conversion), with a fast path
 // for pure ASCII, and writes U+FFFD for a byte sequence the code page does not
-// define.
+// define. A single-byte code page is converted through a table of its 256
+// bytes, made once by that same conversion.
 #ifndef MDBFILTER_HOST_CODE_PAGE_H
 #define MDBFILTER_HOST_CODE_PAGE_H
 
@@ -39,6 +40,8 @@ class TextDecoder {
 
  private:
   void Convert(std::string &out, std::string_view bytes);
+  // Fills the byte table when the code page converts every byte on its own.
+  void MakeByteTable();
 
   std::string codePage_;
 #ifdef _WIN32
@@ -48,6 +51,13 @@ class TextDecoder {
 #else
   void *cd_;  // iconv_t
 #endif
+  // A single-byte code page: each byte's UTF-8 form, at most 3 bytes.
+  struct Utf8Of {
+    char bytes[3];
+    uint8_t length;
+  };
+  bool singleByte_ = false;
+  Utf8Of byteTable_[256] = {};
 };
 
 }  // namespace mdbhost

@@ -26,11 +26,12 @@ bool WriteNumber(Output &out, const Value &v) {
 CsvWriter::CsvWriter(CsvOptions options) : options_(std::move(options)) {
   char d = options_.delimiter;
   numbersNeedQuotes_ = (d >= '0' && d <= '9') || d == '.' || d == '-' || d == '+' || d == 'e';
+  for (char c : {d, '"', '\r', '\n'}) quoteByte_[static_cast<unsigned char>(c)] = true;
 }
 
 bool CsvWriter::NeedsQuotes(std::string_view text) const {
   for (char c : text) {
-    if (c == options_.delimiter || c == '"' || c == '\r' || c == '\n') return true;
+    if (quoteByte_[static_cast<unsigned char>(c)]) return true;
   }
   return false;
 }

@@ -39,6 +39,8 @@ class CsvWriter : public FormatWriter {
   // A delimiter that can occur in a written number (a digit, sign, point or
   // exponent) puts every number in quotes.
   bool numbersNeedQuotes_;
+  // The bytes that make a field need quotes: the delimiter, '"', CR, LF.
+  bool quoteByte_[256] = {};
 };
 
 }  // namespace mdbhost

@@ -85,11 +85,17 @@ struct Pass {
   int32_t base;  // newer variant: the number of the first entry, 1 or 0
   bool taken;    // newer variant: a row has been taken
   FieldInfoRecord info;
+  // The lowest and highest key of the flagged rows of the page in hand, for
+  // its summary in the column catalog index.
+  uint16_t lowKey;
+  uint16_t highKey;
 };
 
 void TakeEnvelope(VwProcData *proc, Pass *pass) {
   pass->next = PageU16OrDamage(proc, kNextPageOffset, MDB_HERE);
   pass->rows = PageU16OrDamage(proc, kRowCountOffset, MDB_HERE);
+  pass->lowKey = UINT16_MAX;
+  pass->highKey = 0;
 }
 
 void SetDisplay(FieldInfoRecord *info, uint32_t dataType, uint32_t kind, uint32_t flags,
@@ -260,7 +266,10 @@ void VisitEntry(VwProcData *proc, Pass *pass) {
   const uint16_t entry = PageU16OrDamage(proc, t, MDB_HERE);
   if ((entry & kRowFlagsMask) == 0) return;
   const int32_t s = entry & kRowPositionMask;
-  if (PageU16OrDamage(proc, s + kColKey, MDB_HERE) != proc->section.tableId) return;
+  const uint16_t key = PageU16OrDamage(proc, s + kColKey, MDB_HERE);
+  if (key < pass->lowKey) pass->lowKey = key;
+  if (key > pass->highKey) pass->highKey = key;
+  if (key != proc->section.tableId) return;
   // The taken row's fixed part, up to its column number, lies in the page.
   if (!SpanHas(PageSpan(proc), s, kColNumber + 1)) Damage(proc, MDB_HERE);
   if (pass->newer) {
@@ -277,19 +286,58 @@ bool ReadColumnPage(VwProcData *proc) {
   return true;
 }
 
+// The column catalog index (proc->columnIndex): every page that a pass walks
+// whole is summarised, in chain order. Walking a page yields nothing for a
+// table whose key lies outside its keys, and the page passed its tests when
+// it was summarised, so a later pass takes the summary's next page and row
+// count in its place and goes on, without reading it. Tables are described
+// one after another, so without the index each section would read the whole
+// catalog again.
+void SummarisePage(VwProcData *proc, const Pass &pass, int32_t place) {
+  ColumnCatalogIndex &index = proc->columnIndex;
+  if (place != index.pages || place >= kColumnIndexPages) return;
+  index.page[place] =
+      ColumnPageSummary{proc->save.columnPage, pass.next, pass.rows, pass.lowKey, pass.highKey};
+  ++index.pages;
+}
+
+// The summary of the chain's page at place when it is page n and holds no
+// row of the current table, else null.
+const ColumnPageSummary *PageToPassOver(const VwProcData *proc, int32_t place, uint16_t n) {
+  const ColumnCatalogIndex &index = proc->columnIndex;
+  if (place >= index.pages) return nullptr;
+  const ColumnPageSummary &page = index.page[place];
+  const uint16_t key = proc->section.tableId;
+  if (page.page != n || (key >= page.lowKey && key <= page.highKey)) return nullptr;
+  return &page;
+}
+
 // The walk from the first page, read already, to the end of the chain. A
 // page without rows is passed over. A chain that leads back to a page already
 // walked runs in a circle: a damaged catalog.
 void WalkColumnCatalog(VwProcData *proc, Pass *pass) {
   VwSaveData &save = proc->save;
   ChainWalk walk{0, save.columnPage};
-  for (;;) {
-    for (; save.columnRow < pass->rows; ++save.columnRow) VisitEntry(proc, pass);
-    if (pass->next == 0) return;
+  bool inBuffer = true;  // the page at columnPage is the one in the buffer
+  for (int32_t place = 0;; ++place) {
+    if (inBuffer) {
+      for (; save.columnRow < pass->rows; ++save.columnRow) VisitEntry(proc, pass);
+      SummarisePage(proc, *pass, place);
+    }
+    if (pass->next == 0) break;
     if (ChainLeadsBack(walk, pass->next, proc)) Damage(proc, MDB_HERE);
     ChainMoved(&walk, pass->next);
     save.columnPage = pass->next;
     save.columnRow = 0;
+    if (const ColumnPageSummary *page = PageToPassOver(proc, place + 1, save.columnPage)) {
+      // Where walking the page would have left the walk.
+      pass->next = page->next;
+      pass->rows = page->rows;
+      save.columnRow = page->rows;
+      inBuffer = false;
+      continue;
+    }
+    inBuffer = true;
     // A page that cannot be read ends the walk with what was gathered.
     if (!ReadColumnPage(proc)) return;
     if (PageU16OrDamage(proc, kPageKindOffset, MDB_HERE) != kColumnPageKind) {
@@ -297,6 +345,9 @@ void WalkColumnCatalog(VwProcData *proc, Pass *pass) {
     }
     TakeEnvelope(proc, pass);
   }
+  // The walk ends holding the chain's last page, as one that read every page
+  // would.
+  if (!inBuffer) ReadColumnPage(proc);
 }
 
 // Newer variant: the gathered entries in entry order, holes passed over.

@@ -250,6 +250,32 @@ ByteSpan PropertyRowName(const VwProcData *proc, uint8_t (&whole)[kWholeNameRoom
 // Finds the property row from the catalog row after the table's own on,
 // following the catalog chain. Answers the row's start and the position of
 // the property data in it, or false.
+// The fixed bytes of a property row at start (IsPropertyRow's first two
+// tests, whatever the name).
+bool HasPropertyRowShape(ByteSpan page, int32_t s) {
+  if (s < 0 || s + kPropRowHeadLast >= kPageSize) return false;
+  for (const ExpectedByte &b : kPropRowSignature) {
+    if (!TestByte(page, s + b.offset, b.value)) return false;
+  }
+  return true;
+}
+
+// The object catalog index (proc->catalogIndex): a page that the search has
+// walked whole, from its first row, without a row of a property row's shape
+// can hold no table's property row, so a later search moves over it to its
+// next page without reading it.
+CatalogPageSummary &CatalogSlot(VwProcData *proc, uint16_t page) {
+  return proc->catalogIndex[page % kCatalogIndexSlots];
+}
+
+// ReadPage's file-size test: page n lies beyond the file when n * 2048 - 2048
+// (32-bit, the page number taken as signed) exceeds the file's size.
+bool PageWithinFile(uint16_t n, const VwProcData *proc) {
+  const uint32_t position =
+      static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
+  return position - static_cast<uint32_t>(kPageSize) <= proc->save.fileSize;
+}
+
 bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition) {
   const VwSaveData &save = proc->save;
   if (EnsurePage(save.catalogPage, proc) == 0) return false;
@@ -259,24 +285,54 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
   uint16_t row = save.catalogRow;
   uint16_t rowCount = save.catalogRowCount;
   ChainWalk walk{0, save.catalogPage};
+  uint16_t current = save.catalogPage;
+  bool inBuffer = true;     // the page `current` is the one in the buffer
+  uint16_t passedNext = 0;  // when it is not: its next page, from the index
+  bool wholePage = false;   // the page in hand is walked from its first row
+  bool shapeSeen = false;   // ... and has shown a row of a property row's shape
   for (;;) {
     if (row >= rowCount) {
-      uint16_t next = 0;
-      SpanU16(page, kNextPageOffset, &next);
-      if (next == 0 || ChainLeadsBack(walk, next, proc)) return false;
-      if (ReadPage(next, proc) == 0) return false;
+      uint16_t next = passedNext;
+      if (inBuffer) {
+        SpanU16(page, kNextPageOffset, &next);
+        if (wholePage && !shapeSeen) CatalogSlot(proc, current) = CatalogPageSummary{current, next};
+      }
+      const bool found = next != 0 && !ChainLeadsBack(walk, next, proc);
+      const CatalogPageSummary &slot = CatalogSlot(proc, next);
+      if (found && slot.page == next && PageWithinFile(next, proc)) {
+        ChainMoved(&walk, next);
+        current = next;
+        passedNext = slot.next;
+        inBuffer = false;
+        row = rowCount = 0;
+        continue;
+      }
+      if (!found || ReadPage(next, proc) == 0) {
+        // The buffer holds what a search that read every page would hold.
+        if (!inBuffer) ReadPage(current, proc);
+        return false;
+      }
       ChainMoved(&walk, next);
+      current = next;
+      inBuffer = true;
+      wholePage = true;
+      shapeSeen = false;
       SpanU16(page, kRowCountOffset, &rowCount);
       row = 0;
       continue;
     }
     uint16_t entry = 0;
+    // An offset table running past its page ends the search; such a page is
+    // never summarised.
     if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
     if ((entry & kRowFlagsMask) != 0) {
       const int16_t start = static_cast<int16_t>(entry & kRowPositionMask);
-      if (IsPropertyRow(start, name, dataPosition, proc)) {
-        *rowStart = start;
-        return true;
+      if (HasPropertyRowShape(page, start)) {
+        shapeSeen = true;
+        if (IsPropertyRow(start, name, dataPosition, proc)) {
+          *rowStart = start;
+          return true;
+        }
       }
     }
     ++row;
@@ -315,10 +371,7 @@ bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
 uint16_t IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
-  if (s < 0 || s + kPropRowHeadLast >= kPageSize) return 0;
-  for (const ExpectedByte &b : kPropRowSignature) {
-    if (!TestByte(page, s + b.offset, b.value)) return 0;
-  }
+  if (!HasPropertyRowShape(page, s)) return 0;
   const int32_t n = name.size;
   if (!SpanEquals(page, s + kPropRowNameOffset, reinterpret_cast<const char *>(name.data), n)) {
     return 0;

@@ -163,6 +163,34 @@ constexpr int kGuardZoneSize = 64;
 #define MDB_GUARD_ZONE(name)
 #endif
 
+// What the field passes have seen of the column catalog's chain: its pages in
+// chain order from the first, each with the row keys it holds, so that a later
+// pass moves over the pages that hold no row of its table without reading
+// them (catalog/field_pass.cpp). Emptied by every open.
+constexpr int kColumnIndexPages = 512;
+struct ColumnPageSummary {
+  uint16_t page;
+  uint16_t next;     // its next-page field
+  uint16_t rows;     // its row count
+  uint16_t lowKey;   // the lowest and the highest key of its flagged rows;
+  uint16_t highKey;  // lowKey > highKey when it has none
+};
+struct ColumnCatalogIndex {
+  uint16_t pages;  // summaries held, of the chain's first pages
+  ColumnPageSummary page[kColumnIndexPages];
+};
+
+// The object catalog pages that the older variant's property-row search has
+// walked whole without meeting a row of a property row's shape, with their
+// next pages, so that later searches move over them without reading them
+// (catalog/older_properties.cpp). By page number, one slot per number modulo
+// the size; page 0 marks an empty slot. Emptied by every open.
+constexpr int kCatalogIndexSlots = 1024;
+struct CatalogPageSummary {
+  uint16_t page;
+  uint16_t next;
+};
+
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
@@ -176,6 +204,8 @@ struct VwProcData {
   uint8_t page[kPageSize];  // the single page buffer
   MDB_GUARD_ZONE(guardAfterPage)
   uint16_t pageNumber;  // page held in `page`; 0 until one is read
+  ColumnCatalogIndex columnIndex;
+  CatalogPageSummary catalogIndex[kCatalogIndexSlots];
   SoRoutineTable routines;
   uint64_t user1;
   uint64_t user2;

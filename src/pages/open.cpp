@@ -81,6 +81,9 @@ void SetOpenColumnDefaults(VwProcData *proc) {
 extern "C" int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenInfoRecord *info,
                                 VwProcData *proc) {
   proc->charSet = info->charSet;
+  // Whatever the catalog searches saw belongs to the file read before, if any.
+  proc->columnIndex.pages = 0;
+  std::memset(proc->catalogIndex, 0, sizeof proc->catalogIndex);
   if (type != kFilterType) return MDB_OPEN_NOT_THIS_TYPE;
 
   info->fileId = MDB_FILE_ID;

@@ -6,6 +6,8 @@
 // single, double and date values accept one that ends exactly there.
 #include "records/field_values.h"
 
+#include <cstring>
+
 #include "interface/damage.h"
 #include "interface/output_calls.h"
 
@@ -14,8 +16,6 @@ namespace {
 constexpr int kValueBufferSize = 8;
 constexpr int kCurrencyReadBytes = 4;  // of the eight stored bytes
 constexpr int kDateWidth = 8;
-// Dates below this many days after the base day go out as zero bytes.
-constexpr double kSmallestDate = 1e-06;
 
 // The bytes of a binary64 number in file order.
 // Byte | Bits
@@ -29,9 +29,36 @@ constexpr uint8_t kExponentHighMask = 0x7F;
 constexpr int kExponentBias = 1023;
 constexpr int kLastFractionByte = 5;
 
+}  // namespace
+
+// DoubleFromBytes(bytes) < kSmallestDate, from the bits alone: with the sign
+// set the number is negative, -0.0 or -infinity (and DoubleFromBytes gives
+// +0.0 for a negative zero or subnormal, which is below too); otherwise the
+// bits order the numbers as their values do (zeros and subnormals, which
+// DoubleFromBytes gives as +0.0, lie below every normal number, and
+// infinities and NaNs, which it gives as +infinity, above). The date test
+// thus costs a few instructions instead of a thousand multiplications.
+bool BelowSmallestDate(const uint8_t bytes[8]) {
+  if (bytes[kSignByte] & kSignBit) return true;
+  ByteSpan value{bytes, kDateWidth};
+  uint32_t low = 0, high = 0;
+  SpanU32(value, 0, &low);
+  SpanU32(value, 4, &high);
+  return ((static_cast<uint64_t>(high) << 32) | low) < kSmallestDateBits;
+}
+
+namespace {
+
 void SendZeroedBuffer(const uint8_t *from, int16_t width, VwProcData *proc) {
   uint8_t buffer[kValueBufferSize] = {};
-  for (int16_t i = 0; i < width; ++i) buffer[i] = from[i];
+  // The widths of singles and doubles as one copy each.
+  if (width == kValueBufferSize) {
+    std::memcpy(buffer, from, kValueBufferSize);
+  } else if (width == kCurrencyReadBytes) {
+    std::memcpy(buffer, from, kCurrencyReadBytes);
+  } else {
+    for (int16_t i = 0; i < width; ++i) buffer[i] = from[i];
+  }
   CallSoField(buffer, proc);
 }
 
@@ -39,14 +66,37 @@ void SendZeroedBuffer(const uint8_t *from, int16_t width, VwProcData *proc) {
 
 void PutIntegerField(int16_t position, int16_t width, VwProcData *proc) {
   if (position + width >= kPageSize) Damage(proc, MDB_HERE);
-  // 32-bit arithmetic: a byte beyond the fourth weighs 256^i mod 2^32 = 0, so
-  // a width above 4 (never in a sound file) sends the first four bytes.
   uint32_t v = 0;
-  uint32_t weight = 1;
-  for (int16_t i = 0; i < width; ++i) {
-    v += PageU8OrDamage(proc, position + i, MDB_HERE) * weight;
-    weight <<= 8;
+  ByteSpan page = PageSpan(proc);
+  bool inPage = true;
+  switch (width) {
+    // The widths of a sound file, read whole.
+    case 1: {
+      uint8_t b = 0;
+      inPage = SpanU8(page, position, &b);
+      v = b;
+      break;
+    }
+    case 2: {
+      uint16_t w = 0;
+      inPage = SpanU16(page, position, &w);
+      v = w;
+      break;
+    }
+    case 4:
+      inPage = SpanU32(page, position, &v);
+      break;
+    default: {
+      // 32-bit arithmetic: a byte beyond the fourth weighs 256^i mod 2^32 = 0,
+      // so a width above 4 (never in a sound file) sends the first four bytes.
+      uint32_t weight = 1;
+      for (int16_t i = 0; i < width; ++i) {
+        v += PageU8OrDamage(proc, position + i, MDB_HERE) * weight;
+        weight <<= 8;
+      }
+    }
   }
+  if (!inPage) Damage(proc, MDB_HERE);
   int32_t value = static_cast<int32_t>(v);
   if (width <= 2) value = static_cast<int16_t>(v & 0xFFFF);
   CallSoField(&value, proc);
@@ -78,7 +128,7 @@ void PutDateField(int16_t position, int16_t width, VwProcData *proc) {
   if (!SpanHas(PageSpan(proc), position, kDateWidth)) Damage(proc, MDB_HERE);
   uint8_t buffer[kValueBufferSize];
   for (int i = 0; i < kDateWidth; ++i) buffer[i] = proc->page[position + i];
-  if (DoubleFromBytes(buffer) < kSmallestDate) {
+  if (BelowSmallestDate(buffer)) {
     for (uint8_t &b : buffer) b = 0;
   }
   CallSoField(buffer, proc);

@@ -168,8 +168,10 @@ int32_t FindTrailer(const Row &r, VwProcData *proc) {
   }
 }
 
-bool IsPresent(const Row &r, const ColumnDesc &col, VwProcData *proc) {
-  uint8_t mask = Byte(proc, r.e - 1 - col.nullBit / kMaskBits);
+// Inline: it is asked once per fixed value.
+inline bool IsPresent(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  uint8_t mask = 0;
+  if (!SpanU8(PageSpan(proc), r.e - 1 - col.nullBit / kMaskBits, &mask)) Damage(proc, MDB_HERE);
   return (mask & (1u << (col.nullBit % kMaskBits))) != 0;
 }
 
@@ -232,8 +234,8 @@ void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *p
 }
 
 // Sends column c's field; fixedEnd follows the fixed values sent.
-void SendColumn(const Row &r, int16_t c, int32_t *fixedEnd, VwProcData *proc) {
-  const ColumnDesc &col = proc->section.columns[c];
+void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEnd,
+                VwProcData *proc) {
   int16_t at = static_cast<int16_t>(r.s + col.offset);
   switch (col.type) {
     case kTypeYesNo: {
@@ -301,15 +303,17 @@ void SendRow(int32_t s, VwProcData *proc) {
   int32_t fixedEnd = kFixedStart;
   int32_t holes = 0;
   const int32_t count = proc->section.columnCount;
+  const ColumnDesc *columns = proc->section.columns;
+  const bool newer = proc->save.dbFormat == kDbFormatNewer;
   for (int32_t c = 0; c < count + holes && c < kColumnEntries; ++c) {
-    if (proc->save.dbFormat == kDbFormatNewer) {
-      while (c < kColumnEntries && proc->section.columns[c].name[0] == '\0') {
+    if (newer) {
+      while (c < kColumnEntries && columns[c].name[0] == '\0') {
         ++c;
         ++holes;
       }
       if (c >= kColumnEntries) break;
     }
-    SendColumn(r, static_cast<int16_t>(c), &fixedEnd, proc);
+    SendColumn(r, columns[c], static_cast<int16_t>(c), &fixedEnd, proc);
   }
 }
 

@@ -4,6 +4,8 @@
 // page when the row holds only a reference to them.
 #include "records/text_and_memo.h"
 
+#include <cstring>
+
 #include "interface/damage.h"
 #include "interface/output_calls.h"
 #include "pages/page_read.h"
@@ -73,6 +75,18 @@ uint8_t Blanked(uint8_t b) {
   return b <= kBlank ? kBlank : b;
 }
 
+// Copies count bytes, each as Blanked makes it. Blocks of a fixed 16 bytes
+// first, which the compiler turns into a few vector instructions, then the
+// rest one by one.
+void CopyBlanked(uint8_t *__restrict to, const uint8_t *__restrict from, int32_t count) {
+  constexpr int32_t kBlock = 16;
+  int32_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (int32_t k = 0; k < kBlock; ++k) to[i + k] = Blanked(from[i + k]);
+  }
+  for (; i < count; ++i) to[i] = Blanked(from[i]);
+}
+
 void SendEmptyMemo(VwProcData *proc) {
   uint8_t none = 0;
   CallSoVarField(&none, 0, 0, proc);
@@ -85,7 +99,7 @@ void SendMemoBytes(int32_t start, int32_t count, VwProcData *proc) {
   bool first = true;
   while (count > 0) {
     int32_t n = count < kMemoChunkSize ? count : kMemoChunkSize;
-    for (int32_t i = 0; i < n; ++i) chunk[i] = Blanked(proc->page[start + i]);
+    CopyBlanked(chunk, proc->page + start, n);
     start += n;
     count -= n;
     uint16_t more = count > 0 ? 1 : 0;
@@ -144,9 +158,20 @@ void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
 
   uint8_t text[kTextBufferSize];
   int n = length > 0 ? length : 0;
-  for (int i = 0; i < n; ++i) text[i] = Blanked(proc->page[offset + i]);
+  // An empty value names no bytes, and its offset need not lie in the page.
+  if (n > 0) CopyBlanked(text, proc->page + offset, n);
 
   const DoubleByteSet *set = DoubleByteSetFor(proc->charSet);
+  if (set == nullptr) {
+    // One call per byte. The routine and the user words stay as the host
+    // set them while a file is read, so they are looked up once.
+    if (auto fn = OutputRoutine<SoCharFn, SO_CHAR>(proc)) {
+      const uint64_t user1 = proc->user1, user2 = proc->user2;
+      for (int i = 0; i < n; ++i) fn(text[i], user1, user2);
+    }
+    CallSoSpecial(kEndOfText, proc);
+    return;
+  }
   for (int i = 0; i < n;) {
     if (i + 1 < n && IsLeadByte(set, text[i])) {
       CallSoChar(static_cast<uint16_t>(text[i] * 256 + text[i + 1]), proc);
