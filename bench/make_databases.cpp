@@ -167,11 +167,11 @@ TableDef SmallTable(const std::string &name, int number) {
 // ---- Writing ---------------------------------------------------------------
 
 fixture::DatabaseDef OneTable(int variant, TableDef table, int rows) {
-  fixture::DatabaseDef desc;
-  desc.variant = variant;
+  fixture::DatabaseDef db;
+  db.variant = variant;
   table.generatedRows = rows;
-  desc.tables.push_back(std::move(table));
-  return desc;
+  db.tables.push_back(std::move(table));
+  return db;
 }
 
 // The number of rows that makes the table's file about `megabytes` large,
@@ -234,14 +234,14 @@ Written WriteSized(const std::string &dir, const std::string &family, int varian
 }
 
 Written WriteTables(const std::string &dir, int variant, int count) {
-  fixture::DatabaseDef desc;
-  desc.variant = variant;
+  fixture::DatabaseDef db;
+  db.variant = variant;
   for (int t = 0; t < count; ++t) {
     TableDef table = SmallTable("T" + std::to_string(t + 1), t);
     table.generatedRows = kTablesFamilyRows / count;
-    desc.tables.push_back(std::move(table));
+    db.tables.push_back(std::move(table));
   }
-  fixture::Bytes image = fixture::WriteDatabase(desc);
+  fixture::Bytes image = fixture::WriteDatabase(db);
   std::string name = "tables_v" + std::to_string(variant) + "_" + std::to_string(count);
   if (!Save(dir, name, image)) throw std::runtime_error("cannot write " + name);
   return {name,     "tables",

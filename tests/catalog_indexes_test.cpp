@@ -78,10 +78,10 @@ FileRun RunFile(const fixture::Bytes &image, bool forgetIndex, bool unreadableSt
 // both catalogs are chains of many pages; every fourth table has display
 // properties (in the older variant a property row in the object catalog).
 fixture::DatabaseDef ManyTables(int variant, int tables) {
-  fixture::DatabaseDef desc;
-  desc.variant = variant;
-  desc.columnRowsPerPage = 5;
-  desc.catalogRowsPerPage = 3;
+  fixture::DatabaseDef db;
+  db.variant = variant;
+  db.columnRowsPerPage = 5;
+  db.catalogRowsPerPage = 3;
   for (int t = 0; t < tables; ++t) {
     fixture::TableDef table("T" + std::to_string(t),
                             {{"ID", fixture::kLong},
@@ -89,9 +89,9 @@ fixture::DatabaseDef ManyTables(int variant, int tables) {
                              {"When", fixture::kDateTime}});
     table.generatedRows = 3;
     if (t % 4 == 1) table.columns[0].props.width = 2000;
-    desc.tables.push_back(table);
+    db.tables.push_back(table);
   }
-  return desc;
+  return db;
 }
 
 TEST(CatalogIndexes, SameOutputAndPositionAsReadingEveryPage) {
@@ -119,9 +119,9 @@ TEST(CatalogIndexes, SameOutputAndPositionAsReadingEveryPage) {
 TEST(CatalogIndexes, DamagedRowOfALaterTableStillBails) {
   for (int variant : {1, 2}) {
     SCOPED_TRACE(variant);
-    fixture::DatabaseDef desc = ManyTables(variant, 12);
-    desc.tables[9].columns[1].name = std::string(41, 'x');  // longer than a name can be
-    fixture::Bytes image = fixture::WriteDatabase(desc);
+    fixture::DatabaseDef db = ManyTables(variant, 12);
+    db.tables[9].columns[1].name = std::string(41, 'x');  // longer than a name can be
+    fixture::Bytes image = fixture::WriteDatabase(db);
     FileRun indexed = RunFile(image, false);
     FileRun everyPage = RunFile(image, true);
     EXPECT_EQ(indexed.lines, everyPage.lines);

@@ -554,8 +554,8 @@ TEST(RowReader, LoopingDataChainsEnd) {
     rig.Page(2).AddRow(NumberRow(2));
     rig.Page(2).SetNext(1);
     rig.Start();
-    Lines want;
-    for (uint8_t n : {1, 2, 1, 2, 1}) Append(want, {NumberField(n), "Break 5 0"});
+    Lines want;  // within two rounds of the circle
+    for (uint8_t n : {1, 2, 1, 2}) Append(want, {NumberField(n), "Break 5 0"});
     want.push_back("Break 2 0");
     EXPECT_EQ(rig.ReadToEnd(1), want);
   }
@@ -573,7 +573,7 @@ TEST(RowReader, LoopingDataChainsEnd) {
     rig.Page(2).AddRow(NumberRow(2));
     rig.Page(2).SetNext(1);
     Lines want;
-    for (uint8_t n : {2, 1, 2, 1}) Append(want, {NumberField(n), "Break 5 0"});
+    for (uint8_t n : {2, 1, 2}) Append(want, {NumberField(n), "Break 5 0"});
     want.push_back("Break 2 0");
     EXPECT_EQ(RestoresRepeat(rig, 3), want);
   }

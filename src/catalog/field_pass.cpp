@@ -313,11 +313,11 @@ const ColumnPageSummary *PageToPassOver(const VwProcData *proc, int32_t place, u
 }
 
 // The walk from the first page, read already, to the end of the chain. A
-// page without rows is passed over. A chain that moves on more often than the
-// file has pages runs in a circle: a damaged catalog.
+// page without rows is passed over. A chain that leads back to a page already
+// walked runs in a circle: a damaged catalog.
 void WalkColumnCatalog(VwProcData *proc, Pass *pass) {
   VwSaveData &save = proc->save;
-  uint32_t movesLeft = ChainMoveLimit(proc);
+  ChainWalk walk{0, save.columnPage};
   bool inBuffer = true;  // the page at columnPage is the one in the buffer
   for (int32_t place = 0;; ++place) {
     if (inBuffer) {
@@ -325,8 +325,8 @@ void WalkColumnCatalog(VwProcData *proc, Pass *pass) {
       SummarisePage(proc, *pass, place);
     }
     if (pass->next == 0) break;
-    if (movesLeft == 0) Damage(proc, MDB_HERE);
-    --movesLeft;
+    if (ChainLeadsBack(walk, pass->next, proc)) Damage(proc, MDB_HERE);
+    ChainMoved(&walk, pass->next);
     save.columnPage = pass->next;
     save.columnRow = 0;
     if (const ColumnPageSummary *page = PageToPassOver(proc, place + 1, save.columnPage)) {

@@ -77,7 +77,7 @@ struct ValueStream {
   int32_t rowStart;   // page position of the row in hand
   int32_t rowLength;  // its length
   int64_t floor;      // the first stream position the page in hand holds
-  uint32_t movesLeft;
+  ChainWalk walk;     // the moves along the chain, and a page walked already
 };
 
 // The property names recognised, by number in the name table; -1 when the
@@ -92,14 +92,14 @@ int64_t RowPosition(const ValueStream &vs, int64_t q) {
 }
 
 // Goes over to row 0 of the next page of the chain. A chain that ends, or
-// that moves on more often than the file has pages, is a damaged value.
+// that leads back to a page already walked, is a damaged value.
 void NextRow(ValueStream *vs) {
   VwProcData *proc = vs->proc;
-  if (vs->movesLeft == 0) Damage(proc, MDB_HERE);
-  --vs->movesLeft;
   const uint16_t next = PageU16OrDamage(proc, kNextPageOffset, MDB_HERE);
+  if (ChainLeadsBack(vs->walk, next, proc)) Damage(proc, MDB_HERE);
   const int64_t past = kPageSize - vs->pageBase;  // first position beyond this page
   if (ReadPage(next, proc) == 0) Damage(proc, MDB_HERE);
+  ChainMoved(&vs->walk, next);
   const int32_t row = PageU16OrDamage(proc, kRowTableOffset, MDB_HERE) & kRowPositionMask;
   vs->rowLength = PageU16OrDamage(proc, row + kRowLength, MDB_HERE);
   vs->rowStart = row;
@@ -288,7 +288,7 @@ void ReadColumnProps2(VwProcData *proc) {
   vs.rowStart = start;
   vs.rowLength = PageU16OrDamage(proc, start + kRowLength, MDB_HERE);
   vs.floor = 0;
-  vs.movesLeft = ChainMoveLimit(proc);
+  vs.walk = ChainWalk{0, proc->save.propertyPage};
   PropertyNames names;
   int64_t q = 0;
   if (!ReadNameTable(&vs, &names, &q)) return;

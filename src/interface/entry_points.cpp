@@ -25,6 +25,9 @@
 #include "interface/routine_table.h"
 #include "mdbfilter/hostutil.h"
 #include "platform/process_heap.h"
+#ifdef MDBFILTER_GUARD_ZONES
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -156,11 +159,21 @@ VwProcData *VwAllocProc(void) {
   std::memset(block, 0, sizeof(VwProcData));
   VwProcData *proc = static_cast<VwProcData *>(block);
   proc->self = block;
+#ifdef MDBFILTER_GUARD_ZONES
+  ASAN_POISON_MEMORY_REGION(proc->guardAfterSection, kGuardZoneSize);
+  ASAN_POISON_MEMORY_REGION(proc->guardBeforePage, kGuardZoneSize);
+  ASAN_POISON_MEMORY_REGION(proc->guardAfterPage, kGuardZoneSize);
+#endif
   return proc;
 }
 
 void VwFreeProc(VwProcData *proc) {
   if (proc == nullptr || proc->self == nullptr) return;
+#ifdef MDBFILTER_GUARD_ZONES
+  ASAN_UNPOISON_MEMORY_REGION(proc->guardAfterSection, kGuardZoneSize);
+  ASAN_UNPOISON_MEMORY_REGION(proc->guardBeforePage, kGuardZoneSize);
+  ASAN_UNPOISON_MEMORY_REGION(proc->guardAfterPage, kGuardZoneSize);
+#endif
   HeapFree(GetProcessHeap(), 0, proc->self);
 }
 

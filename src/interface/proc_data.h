@@ -81,7 +81,8 @@ struct ColumnDesc {
 
 // Offset | Size | Field
 //      0 |    2 | recordNumber     records delivered since the section began
-//      2 |    2 | reserved
+//      2 |    2 | reserved         (the row reader keeps a page of its data
+//                                 walk here, for its page-move bound)
 //      4 |    2 | catalogPage      object catalog page being scanned
 //      6 |    2 | catalogRowCount  its row count
 //      8 |    2 | catalogRow       next offset-table entry to look at
@@ -151,6 +152,17 @@ struct DamageSite {
   int line;
 };
 
+// Fuzz builds (MDBFILTER_GUARD_ZONES) put unusable bytes after the section
+// block and around the page buffer and poison them for AddressSanitizer, so
+// that a read just outside the column table or the page shows at once
+// instead of landing in the record's next field.
+#ifdef MDBFILTER_GUARD_ZONES
+constexpr int kGuardZoneSize = 64;
+#define MDB_GUARD_ZONE(name) alignas(8) uint8_t name[kGuardZoneSize];
+#else
+#define MDB_GUARD_ZONE(name)
+#endif
+
 // What the field passes have seen of the column catalog's chain: its pages in
 // chain order from the first, each with the row keys it holds, so that a later
 // pass moves over the pages that hold no row of its table without reading
@@ -182,13 +194,16 @@ struct CatalogPageSummary {
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
+  MDB_GUARD_ZONE(guardAfterSection)
   // Working part.
   HostStream *stream;
   uint16_t columnCatalogPage;  // first page of the column catalog
   uint16_t stopWord;           // low 16 bits of the last SoBreak answer
   uint32_t charSet;            // character-set word given at open
-  uint8_t page[kPageSize];     // the single page buffer
-  uint16_t pageNumber;         // page held in `page`; 0 until one is read
+  MDB_GUARD_ZONE(guardBeforePage)
+  uint8_t page[kPageSize];  // the single page buffer
+  MDB_GUARD_ZONE(guardAfterPage)
+  uint16_t pageNumber;  // page held in `page`; 0 until one is read
   ColumnCatalogIndex columnIndex;
   CatalogPageSummary catalogIndex[kCatalogIndexSlots];
   SoRoutineTable routines;

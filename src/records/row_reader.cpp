@@ -12,6 +12,7 @@
 #include "catalog/catalog_walk.h"
 #include "interface/damage.h"
 #include "interface/output_calls.h"
+#include "pages/chain_bound.h"
 #include "pages/page_read.h"
 #include "records/field_values.h"
 #include "records/text_and_memo.h"
@@ -70,11 +71,13 @@ constexpr int32_t kFarOutside = INT16_MAX;
 //                by someone else (the section start, the catalog walk, a
 //                restore that does not match)
 //   bits 16..31  the page the last counted move went to
-// A move is refused once the count reaches the file's number of pages, so a
-// chain that loops back ends the table. A restored position reads on with the
-// count it had; one whose data page is not the page last moved to counts
-// afresh. Within one call the count is never started again, so every walk
-// ends.
+// and in the save block's reserved word at offset 2: a page of the walk
+// already visited, moved on after the 1st, 2nd, 4th ... move (see
+// pages/chain_bound.h). A move back to that page, or one more than the file
+// has pages, is refused, so a chain that loops back ends the table within
+// about two rounds. A restored position reads on with the count it had; one whose
+// data page is not the page last moved to counts afresh. Within one call the
+// count is never started again, so every walk ends.
 constexpr uint32_t kMoveCountMask = 0xFFFF;
 constexpr int kMovedToShift = 16;
 
@@ -87,13 +90,13 @@ uint16_t MovedTo(const VwProcData *proc) {
 void SetMoves(VwProcData *proc, uint16_t moves, uint16_t page) {
   proc->section.reserved12 = moves | (static_cast<uint32_t>(page) << kMovedToShift);
 }
-uint16_t PageMoveLimit(const VwProcData *proc) {
-  uint32_t pages = proc->save.fileSize / kPageSize;
-  return pages > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(pages);
+uint16_t &MarkPage(VwProcData *proc) {
+  return proc->save.reserved2;
 }
 
 void StartMoveCount(VwProcData *proc) {
   SetMoves(proc, 0, proc->save.dataPage);
+  MarkPage(proc) = proc->save.dataPage;
 }
 
 int16_t AsPosition(int32_t v) {
@@ -328,11 +331,14 @@ void Advance(VwProcData *proc) {
 
   uint16_t next = 0;
   SpanU16(PageSpan(proc), kNextPageOffset, &next);
-  if (next == 0 || PageMoves(proc) >= PageMoveLimit(proc) || EnsurePage(next, proc) == 0) {
+  ChainWalk walk{PageMoves(proc), MarkPage(proc)};
+  if (next == 0 || ChainLeadsBack(walk, next, proc) || EnsurePage(next, proc) == 0) {
     save.endOfTable = 1;
     return;
   }
-  SetMoves(proc, static_cast<uint16_t>(PageMoves(proc) + 1), next);
+  ChainMoved(&walk, next);
+  SetMoves(proc, walk.moves, next);
+  MarkPage(proc) = walk.mark;
   save.dataPage = next;
   save.dataRow = 0;
   save.dataRowCount = RowCountOfPage(proc);

@@ -158,7 +158,8 @@ void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
 
   uint8_t text[kTextBufferSize];
   int n = length > 0 ? length : 0;
-  CopyBlanked(text, proc->page + offset, n);
+  // An empty value names no bytes, and its offset need not lie in the page.
+  if (n > 0) CopyBlanked(text, proc->page + offset, n);
 
   const DoubleByteSet *set = DoubleByteSetFor(proc->charSet);
   if (set == nullptr) {
