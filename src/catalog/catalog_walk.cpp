@@ -59,7 +59,6 @@ constexpr int32_t kReferenceLastByte = 6;
 
 constexpr int32_t kDefinitionHeadSize = 40;
 constexpr int32_t kFirstDataPageOffset = kNextPageOffset;
-constexpr int32_t kSeekFromStart = 0;
 
 constexpr char kSystemTablePrefix[] = "MSys";
 constexpr size_t kSystemTablePrefixLength = sizeof kSystemTablePrefix - 1;

@@ -27,9 +27,6 @@ constexpr uint16_t kNoTableYet = 0xFFFF;
 
 constexpr char kTypeName[] = "Microsoft Access";  // copied with its NUL
 
-constexpr int32_t kSeekFromStart = 0;
-constexpr int32_t kSeekFromEnd = 2;
-
 uint16_t BufferU16(const VwProcData *proc, int32_t pos) {
   uint16_t v = 0;
   SpanU16(ByteSpan{proc->page, kPageSize}, pos, &v);  // envelope fields lie inside

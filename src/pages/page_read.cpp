@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int32_t kSeekFromStart = 0;
-
 uint32_t PagePosition(uint16_t n) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
 }

@@ -23,6 +23,10 @@ constexpr uint16_t kRowFlagsMask = 0xF000;
 constexpr uint16_t kRowInPlace = 0x1000;
 constexpr uint16_t kRowForwarded = 0x2000;
 
+// Origins of the host stream's Seek.
+constexpr int32_t kSeekFromStart = 0;
+constexpr int32_t kSeekFromEnd = 2;
+
 // Reads page n (taken as signed 16-bit) into the page buffer. Answers 1 with
 // pageNumber = n, or 0 when the page lies beyond the file (no host call) or
 // the host's read failed (pageNumber unchanged). A short read that the host
