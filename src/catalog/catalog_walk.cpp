@@ -31,15 +31,15 @@
 
 #include <cstring>
 
+#include "base/byte_reader.h"
+#include "base/damage.h"
+#include "catalog/catalog_row.h"
 #include "catalog/older_properties.h"
-#include "interface/damage.h"
-#include "pages/byte_reader.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
 namespace {
 
-constexpr int32_t kRowLengthOffset = 0;
 constexpr int32_t kColumnCountOffset = 2;
 constexpr int32_t kVarCountOffset = 3;
 constexpr int32_t kDefinitionPageOffset = 4;
@@ -47,11 +47,9 @@ constexpr int32_t kZeroByteOffset = 7;
 constexpr int32_t kOneByteOffset = 8;
 constexpr uint8_t kCatalogRowColumns = 9;
 constexpr int16_t kFirstDefinitionPage = 10;
-// Entry i of the variable table lies at E - 3 - i; the name runs from entry 1
-// (E - 4) to entry 2 (E - 5).
+// Entry i of the variable table lies at E - 3 - i (catalog_row.cpp reads the
+// name's entries 1 and 2).
 constexpr int32_t kVarTableFromEnd = 3;
-constexpr int32_t kNameStartFromEnd = 4;
-constexpr int32_t kNameEndFromEnd = 5;
 
 constexpr int32_t kReferenceRowOffset = 4;
 constexpr int32_t kReferencePageOffset = 5;
@@ -133,23 +131,6 @@ void SetDisplayDefaults(VwProcData *proc) {
 }
 
 }  // namespace
-
-bool CatalogRowName(ByteSpan page, int32_t s, int32_t *end, int32_t *nameStart,
-                    int32_t *nameLength) {
-  uint16_t length = 0;
-  if (!SpanU16(page, s + kRowLengthOffset, &length)) return false;
-  if (length >= kPageSize || s - kNameEndFromEnd + length >= kPageSize) return false;
-  const int32_t e = s + length;
-  uint8_t first = 0;
-  uint8_t after = 0;
-  if (!SpanU8(page, e - kNameStartFromEnd, &first)) return false;
-  if (!SpanU8(page, e - kNameEndFromEnd, &after)) return false;
-  if (s + first >= kPageSize) return false;
-  *end = e;
-  *nameStart = s + first;
-  *nameLength = after > first ? after - first : 0;
-  return true;
-}
 
 uint16_t ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);

@@ -17,9 +17,9 @@
 
 #include <cstring>
 
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "catalog/newer_properties.h"
-#include "interface/damage.h"
-#include "interface/output_calls.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -406,8 +406,7 @@ void DescribeFields(VwProcData *proc) {
   ReadPage(pageAtStart, proc);
 }
 
-extern "C" int32_t VwStreamSection(HostStream *stream, VwProcData *proc) {
-  MDB_ENTRY_GUARD(proc, 0);
+void StartSection(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
   CallSoSectionType(kSectionKind, 0, 0, proc);
   CallSoCharSet(proc->charSet, proc);
@@ -417,5 +416,4 @@ extern "C" int32_t VwStreamSection(HostStream *stream, VwProcData *proc) {
   proc->save.recordNumber = 0;
   proc->save.dataRow = 0;
   proc->save.dataPage = proc->section.firstDataPage;
-  return 0;
 }

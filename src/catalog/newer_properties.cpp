@@ -44,8 +44,8 @@
 // have is a damaged file.
 #include "catalog/newer_properties.h"
 
+#include "base/damage.h"
 #include "catalog/format_names.h"
-#include "interface/damage.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 

@@ -39,10 +39,10 @@
 
 #include <cstring>
 
-#include "catalog/catalog_walk.h"
+#include "base/byte_reader.h"
+#include "base/damage.h"
+#include "catalog/catalog_row.h"
 #include "catalog/format_names.h"
-#include "interface/damage.h"
-#include "pages/byte_reader.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
-#include "pages/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/proc_data.h"
 
 // 1 with *dataPosition = 43 + the name's length (relative to the row) when
 // the row at `start` of the page buffer is the property row of the table

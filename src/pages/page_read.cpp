@@ -30,14 +30,3 @@ uint16_t ReadPage(uint16_t n, VwProcData *proc) {
   proc->pageNumber = n;
   return 1;
 }
-
-extern "C" int32_t VwStreamSeek(HostStream *stream, VwProcData *proc) {
-  proc->stream = stream;
-  if (proc->pageNumber == proc->save.dataPage) return 1;
-  return ReadPage(proc->save.dataPage, proc);
-}
-
-extern "C" int32_t VwStreamTell(HostStream *stream, VwProcData *proc) {
-  proc->stream = stream;
-  return 0;
-}

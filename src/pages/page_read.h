@@ -1,10 +1,16 @@
-// Page access: the one way of reading a whole page into the page buffer.
+// Page access: the one room through which the filter reads the file. Pages
+// come into the single page buffer whole (ReadPage, ReadPageDirect), or a
+// page's first bytes into a caller's buffer (ReadPagePart); the bytes of the
+// buffer are read through the bounded reader (PageSpan and the Page...
+// readers below).
 #ifndef MDBFILTER_PAGES_PAGE_READ_H
 #define MDBFILTER_PAGES_PAGE_READ_H
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/byte_reader.h"
+#include "base/damage.h"
+#include "base/proc_data.h"
 
 // The page envelope, common to every page the filter reads.
 // Offset | Size | Field
@@ -43,5 +49,31 @@ inline uint16_t EnsurePage(uint16_t n, VwProcData *proc) {
 // setting pageNumber (the caller decides). Answers the host Read's result
 // (0 success).
 int32_t ReadPageDirect(uint16_t n, VwProcData *proc);
+
+// The page buffer as a span.
+inline ByteSpan PageSpan(const VwProcData *proc) {
+  return ByteSpan{proc->page, kPageSize};
+}
+
+// A 16-bit word of the page buffer, 0 when it does not lie in the page (the
+// envelope's fields always do).
+inline uint16_t PageU16(const VwProcData *proc, int32_t pos) {
+  uint16_t v = 0;
+  SpanU16(PageSpan(proc), pos, &v);
+  return v;
+}
+
+// Reads from the page buffer where a byte outside the page means damage.
+inline uint8_t PageU8OrDamage(VwProcData *proc, int32_t pos, DamageSite site) {
+  uint8_t v = 0;
+  if (!SpanU8(PageSpan(proc), pos, &v)) Damage(proc, site);
+  return v;
+}
+
+inline uint16_t PageU16OrDamage(VwProcData *proc, int32_t pos, DamageSite site) {
+  uint16_t v = 0;
+  if (!SpanU16(PageSpan(proc), pos, &v)) Damage(proc, site);
+  return v;
+}
 
 #endif  // MDBFILTER_PAGES_PAGE_READ_H

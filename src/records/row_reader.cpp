@@ -9,9 +9,9 @@
 // later resumes at the next entry.
 #include "records/row_reader.h"
 
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "catalog/catalog_walk.h"
-#include "interface/damage.h"
-#include "interface/output_calls.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 #include "records/field_values.h"
@@ -413,21 +413,18 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
   return out;
 }
 
-// Where an entry point lands when the host's SoBail returned after all: the
-// reading is over, and the next VwStreamRead sends the end-of-file break.
+}  // namespace
+
 int32_t EndAfterDamage(VwProcData *proc) {
   proc->save.endOfTable = 1;
   return 0;
 }
 
-}  // namespace
-
 int32_t ReadOneRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
   return ReadEntry(stream, breakWord, proc).lastBreak;
 }
 
-extern "C" int32_t VwStreamRead(HostStream *stream, VwProcData *proc) {
-  MDB_ENTRY_GUARD(proc, EndAfterDamage(proc));
+int32_t ReadRecords(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
   proc->stopWord = 0;
   if (DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);
@@ -441,9 +438,4 @@ extern "C" int32_t VwStreamRead(HostStream *stream, VwProcData *proc) {
     if (ReadEntry(stream, 0, proc).sectionBreak || proc->stopWord != 0) break;
   }
   return 0;
-}
-
-extern "C" int32_t VwStreamReadRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
-  MDB_ENTRY_GUARD(proc, EndAfterDamage(proc));
-  return ReadOneRecord(stream, breakWord, proc);
 }

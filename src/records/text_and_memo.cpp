@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "interface/damage.h"
-#include "interface/output_calls.h"
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "pages/page_read.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "interface/damage.h"
+#include "base/damage.h"
 
-#include "interface/output_calls.h"
+#include "base/output_calls.h"
 
 void Damage(VwProcData *proc, DamageSite site) {
 #ifdef MDBFILTER_TESTING

@@ -12,8 +12,8 @@
 // host interface and are pinned below. Every 16-bit field lies on a 2-byte
 // boundary and every 32-bit field on a 4-byte boundary counted from the start
 // of the record.
-#ifndef MDBFILTER_INTERFACE_PROC_DATA_H
-#define MDBFILTER_INTERFACE_PROC_DATA_H
+#ifndef MDBFILTER_BASE_PROC_DATA_H
+#define MDBFILTER_BASE_PROC_DATA_H
 
 #include <csetjmp>
 #include <cstddef>
@@ -249,4 +249,4 @@ static_assert(offsetof(VwSectionData, columns) == 48, "columns");
 static_assert(offsetof(VwProcData, save) == 0, "save block first");
 static_assert(offsetof(VwProcData, section) == MDB_SAVE_BLOCK_SIZE, "section block second");
 
-#endif  // MDBFILTER_INTERFACE_PROC_DATA_H
+#endif  // MDBFILTER_BASE_PROC_DATA_H

@@ -4,8 +4,8 @@
 // Positions are 32-bit so that a sum of 16-bit positions and lengths is tested
 // as it stands, before anything is read; a position outside the span is never
 // dereferenced.
-#ifndef MDBFILTER_PAGES_BYTE_READER_H
-#define MDBFILTER_PAGES_BYTE_READER_H
+#ifndef MDBFILTER_BASE_BYTE_READER_H
+#define MDBFILTER_BASE_BYTE_READER_H
 
 #include <cstdint>
 
@@ -50,4 +50,4 @@ inline bool SpanEquals(ByteSpan s, int32_t pos, const char *text, int32_t count)
   return true;
 }
 
-#endif  // MDBFILTER_PAGES_BYTE_READER_H
+#endif  // MDBFILTER_BASE_BYTE_READER_H
