@@ -83,7 +83,7 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   VwSaveData &save = proc->save;
   proc->stream = stream;
   save.recordNumber = 0;
-  save.reserved2 = 0;
+  save.dataMarkPage = 0;
   save.catalogPagesWalked = 0;
   save.endOfTable = 0;
   save.fileSize = MeasureFile(stream);

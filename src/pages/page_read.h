@@ -30,8 +30,8 @@ constexpr uint16_t kRowInPlace = 0x1000;
 constexpr uint16_t kRowForwarded = 0x2000;
 
 // Origins of the host stream's Seek.
-constexpr int32_t kSeekFromStart = 0;
-constexpr int32_t kSeekFromEnd = 2;
+constexpr int32_t kSeekFromStart = MDB_SEEK_FROM_START;
+constexpr int32_t kSeekFromEnd = MDB_SEEK_FROM_END;
 
 // Reads page n (taken as signed 16-bit) into the page buffer. Answers 1 with
 // pageNumber = n, or 0 when the page lies beyond the file (no host call) or

@@ -65,38 +65,35 @@ constexpr int16_t kDoubleWidth = 8;
 // every value operation refuses unless it has nothing to read.
 constexpr int32_t kFarOutside = INT16_MAX;
 
-// The page-move bound of the data walk lives in the section block's reserved
-// word, which travels with the host's copies of the block:
+// The page-move bound of the data walk lives in the section block's
+// dataPageMoves, which travels with the host's copies of the block:
 //   bits  0..15  the data-page moves since the walk was last put onto a page
 //                by someone else (the section start, the catalog walk, a
 //                restore that does not match)
 //   bits 16..31  the page the last counted move went to
-// and in the save block's reserved word at offset 2: a page of the walk
-// already visited, moved on after the 1st, 2nd, 4th ... move (see
-// pages/chain_bound.h). A move back to that page, or one more than the file
-// has pages, is refused, so a chain that loops back ends the table within
-// about two rounds. A restored position reads on with the count it had; one whose
-// data page is not the page last moved to counts afresh. Within one call the
-// count is never started again, so every walk ends.
+// and in the save block's dataMarkPage: a page of the walk already visited,
+// moved on after the 1st, 2nd, 4th ... move (see pages/chain_bound.h). A move
+// back to that page, or one more than the file has pages, is refused, so a
+// chain that loops back ends the table within about two rounds. A restored
+// position reads on with the count it had; one whose data page is not the
+// page last moved to counts afresh. Within one call the count is never
+// started again, so every walk ends.
 constexpr uint32_t kMoveCountMask = 0xFFFF;
 constexpr int kMovedToShift = 16;
 
 uint16_t PageMoves(const VwProcData *proc) {
-  return static_cast<uint16_t>(proc->section.reserved12 & kMoveCountMask);
+  return static_cast<uint16_t>(proc->section.dataPageMoves & kMoveCountMask);
 }
 uint16_t MovedTo(const VwProcData *proc) {
-  return static_cast<uint16_t>(proc->section.reserved12 >> kMovedToShift);
+  return static_cast<uint16_t>(proc->section.dataPageMoves >> kMovedToShift);
 }
 void SetMoves(VwProcData *proc, uint16_t moves, uint16_t page) {
-  proc->section.reserved12 = moves | (static_cast<uint32_t>(page) << kMovedToShift);
-}
-uint16_t &MarkPage(VwProcData *proc) {
-  return proc->save.reserved2;
+  proc->section.dataPageMoves = moves | (static_cast<uint32_t>(page) << kMovedToShift);
 }
 
 void StartMoveCount(VwProcData *proc) {
   SetMoves(proc, 0, proc->save.dataPage);
-  MarkPage(proc) = proc->save.dataPage;
+  proc->save.dataMarkPage = proc->save.dataPage;
 }
 
 int16_t AsPosition(int32_t v) {
@@ -331,14 +328,14 @@ void Advance(VwProcData *proc) {
 
   uint16_t next = 0;
   SpanU16(PageSpan(proc), kNextPageOffset, &next);
-  ChainWalk walk{PageMoves(proc), MarkPage(proc)};
+  ChainWalk walk{PageMoves(proc), proc->save.dataMarkPage};
   if (next == 0 || ChainLeadsBack(walk, next, proc) || EnsurePage(next, proc) == 0) {
     save.endOfTable = 1;
     return;
   }
   ChainMoved(&walk, next);
   SetMoves(proc, walk.moves, next);
-  MarkPage(proc) = walk.mark;
+  proc->save.dataMarkPage = walk.mark;
   save.dataPage = next;
   save.dataRow = 0;
   save.dataRowCount = RowCountOfPage(proc);
