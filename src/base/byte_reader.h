@@ -40,6 +40,12 @@ inline bool SpanU32(ByteSpan s, int32_t pos, uint32_t *out) {
   return true;
 }
 
+// True when the byte at pos lies in the span and equals expected.
+inline bool SpanByteIs(ByteSpan s, int32_t pos, uint8_t expected) {
+  uint8_t v = 0;
+  return SpanU8(s, pos, &v) && v == expected;
+}
+
 // Compares count bytes at pos with text; false when they do not all lie in
 // the span.
 inline bool SpanEquals(ByteSpan s, int32_t pos, const char *text, int32_t count) {

@@ -126,11 +126,6 @@ uint8_t ByteAt(ByteSpan page, int32_t pos) {
   return v;
 }
 
-bool TestByte(ByteSpan page, int32_t pos, uint8_t expected) {
-  uint8_t v = 0;
-  return SpanU8(page, pos, &v) && v == expected;
-}
-
 // The first byte at or after pos that is a or b, or -1 when the page ends
 // first.
 int32_t FindByte(ByteSpan page, int32_t pos, uint8_t a, uint8_t b) {
@@ -255,7 +250,7 @@ ByteSpan PropertyRowName(const VwProcData *proc, uint8_t (&whole)[kWholeNameRoom
 bool HasPropertyRowShape(ByteSpan page, int32_t s) {
   if (s < 0 || s + kPropRowHeadLast >= kPageSize) return false;
   for (const ExpectedByte &b : kPropRowSignature) {
-    if (!TestByte(page, s + b.offset, b.value)) return false;
+    if (!SpanByteIs(page, s + b.offset, b.value)) return false;
   }
   return true;
 }
@@ -268,17 +263,9 @@ CatalogPageSummary &CatalogSlot(VwProcData *proc, uint16_t page) {
   return proc->catalogIndex[page % kCatalogIndexSlots];
 }
 
-// ReadPage's file-size test: page n lies beyond the file when n * 2048 - 2048
-// (32-bit, the page number taken as signed) exceeds the file's size.
-bool PageWithinFile(uint16_t n, const VwProcData *proc) {
-  const uint32_t position =
-      static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
-  return position - static_cast<uint32_t>(kPageSize) <= proc->save.fileSize;
-}
-
 bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition) {
   const VwSaveData &save = proc->save;
-  if (EnsurePage(save.catalogPage, proc) == 0) return false;
+  if (!EnsurePage(save.catalogPage, proc)) return false;
   const ByteSpan page = PageSpan(proc);
   uint8_t whole[kWholeNameRoom];
   const ByteSpan name = PropertyRowName(proc, whole);
@@ -294,7 +281,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
     if (row >= rowCount) {
       uint16_t next = passedNext;
       if (inBuffer) {
-        SpanU16(page, kNextPageOffset, &next);
+        next = PageU16(proc, kNextPageOffset);
         if (wholePage && !shapeSeen) CatalogSlot(proc, current) = CatalogPageSummary{current, next};
       }
       const bool found = next != 0 && !ChainLeadsBack(walk, next, proc);
@@ -307,7 +294,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
         row = rowCount = 0;
         continue;
       }
-      if (!found || ReadPage(next, proc) == 0) {
+      if (!found || !ReadPage(next, proc)) {
         // The buffer holds what a search that read every page would hold.
         if (!inBuffer) ReadPage(current, proc);
         return false;
@@ -317,7 +304,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
       inBuffer = true;
       wholePage = true;
       shapeSeen = false;
-      SpanU16(page, kRowCountOffset, &rowCount);
+      rowCount = PageU16(proc, kRowCountOffset);
       row = 0;
       continue;
     }
@@ -348,14 +335,14 @@ bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
   ByteSpan page = PageSpan(proc);
   const int32_t p = *rowStart + dataPosition;
   if (!SpanHas(page, p, kReferenceBytes)) return false;
-  if (TestByte(page, p, kInlineFirst) && TestByte(page, p + 1, kInlineSecond)) {
+  if (SpanByteIs(page, p, kInlineFirst) && SpanByteIs(page, p + 1, kInlineSecond)) {
     *marker = FindByte(page, p + kInlineMarkerSize, kInlineStartMarker, kInlineStartMarker);
     return *marker >= 0;
   }
   const uint8_t row = ByteAt(page, p + kReferenceRowOffset);
   uint16_t lvPage = 0;
   SpanU16(page, p + kReferencePageOffset, &lvPage);
-  if (EnsurePage(lvPage, proc) == 0) return false;
+  if (!EnsurePage(lvPage, proc)) return false;
   uint16_t entry = 0;
   if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
   if ((entry & kRowFlagsMask) == 0) return false;
@@ -377,8 +364,8 @@ uint16_t IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwPr
     return 0;
   }
   if (s + kPropRowNameOffset + 1 + n >= kPageSize) return 0;
-  if (!TestByte(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return 0;
-  if (!TestByte(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return 0;
+  if (!SpanByteIs(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return 0;
+  if (!SpanByteIs(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return 0;
   *dataPosition = static_cast<int16_t>(kPropDataFromName + n);
   return 1;
 }

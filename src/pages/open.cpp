@@ -15,6 +15,7 @@
 
 #include "pages/open.h"
 
+#include "base/column_defaults.h"
 #include "base/proc_data.h"
 #include "mdbfilter/mdbfilter.h"
 #include "pages/page_read.h"
@@ -50,22 +51,6 @@ uint32_t MeasureFile(HostStream *stream) {
     }
   }
   return static_cast<uint32_t>(stream->bufferStart + stream->bufferFill - stream->bufferLeft);
-}
-
-// The column defaults of an open: width in every case; in the newer variant,
-// whose field pass indexes columns by number, also an empty name (no column)
-// and no display format.
-void SetOpenColumnDefaults(VwProcData *proc) {
-  for (int i = 0; i < kDefaultedColumnEntries; ++i) {
-    ColumnDesc &c = proc->section.columns[i];
-    c.width = kDefaultWidth;
-    if (proc->save.dbFormat == kDbFormatNewer) {
-      c.name[0] = '\0';
-      c.format = kNoFormat;
-      c.formatFlags = 0;
-      c.decimals = kDefaultDecimals;
-    }
-  }
 }
 
 }  // namespace
@@ -107,6 +92,9 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   save.catalogRowCount = PageU16(proc, kRowCountOffset);
   if (save.catalogRowCount == 0) return MDB_OPEN_NOT_THIS_TYPE;
 
-  SetOpenColumnDefaults(proc);
+  // The width in every case; in the newer variant, whose field pass indexes
+  // columns by number, also an empty name (no column) and no display format.
+  SetColumnDefaults(proc, save.dbFormat == kDbFormatNewer ? ColumnDefaults::kDisplayEmptyName
+                                                          : ColumnDefaults::kWidth);
   return MDB_OPEN_OK;
 }

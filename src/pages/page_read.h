@@ -33,16 +33,26 @@ constexpr uint16_t kRowForwarded = 0x2000;
 constexpr int32_t kSeekFromStart = MDB_SEEK_FROM_START;
 constexpr int32_t kSeekFromEnd = MDB_SEEK_FROM_END;
 
-// Reads page n (taken as signed 16-bit) into the page buffer. Answers 1 with
-// pageNumber = n, or 0 when the page lies beyond the file (no host call) or
+// The file-size test of ReadPage: page n lies beyond the file when
+// n * 2048 - 2048 (32-bit, the page number taken as signed) exceeds the
+// file's size.
+bool PageWithinFile(uint16_t n, const VwProcData *proc);
+
+// Reads page n (taken as signed 16-bit) into the page buffer. True with
+// pageNumber = n; false when the page lies beyond the file (no host call) or
 // the host's read failed (pageNumber unchanged). A short read that the host
 // reports as success leaves the rest of the buffer zero.
-uint16_t ReadPage(uint16_t n, VwProcData *proc);
+bool ReadPage(uint16_t n, VwProcData *proc);
 
 // Reads page n unless the buffer holds it already.
-inline uint16_t EnsurePage(uint16_t n, VwProcData *proc) {
-  return proc->pageNumber == n ? 1 : ReadPage(n, proc);
+inline bool EnsurePage(uint16_t n, VwProcData *proc) {
+  return proc->pageNumber == n || ReadPage(n, proc);
 }
+
+// Reads the first count bytes of page n straight through the host stream
+// into dest, leaving the page buffer as it is; no file-size test. True when
+// the seek and the read succeeded and gave all count bytes.
+bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc);
 
 // Reads a whole page straight through the host stream into the buffer, with
 // the same short-read rule, but without the file-size test and without

@@ -51,7 +51,7 @@ bool PageHasMarkerRow(const VwProcData *proc, int16_t count) {
 }  // namespace
 
 uint16_t DetectDbFormat(VwProcData *proc) {
-  if (ReadPage(kVariantPage, proc) == 0) return kDbFormatOlder;
+  if (!ReadPage(kVariantPage, proc)) return kDbFormatOlder;
   uint16_t count = PageU16(proc, kRowCountOffset);
   if (count == 0 || count > kFirstPageMaxRows) return kDbFormatOlder;
 
@@ -62,7 +62,7 @@ uint16_t DetectDbFormat(VwProcData *proc) {
     // marker row.
     uint16_t next = PageU16(proc, kNextPageOffset);
     if (ChainLeadsBack(walk, next, proc)) return kDbFormatOlder;
-    if (ReadPage(next, proc) == 0) return kDbFormatOlder;
+    if (!ReadPage(next, proc)) return kDbFormatOlder;
     ChainMoved(&walk, next);
     count = PageU16(proc, kRowCountOffset);
     if (count == 0) return kDbFormatOlder;

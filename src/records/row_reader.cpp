@@ -107,13 +107,11 @@ uint8_t Byte(VwProcData *proc, int32_t pos) {
 // Page 0 is the file's header page, never a data page: a table without one
 // has dataPage 0 and no rows.
 bool DataPageInHand(VwProcData *proc) {
-  return proc->save.dataPage != 0 && EnsurePage(proc->save.dataPage, proc) != 0;
+  return proc->save.dataPage != 0 && EnsurePage(proc->save.dataPage, proc);
 }
 
-uint16_t RowCountOfPage(VwProcData *proc) {
-  uint16_t n = 0;
-  SpanU16(PageSpan(proc), kRowCountOffset, &n);
-  return n;
+uint16_t RowCountOfPage(const VwProcData *proc) {
+  return PageU16(proc, kRowCountOffset);
 }
 
 bool HoldsRow(uint16_t entry) {
@@ -298,18 +296,13 @@ void SendRow(int32_t s, VwProcData *proc) {
   r.b = FindTrailer(r, proc);
 
   int32_t fixedEnd = kFixedStart;
-  int32_t holes = 0;
   const int32_t count = proc->section.columnCount;
   const ColumnDesc *columns = proc->section.columns;
-  const bool newer = proc->save.dbFormat == kDbFormatNewer;
-  for (int32_t c = 0; c < count + holes && c < kColumnEntries; ++c) {
-    if (newer) {
-      while (c < kColumnEntries && columns[c].name[0] == '\0') {
-        ++c;
-        ++holes;
-      }
-      if (c >= kColumnEntries) break;
-    }
+  const uint16_t dbFormat = proc->save.dbFormat;
+  int32_t c = 0;
+  for (int32_t sent = 0; sent < count; ++sent, ++c) {
+    c = MdbColumnEntryFrom(columns, c, dbFormat);
+    if (c >= kColumnEntries) break;
     SendColumn(r, columns[c], static_cast<int16_t>(c), &fixedEnd, proc);
   }
 }
@@ -326,10 +319,9 @@ void Advance(VwProcData *proc) {
   }
   if (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount)) return;
 
-  uint16_t next = 0;
-  SpanU16(PageSpan(proc), kNextPageOffset, &next);
+  const uint16_t next = PageU16(proc, kNextPageOffset);
   ChainWalk walk{PageMoves(proc), proc->save.dataMarkPage};
-  if (next == 0 || ChainLeadsBack(walk, next, proc) || EnsurePage(next, proc) == 0) {
+  if (next == 0 || ChainLeadsBack(walk, next, proc) || !EnsurePage(next, proc)) {
     save.endOfTable = 1;
     return;
   }
@@ -378,7 +370,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
       if (s + kForwardLast >= kPageSize) Damage(proc, MDB_HERE);
       uint8_t row = Byte(proc, s + kForwardRow);
       uint16_t page = PageU16OrDamage(proc, s + kForwardPage, MDB_HERE);
-      if (EnsurePage(page, proc) == 0) Damage(proc, MDB_HERE);
+      if (!EnsurePage(page, proc)) Damage(proc, MDB_HERE);
       s = PageU16OrDamage(proc, kRowTableOffset + 2 * row, MDB_HERE) & kRowPositionMask;
     }
     if (HoldsRow(entry)) {
@@ -386,7 +378,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
       delivered = true;
     }
     // Back to the data page; without it the walk cannot go on.
-    if (flags == kRowForwarded && EnsurePage(save.dataPage, proc) == 0) Damage(proc, MDB_HERE);
+    if (flags == kRowForwarded && !EnsurePage(save.dataPage, proc)) Damage(proc, MDB_HERE);
     Advance(proc);
   }
   if (delivered) ++save.recordNumber;

@@ -126,7 +126,7 @@ void SendReferencedMemo(int16_t offset, VwProcData *proc) {
   SpanU8(page, offset + kReferenceRow, &row);
   SpanU16(page, offset + kReferencePage, &lvPage);
 
-  if (ReadPage(lvPage, proc) == 0) {
+  if (!ReadPage(lvPage, proc)) {
     SendEmptyMemo(proc);
     return;
   }
@@ -213,5 +213,5 @@ void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *pr
   SendReferencedMemo(offset, proc);
   // The row reader's page goes back into the buffer in every case. Should
   // that read fail, the rest of the row cannot be read: the file is reported.
-  if (ReadPage(rowPage, proc) == 0) Damage(proc, MDB_HERE);
+  if (!ReadPage(rowPage, proc)) Damage(proc, MDB_HERE);
 }
