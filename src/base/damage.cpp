@@ -5,7 +5,6 @@
 void Damage(VwProcData *proc, DamageSite site) {
 #ifdef MDBFILTER_TESTING
   proc->lastDamage = site;
-  ++proc->damageCount;
 #else
   (void)site;
 #endif

@@ -130,8 +130,7 @@ struct VwProcData {
   void *self;  // the record's own memory, released by VwFreeProc
   // Where an entry point resumes when SoBail returns after all.
   std::jmp_buf bailJump;
-  DamageSite lastDamage;
-  uint32_t damageCount;
+  DamageSite lastDamage;  // test builds only
 };
 
 static_assert(offsetof(VwProcData, save) == 0, "save block first");

@@ -113,43 +113,43 @@ bool ReadFirstDataPage(int16_t definitionPage, uint16_t *firstDataPage, VwProcDa
 
 }  // namespace
 
-uint16_t ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
+bool ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
-  if (s + kZeroByteOffset >= kPageSize) return 0;
-  if (!SpanByteIs(page, s + kColumnCountOffset, kCatalogRowColumns)) return 0;
-  if (!SpanByteIs(page, s + kOneByteOffset, 1)) return 0;
-  if (!SpanByteIs(page, s + kZeroByteOffset, 0)) return 0;
+  if (s + kZeroByteOffset >= kPageSize) return false;
+  if (!SpanByteIs(page, s + kColumnCountOffset, kCatalogRowColumns)) return false;
+  if (!SpanByteIs(page, s + kOneByteOffset, 1)) return false;
+  if (!SpanByteIs(page, s + kZeroByteOffset, 0)) return false;
 
   int32_t e = 0;
   int32_t nameStart = 0;
   int32_t nameLength = 0;
-  if (!CatalogRowName(page, s, &e, &nameStart, &nameLength)) return 0;
+  if (!CatalogRowName(page, s, &e, &nameStart, &nameLength)) return false;
   if (nameLength > kTableNameMax) nameLength = kTableNameMax;
-  if (!SpanHas(page, nameStart, nameLength)) return 0;
+  if (!SpanHas(page, nameStart, nameLength)) return false;
   char *name = proc->section.tableName;
   std::memcpy(name, page.data + nameStart, static_cast<size_t>(nameLength));
   name[nameLength] = '\0';
-  if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return 0;
+  if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return false;
 
   uint16_t definitionWord = 0;
-  if (!SpanU16(page, s + kDefinitionPageOffset, &definitionWord)) return 0;
+  if (!SpanU16(page, s + kDefinitionPageOffset, &definitionWord)) return false;
   const int16_t definitionPage = static_cast<int16_t>(definitionWord);
-  if (definitionPage < kFirstDefinitionPage) return 0;
+  if (definitionPage < kFirstDefinitionPage) return false;
 
   if (proc->save.dbFormat == kDbFormatNewer) {
     uint8_t k = 0;
-    if (!SpanU8(page, s + kVarCountOffset, &k)) return 0;
-    if (!FindPropertyReference(page, s, e, k, proc)) return 0;
+    if (!SpanU8(page, s + kVarCountOffset, &k)) return false;
+    if (!FindPropertyReference(page, s, e, k, proc)) return false;
   }
 
   // A first data page of 0 is an empty table, and a table all the same.
   uint16_t firstDataPage = 0;
-  if (!ReadFirstDataPage(definitionPage, &firstDataPage, proc)) return 0;
+  if (!ReadFirstDataPage(definitionPage, &firstDataPage, proc)) return false;
   proc->section.firstDataPage = firstDataPage;
   proc->section.tableId = static_cast<uint16_t>(definitionPage);
   proc->section.catalogRowPos = pagePosition + static_cast<uint32_t>(s);
-  return 1;
+  return true;
 }
 
 uint16_t FindNextTable(VwProcData *proc) {

@@ -16,8 +16,8 @@ constexpr uint16_t kCatalogDamaged = 0xFFFF;
 // page.
 uint16_t FindNextTable(VwProcData *proc);
 
-// 1 when the catalog row at start s of the page at pagePosition (page * 2048)
-// is a user table whose facts have been taken, 0 otherwise.
-uint16_t ParseCatalogRow(int16_t s, uint32_t pagePosition, VwProcData *proc);
+// True when the catalog row at start s of the page at pagePosition
+// (page * 2048) is a user table whose facts have been taken.
+bool ParseCatalogRow(int16_t s, uint32_t pagePosition, VwProcData *proc);
 
 #endif

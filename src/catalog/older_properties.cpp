@@ -242,9 +242,6 @@ ByteSpan PropertyRowName(const VwProcData *proc, uint8_t (&whole)[kWholeNameRoom
   return ByteSpan{whole, length};
 }
 
-// Finds the property row from the catalog row after the table's own on,
-// following the catalog chain. Answers the row's start and the position of
-// the property data in it, or false.
 // The fixed bytes of a property row at start (IsPropertyRow's first two
 // tests, whatever the name).
 bool HasPropertyRowShape(ByteSpan page, int32_t s) {
@@ -263,6 +260,9 @@ CatalogPageSummary &CatalogSlot(VwProcData *proc, uint16_t page) {
   return proc->catalogIndex[page % kCatalogIndexSlots];
 }
 
+// Finds the property row from the catalog row after the table's own on,
+// following the catalog chain. Answers the row's start and the position of
+// the property data in it, or false.
 bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition) {
   const VwSaveData &save = proc->save;
   if (!EnsurePage(save.catalogPage, proc)) return false;
@@ -355,36 +355,36 @@ bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
 
 }  // namespace
 
-uint16_t IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc) {
+bool IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
-  if (!HasPropertyRowShape(page, s)) return 0;
+  if (!HasPropertyRowShape(page, s)) return false;
   const int32_t n = name.size;
   if (!SpanEquals(page, s + kPropRowNameOffset, reinterpret_cast<const char *>(name.data), n)) {
-    return 0;
+    return false;
   }
-  if (s + kPropRowNameOffset + 1 + n >= kPageSize) return 0;
-  if (!SpanByteIs(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return 0;
-  if (!SpanByteIs(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return 0;
+  if (s + kPropRowNameOffset + 1 + n >= kPageSize) return false;
+  if (!SpanByteIs(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return false;
+  if (!SpanByteIs(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return false;
   *dataPosition = static_cast<int16_t>(kPropDataFromName + n);
-  return 1;
+  return true;
 }
 
-uint16_t ReadColumnProps1(VwProcData *proc) {
+bool ReadColumnProps1(VwProcData *proc) {
   int32_t rowStart = 0;
   int32_t marker = 0;
-  if (!FindPropertyData(proc, &rowStart, &marker)) return 0;
+  if (!FindPropertyData(proc, &rowStart, &marker)) return false;
   const ByteSpan page = PageSpan(proc);
   uint16_t rowLength = 0;
-  if (!SpanU16(page, rowStart + kPropRowLengthOffset, &rowLength)) return 0;
+  if (!SpanU16(page, rowStart + kPropRowLengthOffset, &rowLength)) return false;
 
   const int32_t count = FindByte(page, marker + 1, kCountFollows, kTokenEnd);
-  if (count < 0) return 0;
+  if (count < 0) return false;
   int32_t blocks = 1;
   int32_t pos = count;
   if (ByteAt(page, count) == kCountFollows) {
     uint8_t n = 0;
-    if (!SpanU8(page, count + 1, &n)) return 0;
+    if (!SpanU8(page, count + 1, &n)) return false;
     blocks = n;
     pos = count + 1;
   }
@@ -395,9 +395,9 @@ uint16_t ReadColumnProps1(VwProcData *proc) {
     Block block{};
     switch (ReadBlock(page, rowStart, rowLength, &pos, &block)) {
       case Scan::kUnreadable:
-        return 0;
+        return false;
       case Scan::kDone:
-        return 1;
+        return true;
       case Scan::kGoOn:
         break;
     }
@@ -410,5 +410,5 @@ uint16_t ReadColumnProps1(VwProcData *proc) {
     c.decimals = block.decimals;
     c.width = block.width;
   }
-  return 1;
+  return true;
 }

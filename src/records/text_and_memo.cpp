@@ -189,8 +189,8 @@ void PutEmptyMemoField(VwProcData *proc) {
 }
 
 void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *proc) {
-  // Only the column's declared size was ever read from its entry, and long
-  // memos are sent whole; the column is kept for the callers' sake.
+  // A memo is sent whole, whatever its column declares, so the column's
+  // entry is not read.
   (void)column;
   if (offset < kMemoHeaderSize || offset > kPageSize) Damage(proc, MDB_HERE);
   if (length > 0 && offset + length >= kPageSize) Damage(proc, MDB_HERE);
