@@ -189,9 +189,9 @@ typedef struct VwLocalData {
 
 /* VwGetData/VwSetData copy the save block (the reading position) and
  * VwGetSectionData/VwSetSectionData the section block (the current table),
- * byte for byte. A host may read them; one that writes them gives the filter
- * a position of its own making, which the filter reads as it reads a file:
- * every walk it starts from there ends. */
+ * byte for byte, so that a host can go back to a position it saved. A host
+ * may read them; the filter reads a block given back to it with the same
+ * bounds as the file itself. */
 
 enum { MDB_COLUMN_ENTRIES = 256, MDB_COLUMN_NAME_SIZE = 40, MDB_TABLE_NAME_SIZE = 32 };
 
