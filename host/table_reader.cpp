@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kShortValue = 4;
 constexpr size_t kLongValue = 8;
 // Longest names the filter hands over: tableName's field, FieldInfoRecord's.
-constexpr size_t kTableNameField = 32;
+constexpr size_t kTableNameField = MDB_TABLE_NAME_SIZE;
 constexpr size_t kFieldNameField = sizeof(FieldInfoRecord::name);
 constexpr uint32_t kSingleByteMax = 0xFF;
 
