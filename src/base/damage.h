@@ -8,9 +8,8 @@
 //
 // Every exported entry point that may report damage starts with
 // MDB_ENTRY_GUARD, which marks where that jump lands and what the entry point
-// then answers. Entry points never call one another through their guards
-// (VwStreamRead uses the record reader's inner function), so one jump buffer
-// per record is enough.
+// then answers. Entry points (src/entry) never call one another: each calls
+// its subsystem's work directly, so one jump buffer per record is enough.
 //
 // Test builds (MDBFILTER_TESTING) also record where the damage was found.
 #ifndef MDBFILTER_BASE_DAMAGE_H
