@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "command_args.h"
 #include "commands.h"
 #include "file_stream.h"
 #include "names.h"

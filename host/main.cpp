@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "filter_library.h"
 #include "mdbfilter/hostutil.h"
 #include "usage.h"
 
