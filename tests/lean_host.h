@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "mdbfilter/mdbfilter.h"
+#include "routine_table.h"
 
 namespace leanhost {
 
@@ -186,21 +187,9 @@ class Host {
     proc = VwAllocProc();
     if (proc == nullptr) return false;
     VwLocalUp(0, &local, proc);
-    Register(SO_CHAR, &Char);
-    Register(SO_SPECIAL, &Special);
-    Register(SO_BREAK, &Break);
-    Register(SO_FIELD, &Field);
-    Register(SO_VAR_FIELD, &VarField);
-    Register(SO_VAR_FIELD_MORE, &VarFieldMore);
-    Register(SO_FIELD_INFO_BEGIN, &FieldInfoBegin);
-    Register(SO_FIELD_INFO, &FieldInfo);
-    Register(SO_FIELD_INFO_END, &FieldInfoEnd);
-    Register(SO_SECTION_TYPE, &SectionType);
-    Register(SO_SECTION_NAME, &SectionName);
-    if (options.registerBail) Register(SO_BAIL, &Bail);
-    Register(SO_CHAR_SET, &CharSet);
-    Register(SO_DATE_BASE, &DateBase);
-    Register(SO_TEXT_BEGIN, &TextBegin);
+    routinetable::RoutineTable routines = routinetable::RoutinesOf<Host>();
+    if (!options.registerBail) routines.soBail = nullptr;
+    routinetable::RegisterRoutines(routines, proc);
     VwSetUser(reinterpret_cast<uint64_t>(this), 0x5EC0D, proc);
     info.charSet = options.charSet;
     return true;
@@ -279,10 +268,7 @@ class Host {
   }
 
  private:
-  template <typename Fn>
-  void Register(int16_t number, Fn fn) {
-    VwSetSoRtn(number, reinterpret_cast<SoRoutine>(fn), proc);
-  }
+  friend constexpr routinetable::RoutineTable routinetable::RoutinesOf<Host>();
 
   void BeginStep() {
     if (echo != nullptr) std::fprintf(echo, "\n-- step");

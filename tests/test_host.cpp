@@ -5,6 +5,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "routine_table.h"
+
 namespace testhost {
 
 namespace {
@@ -102,15 +104,6 @@ struct Routines {
   static void TextBegin(uint64_t u1, uint64_t) { Host(u1)->trace_.TextBegin(); }
 };
 
-namespace {
-
-template <typename Fn>
-SoRoutine AsRoutine(Fn fn) {
-  return reinterpret_cast<SoRoutine>(fn);
-}
-
-}  // namespace
-
 TestHost::TestHost(std::vector<uint8_t> file, Options options)
     : options_(options),
       stream_(std::move(file)),
@@ -118,21 +111,7 @@ TestHost::TestHost(std::vector<uint8_t> file, Options options)
   proc_ = VwAllocProc();
   VwLocalUp(0, &local_, proc_);
   if (options_.registerRoutines) {
-    VwSetSoRtn(SO_CHAR, AsRoutine(&Routines::Char), proc_);
-    VwSetSoRtn(SO_SPECIAL, AsRoutine(&Routines::Special), proc_);
-    VwSetSoRtn(SO_BREAK, AsRoutine(&Routines::Break), proc_);
-    VwSetSoRtn(SO_FIELD, AsRoutine(&Routines::Field), proc_);
-    VwSetSoRtn(SO_VAR_FIELD, AsRoutine(&Routines::VarField), proc_);
-    VwSetSoRtn(SO_VAR_FIELD_MORE, AsRoutine(&Routines::VarFieldMore), proc_);
-    VwSetSoRtn(SO_FIELD_INFO_BEGIN, AsRoutine(&Routines::FieldInfoBegin), proc_);
-    VwSetSoRtn(SO_FIELD_INFO, AsRoutine(&Routines::FieldInfo), proc_);
-    VwSetSoRtn(SO_FIELD_INFO_END, AsRoutine(&Routines::FieldInfoEnd), proc_);
-    VwSetSoRtn(SO_SECTION_TYPE, AsRoutine(&Routines::SectionType), proc_);
-    VwSetSoRtn(SO_SECTION_NAME, AsRoutine(&Routines::SectionName), proc_);
-    VwSetSoRtn(SO_BAIL, AsRoutine(&Routines::Bail), proc_);
-    VwSetSoRtn(SO_CHAR_SET, AsRoutine(&Routines::CharSet), proc_);
-    VwSetSoRtn(SO_DATE_BASE, AsRoutine(&Routines::DateBase), proc_);
-    VwSetSoRtn(SO_TEXT_BEGIN, AsRoutine(&Routines::TextBegin), proc_);
+    routinetable::RegisterRoutines(routinetable::RoutinesOf<Routines>(), proc_);
   }
   VwSetUser(reinterpret_cast<uint64_t>(this), 0, proc_);
   openInfo_.charSet = options_.charSet;
