@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -170,6 +172,24 @@ void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_v
 
 const char *CodePageNameHint() {
   return "any name that iconv knows, such as windows-1252, windows-1253, CP932";
+}
+
+std::string FoldCase(std::string_view utf8) {
+  std::string out(utf8.size() + 8, '\0');
+  for (int pass = 0; pass < 2; ++pass) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, utf8.data(), static_cast<int32_t>(utf8.size()),
+                               &out[0], static_cast<int32_t>(out.size()), nullptr, status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && pass == 0) {
+      out.assign(static_cast<size_t>(n), '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  return std::string(utf8);
 }
 
 }  // namespace platform
