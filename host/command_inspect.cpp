@@ -9,16 +9,21 @@ namespace mdbhost {
 
 namespace {
 
-// Collects names (and counts) of the tables as they end.
+// Collects names (and counts) of the tables as they end: the names the other
+// commands use, or the names as the reader announced them.
 class TableList : public TableConsumer {
  public:
+  explicit TableList(bool announced = false) : announced_(announced) {}
   bool BeginTable(const TableInfo &) override { return false; }
   void EndTable(const TableInfo &table) override {
-    names.push_back(table.outputName);
+    names.push_back(announced_ ? table.announcedName : table.outputName);
     rows.push_back(table.rows);
   }
   std::vector<std::string> names;
   std::vector<uint64_t> rows;
+
+ private:
+  bool announced_;
 };
 
 class SchemaList : public TableConsumer {
@@ -51,13 +56,14 @@ void WriteStdout(const std::string &text) {
 
 ExitCode RunTables(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"counts", 0, false}}), "tables", &parsed)) {
+  if (ParseCommand(args, WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}}),
+                   "tables", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "tables");
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  TableList list;
+  TableList list(parsed.Has("cut-names"));
   ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "filter_session.h"
 #include "host_error.h"
 #include "identify.h"
+#include "table_names.h"
 
 namespace mdbhost {
 
@@ -26,7 +27,10 @@ class Counting : public TableConsumer {
   TableConsumer &inner_;
 };
 
-std::string WhereReadingStopped(const TableReader &reader) {
+// Names the table being read, by its whole name even when its section did
+// not come to its fields.
+std::string WhereReadingStopped(TableReader &reader, const FilterSession &session) {
+  reader.TakeWholeName(session.sectionColumns().block);
   const TableInfo *table = reader.current();
   if (table == nullptr) return std::string();
   std::string where = " in table \"" + table->name + "\"";
@@ -44,7 +48,8 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   TextDecoder decoder(options.codePage.empty() ? DefaultCodePage(options.charSet)
                                                : options.codePage);
   Counting counting(consumer);
-  TableReader reader(counting, decoder);
+  TableNames names(stream);
+  TableReader reader(counting, decoder, &names);
   FilterSession session(library, reader);
   stream.ReportTo(progress);
 
@@ -63,17 +68,18 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   }
   FilterSession::Outcome outcome = session.Run();
   if (!stream.readError().empty()) {
-    throw HostError(ExitCode::kCannotRead, path + ": read error" + WhereReadingStopped(reader) +
-                                               ": " + stream.readError());
+    throw HostError(
+        ExitCode::kCannotRead,
+        path + ": read error" + WhereReadingStopped(reader, session) + ": " + stream.readError());
   }
   if (outcome == FilterSession::Outcome::kBailed) {
-    throw HostError(ExitCode::kDamaged,
-                    path + ": damaged file: the reader gave up" + WhereReadingStopped(reader));
+    throw HostError(ExitCode::kDamaged, path + ": damaged file: the reader gave up" +
+                                            WhereReadingStopped(reader, session));
   }
   if (outcome == FilterSession::Outcome::kReadLimit) {
-    throw HostError(
-        ExitCode::kDamaged,
-        path + ": damaged file: the reader did not come to its end" + WhereReadingStopped(reader));
+    throw HostError(ExitCode::kDamaged, path +
+                                            ": damaged file: the reader did not come to its end" +
+                                            WhereReadingStopped(reader, session));
   }
   ReadSummary summary;
   SavedPosition saved = session.savedPosition();

@@ -44,8 +44,8 @@ T Load(const void *p) {
 
 }  // namespace
 
-TableReader::TableReader(TableConsumer &consumer, TextDecoder &decoder)
-    : consumer_(consumer), decoder_(decoder) {
+TableReader::TableReader(TableConsumer &consumer, TextDecoder &decoder, TableNames *names)
+    : consumer_(consumer), decoder_(decoder), names_(names) {
   raw_.reserve(4096);
   text_.reserve(16384);
 }
@@ -54,16 +54,26 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   EndTable();
   table_.index = tablesSeen_;
   table_.name.clear();
+  table_.announcedName.clear();
   table_.outputName.clear();
+  announced_.clear();
+  wholeNameTaken_ = false;
   table_.columns.clear();
   table_.rows = 0;
   inSection_ = true;
 }
 
 void TableReader::SectionName(const char *name) {
-  table_.name = name != nullptr
-                    ? decoder_.Decode(std::string_view(name, strnlen(name, kTableNameField)))
-                    : std::string();
+  announced_ = name != nullptr ? std::string(name, strnlen(name, kTableNameField)) : std::string();
+  table_.announcedName = decoder_.Decode(announced_);
+  table_.name = table_.announcedName;
+}
+
+void TableReader::TakeWholeName(const VwSectionData &block) {
+  if (names_ == nullptr || !inSection_ || wholeNameTaken_) return;
+  wholeNameTaken_ = true;
+  std::string whole = names_->Whole(block.catalogRowPos, announced_);
+  if (whole != announced_) table_.name = decoder_.Decode(whole);
 }
 
 void TableReader::FieldInfo(const FieldInfoRecord &info) {
@@ -80,6 +90,7 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
 
 void TableReader::SectionStarted(const SectionColumns &columns) {
   if (!inSection_) return;
+  TakeWholeName(columns.block);
   TakeAccessTypes(columns);
   BeginTable();
 }

@@ -17,6 +17,7 @@
 #include "filter_session.h"
 #include "names.h"
 #include "span.h"
+#include "table_names.h"
 #include "values.h"
 
 namespace mdbhost {
@@ -30,9 +31,10 @@ struct ColumnInfo {
 };
 
 struct TableInfo {
-  int index = 0;           // 0 for the file's first table
-  std::string name;        // as the filter gives it (at most 16 bytes), UTF-8
-  std::string outputName;  // unique within the file
+  int index = 0;              // 0 for the file's first table
+  std::string name;           // whole, from the catalog row when it can be had; UTF-8
+  std::string announcedName;  // as the filter announced it (at most 16 bytes), UTF-8
+  std::string outputName;     // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
   uint64_t rows = 0;  // records so far; all of them at EndTable
@@ -50,11 +52,17 @@ class TableConsumer {
 
 class TableReader : public FilterEvents {
  public:
-  TableReader(TableConsumer &consumer, TextDecoder &decoder);
+  // With `names`, each table's whole name is taken from its catalog row when
+  // its section has begun; without, tables keep the announced names.
+  TableReader(TableConsumer &consumer, TextDecoder &decoder, TableNames *names = nullptr);
 
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
   int tablesSeen() const { return tablesSeen_; }
+  // Takes the whole name of the table whose section is being started from
+  // its catalog row (once per section); a section that failed before its
+  // fields were complete gets it from here.
+  void TakeWholeName(const VwSectionData &block);
 
   void SectionType(int32_t, int32_t, int32_t) override;
   void CharSet(uint32_t charSet) override { table_.charSet = charSet; }
@@ -86,6 +94,9 @@ class TableReader : public FilterEvents {
 
   TableConsumer &consumer_;
   TextDecoder &decoder_;
+  TableNames *names_;
+  std::string announced_;  // the announced name's bytes
+  bool wholeNameTaken_ = false;
   UniqueNames tableNames_;
   TableInfo table_;
   int tablesSeen_ = 0;

@@ -5,7 +5,7 @@ namespace mdbhost {
 namespace {
 
 constexpr const char *kSynopsis = R"(SYNOPSIS
-    mdbfilter tables FILE [--counts]
+    mdbfilter tables FILE [--counts] [--cut-names]
     mdbfilter schema FILE [--dialect sqlite|postgres|mysql]
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
                           [--output PATH | --output-dir DIR]
@@ -58,23 +58,29 @@ constexpr const char *kValues = R"(VALUES
     (1.0000); Single and Double as the shortest decimal that reads back to
     the same number; dates as YYYY-MM-DD HH:MM:SS; text and memos in UTF-8.
     Binary and OLE Object fields, and fields that are empty, are null.
-    Table names reach mdbfilter cut to 16 bytes; names that would repeat are
-    made unique as Name, Name_2, ... in every output.
+    Tables keep their whole names, which mdbfilter reads from the
+    database's catalog (the reader itself gives only their first 16 bytes).
+    Names that would repeat, also when they differ only in case, are made
+    unique as Name, Name_2, ... in every output.
 )";
 
 constexpr const char *kTablesHelp = R"(NAME
     mdbfilter tables - list the user tables of a database
 
 SYNOPSIS
-    mdbfilter tables FILE [--counts]
+    mdbfilter tables FILE [--counts] [--cut-names]
 
 DESCRIPTION
     Prints the user tables, one per line, in the order in which the database
-    lists them, under the names the other commands use for them.
+    lists them, under the names the other commands use for them: the whole
+    names, made unique as Name, Name_2, ... where two would be the same.
 
 OPTIONS
     --counts
         Follow each name with a tab and the table's number of rows.
+    --cut-names
+        Print the names as the reader gives them, cut to their first 16
+        bytes and not made unique (what mdbfilter trace shows).
 )";
 
 constexpr const char *kSchemaHelp = R"(NAME
@@ -103,7 +109,8 @@ SYNOPSIS
 
 DESCRIPTION
     Writes every user table, or the TABLEs named by the names that
-    mdbfilter tables prints (case does not matter).
+    mdbfilter tables prints (whole names; case does not matter, in any
+    script).
     csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
            per file.
