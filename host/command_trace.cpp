@@ -52,10 +52,8 @@ class TraceEvents : public FilterEvents {
 ExitCode RunTrace(const Args &args) {
   ParsedArgs parsed;
   std::vector<OptionDef> optionDefs = {
-      {"help", 0, false},
-      {"filter", 0, true},
-      {"charset", 0, true},
-      {"break-answer", 0, true},
+      {"help", 0, false},        {"filter", 0, true},         {"charset", 0, true},
+      {"break-answer", 0, true}, {"keep-controls", 0, false}, {"binary-values", 0, false},
   };
   if (ParseCommand(args, optionDefs, "trace", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "trace");
@@ -68,6 +66,8 @@ ExitCode RunTrace(const Args &args) {
   TraceEvents events(out);
   FilterSession session(*library, events);
   session.set_recordBreakAnswer(breakAnswer);
+  session.set_keepControls(parsed.Has("keep-controls"));
+  session.set_binaryValues(parsed.Has("binary-values"));
   int32_t opened = session.Open(stream, charSet);
   events.writer().Open(opened);
   ExitCode code = ExitCode::kOk;

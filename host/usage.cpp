@@ -12,6 +12,7 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
+                         [--keep-controls] [--binary-values]
     mdbfilter COMMAND --help
     mdbfilter --help | --version
 )";
@@ -178,6 +179,7 @@ constexpr const char *kTraceHelp = R"(NAME
 
 SYNOPSIS
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
+                         [--keep-controls] [--binary-values]
 
 DESCRIPTION
     Drives the reader over FILE as a host does and prints one line per
@@ -194,6 +196,12 @@ DESCRIPTION
 OPTIONS
     --break-answer N
         The answer to record breaks. Default 0.
+    --keep-controls
+        Asks the reader to pass bytes of value 32 or less in text and memo
+        values unchanged; without it they arrive as blanks.
+    --binary-values
+        Asks the reader to send OLE Object values, as memo values are sent;
+        without it they arrive as empty fields.
 )";
 
 struct CommandText {

@@ -47,8 +47,8 @@ add_seed() {  # file, name
     i=$((i + 1))
   done
 }
-if [ -d "$shared/conformance" ]; then
-  for f in "$shared"/conformance/*.mdb; do add_seed "$f" "conformance-$(basename "$f" .mdb)"; done
+if [ -d "$shared/conformance-next" ]; then
+  for f in "$shared"/conformance-next/*.mdb; do add_seed "$f" "conformance-$(basename "$f" .mdb)"; done
 fi
 if [ -d "$shared/corpus" ]; then
   for f in "$shared"/corpus/*; do

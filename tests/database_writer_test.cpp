@@ -958,9 +958,7 @@ testhost::Lines Comparable(testhost::Lines lines) {
   return lines;
 }
 
-testhost::Lines Trace(const Bytes &file, uint32_t charSet) {
-  testhost::Options options;
-  options.charSet = charSet;
+testhost::Lines Trace(const Bytes &file, const testhost::Options &options = {}) {
   testhost::TestHost host(file, options);
   return Comparable(host.RunAll());
 }
@@ -978,17 +976,12 @@ TEST(FixtureConformance, GivesTheSharedDatabasesTraces) {
     const Bytes traceText = testhost::ReadFileBytes(base + ".trace");
     const testhost::Lines expected =
         Comparable(testhost::SplitLines(std::string(traceText.begin(), traceText.end())));
-    // NAME.args holds the host's options, here only "--charset N".
     const Bytes args = testhost::ReadFileBytes(base + ".args");
-    const std::string argText(args.begin(), args.end());
-    const size_t at = argText.find("--charset ");
-    const uint32_t charSet =
-        at == std::string::npos
-            ? 0u
-            : static_cast<uint32_t>(std::strtoul(argText.c_str() + at + 10, nullptr, 0));
-    if (Trace(reference, charSet) != expected) continue;
+    const testhost::Options options =
+        testhost::OptionsFromArgs(std::string(args.begin(), args.end()));
+    if (Trace(reference, options) != expected) continue;
     ++compared;
-    EXPECT_EQ(Trace(c.build().image, charSet), expected);
+    EXPECT_EQ(Trace(c.build().image, options), expected);
   }
   if (compared == 0) GTEST_SKIP() << "the filter gives none of the shared traces yet";
 }
@@ -1708,7 +1701,7 @@ namespace {
 
 testhost::Lines FieldInfoLines(const Bytes &file) {
   testhost::Lines out;
-  for (const std::string &line : Trace(file, 0)) {
+  for (const std::string &line : Trace(file)) {
     if (line.rfind("FieldInfo ", 0) == 0 || line.rfind("Bail", 0) == 0) out.push_back(line);
   }
   return out;
@@ -1763,7 +1756,7 @@ row "a"*250 in"b"*247 2.5 "c"*200
 row "a"*10 in"b"*10 2.5 "c"*240 ; gap=250
 )");
   std::string texts;
-  for (const std::string &line : Trace(db.image, 0)) {
+  for (const std::string &line : Trace(db.image)) {
     if (line.rfind("Char ", 0) == 0)
       texts += static_cast<char>(std::stoi(line.substr(5), nullptr, 16));
     if (line == "Special 13") texts += "|";

@@ -300,7 +300,7 @@ std::vector<uint8_t> DatabaseOf(const Reading &r) {
   if (r.description != nullptr)
     return fixture::WriteDatabase(fixture::ParseDescription(r.description));
   if (testhost::SharedDir().empty()) return {};
-  return testhost::ReadFileBytes(testhost::SharedDir() + "/conformance/" + r.name + ".mdb");
+  return testhost::ReadFileBytes(testhost::SharedDir() + "/conformance-next/" + r.name + ".mdb");
 }
 
 class NoAllocationWhileReading : public ::testing::TestWithParam<Reading> {};

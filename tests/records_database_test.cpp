@@ -37,29 +37,16 @@ Lines ComparableLines(const Lines &lines) {
   return out;
 }
 
-testhost::Options OptionsFromArgs(const std::string &args) {
-  testhost::Options o;
-  std::istringstream in(args);
-  std::string word;
-  while (in >> word) {
-    std::string value;
-    in >> value;
-    if (word == "--charset") o.charSet = static_cast<uint32_t>(std::stoul(value, nullptr, 0));
-    if (word == "--break-answer") o.recordBreakAnswer = static_cast<uint32_t>(std::stoul(value));
-  }
-  return o;
-}
-
 TEST(Databases, ConformanceTracesFromOpenToEnd) {
   const std::string dir = testhost::SharedDir();
   if (dir.empty()) GTEST_SKIP() << "no shared folder";
-  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance")) {
+  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance-next")) {
     if (e.path().extension() != ".mdb") continue;
     std::filesystem::path base = e.path();
     base.replace_extension();
     std::string argsPath = base.string() + ".args";
     testhost::Options options =
-        OptionsFromArgs(std::filesystem::exists(argsPath) ? ReadText(argsPath) : "");
+        testhost::OptionsFromArgs(std::filesystem::exists(argsPath) ? ReadText(argsPath) : "");
     testhost::TestHost host(testhost::ReadFileBytes(e.path().string()), options);
     Lines want = testhost::SplitLines(ReadText(base.string() + ".trace"));
     EXPECT_EQ(ComparableLines(host.RunAll()), ComparableLines(want)) << e.path();

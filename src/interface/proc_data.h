@@ -36,6 +36,9 @@ constexpr uint16_t kNoFormat = 0xFFFF;
 constexpr uint16_t kDefaultDecimals = 2;
 constexpr uint16_t kDefaultWidth = 12;
 
+// The host's options as bits of VwProcData::options (pages/open.cpp).
+constexpr uint32_t kOptionKeepControls = 1;
+constexpr uint32_t kOptionBinaryValues = 2;
 // File variants (dbFormat).
 constexpr uint16_t kDbFormatOlder = 1;
 constexpr uint16_t kDbFormatNewer = 2;
@@ -200,6 +203,7 @@ struct VwProcData {
   uint16_t columnCatalogPage;  // first page of the column catalog
   uint16_t stopWord;           // low 16 bits of the last SoBreak answer
   uint32_t charSet;            // character-set word given at open
+  uint32_t options;            // kOption... bits, asked of the host at open
   MDB_GUARD_ZONE(guardBeforePage)
   uint8_t page[kPageSize];  // the single page buffer
   MDB_GUARD_ZONE(guardAfterPage)

@@ -14,6 +14,7 @@
 
 #include "catalog/catalog_walk.h"
 #include "interface/proc_data.h"
+#include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
 #include "pages/byte_reader.h"
 #include "pages/page_read.h"
@@ -57,6 +58,21 @@ uint32_t MeasureFile(HostStream *stream) {
   return static_cast<uint32_t>(stream->bufferStart + stream->bufferFill - stream->bufferLeft);
 }
 
+// An option of the host's utility library: on when it answers a non-zero
+// 32-bit word, off when it does not answer.
+bool HostOptionOn(uint32_t option) {
+  uint32_t word = 0;
+  uint32_t size = sizeof word;
+  return UTGetGlobalOption(option, &word, &size) == 0 && word != 0;
+}
+
+uint32_t AskOptions() {
+  uint32_t options = 0;
+  if (HostOptionOn(MDB_OPTION_KEEP_CONTROLS)) options |= kOptionKeepControls;
+  if (HostOptionOn(MDB_OPTION_BINARY_VALUES)) options |= kOptionBinaryValues;
+  return options;
+}
+
 // The column defaults of an open: width in every case; in the newer variant,
 // whose field pass indexes columns by number, also an empty name (no column)
 // and no display format.
@@ -78,6 +94,7 @@ void SetOpenColumnDefaults(VwProcData *proc) {
 extern "C" int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenInfoRecord *info,
                                 VwProcData *proc) {
   proc->charSet = info->charSet;
+  proc->options = AskOptions();
   // Whatever the catalog searches saw belongs to the file read before, if any.
   proc->columnIndex.pages = 0;
   std::memset(proc->catalogIndex, 0, sizeof proc->catalogIndex);

@@ -38,6 +38,11 @@ inline uint16_t EnsurePage(uint16_t n, VwProcData *proc) {
   return proc->pageNumber == n ? 1 : ReadPage(n, proc);
 }
 
+// Reads page n, with ReadPage's tests and short-read rule, into a buffer of
+// kPageSize bytes of the caller's own: the page buffer and pageNumber stay as
+// they are. Answers 1, or 0 as ReadPage does.
+uint16_t ReadPageAside(uint16_t n, uint8_t *buffer, VwProcData *proc);
+
 // Reads a whole page straight through the host stream into the buffer, with
 // the same short-read rule, but without the file-size test and without
 // setting pageNumber (the caller decides). Answers the host Read's result

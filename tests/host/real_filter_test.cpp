@@ -18,7 +18,9 @@ class RealFilter : public ::testing::Test {
   void SetUp() override {
     if (!RealFilterReads()) GTEST_SKIP() << "the built filter does not read v1_basic.mdb yet";
   }
-  std::string Db(const std::string &name) { return SharedDir() + "/conformance/" + name + ".mdb"; }
+  std::string Db(const std::string &name) {
+    return SharedDir() + "/conformance-next/" + name + ".mdb";
+  }
   Scratch scratch_;
 };
 
