@@ -12,6 +12,9 @@
 //        |      | bit 7    some steps through VwStreamReadRecord
 //      1 |    1 | mode 1: steps before the position is saved (modulo 32)
 //        |      | mode 2: bit 0 set leaves SODummy in SoBail's slot
+//        |      | bit 6    the host keeps control characters (option
+//        |      |          0x4D460001 answered 1 at open)
+//        |      | bit 7    the host asks for binary values (0x4D460002)
 //      2 |    1 | bits 0-2 host stream fault: 0 none, 1 short reads, 2 one
 //        |      |          failing read, 3 failing reads from then on,
 //        |      |          4 failing seek to the end, 5 failing tell,
@@ -46,6 +49,7 @@
 
 #include "interface/proc_data.h"
 #include "lean_host.h"
+#include "mdbfilter/hostutil.h"
 
 namespace {
 
@@ -81,6 +85,8 @@ struct Control {
   bool bufferTheEnd;
   uint8_t claimedSize;
   uint8_t faultArg;
+  bool keepControls;
+  bool binaryValues;
 };
 
 Control ParseControl(const uint8_t *c) {
@@ -97,7 +103,15 @@ Control ParseControl(const uint8_t *c) {
   k.bufferTheEnd = (c[2] & 0x10) != 0;
   k.claimedSize = c[2] >> 5;
   k.faultArg = c[3];
+  k.keepControls = (c[1] & 0x40) != 0;
+  k.binaryValues = (c[1] & 0x80) != 0;
   return k;
+}
+
+// The stand-in host utility library answers what is set here at the open.
+void SetHostOption(uint32_t option, bool on) {
+  const uint32_t word = 1;
+  UTSetGlobalOption(option, &word, on ? sizeof word : 0);
 }
 
 [[noreturn]] void Finding(const char *what) {
@@ -351,6 +365,8 @@ Reading ReadFile(const uint8_t *file, uint32_t fileSize, const Control &c,
   if (!host.Start(file, fileSize, options)) return reading;
   ApplyFaults(host.stream, c);
 
+  SetHostOption(MDB_OPTION_KEEP_CONTROLS, c.keepControls);
+  SetHostOption(MDB_OPTION_BINARY_VALUES, c.binaryValues);
   int32_t opened = host.Open();
   CheckOpen(host, opened, c);
   if (opened == MDB_OPEN_OK) {
