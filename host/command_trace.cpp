@@ -60,14 +60,14 @@ ExitCode RunTrace(const Args &args) {
   uint32_t charSet = parsed.Has("charset") ? ParseCharSet(parsed.Get("charset")) : 0;
   uint32_t breakAnswer = parsed.GetNumber("break-answer", 0);
   auto library = LoadFilter(parsed);
+  SetReaderOptions(parsed.Has("keep-controls"), parsed.Has("binary-values"));
 
   FileStream stream(file);
   Output out(1, "standard output");
   TraceEvents events(out);
   FilterSession session(*library, events);
   session.set_recordBreakAnswer(breakAnswer);
-  session.set_keepControls(parsed.Has("keep-controls"));
-  session.set_binaryValues(parsed.Has("binary-values"));
+
   int32_t opened = session.Open(stream, charSet);
   events.writer().Open(opened);
   ExitCode code = ExitCode::kOk;

@@ -5,7 +5,6 @@
 
 #include "file_stream.h"
 #include "host_error.h"
-#include "mdbfilter/hostutil.h"
 
 namespace mdbhost {
 
@@ -190,21 +189,10 @@ void FilterSession::RethrowPending() {
   }
 }
 
-namespace {
-
-void SetOption(uint32_t option, bool on) {
-  const uint32_t word = 1;
-  UTSetGlobalOption(option, &word, on ? sizeof word : 0);
-}
-
-}  // namespace
-
 int32_t FilterSession::Open(FileStream &stream, uint32_t charSet) {
   stream_ = &stream;
   openInfo_ = OpenInfoRecord{};
   openInfo_.charSet = charSet;
-  SetOption(MDB_OPTION_KEEP_CONTROLS, keepControls_);
-  SetOption(MDB_OPTION_BINARY_VALUES, binaryValues_);
   if (!Call(Step::kOpen)) {
     RethrowPending();
     // The open calls no routine; a bail here still means a damaged file.

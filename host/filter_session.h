@@ -82,11 +82,6 @@ class FilterSession {
   FilterSession &operator=(const FilterSession &) = delete;
 
   void set_recordBreakAnswer(uint32_t answer) { recordBreakAnswer_ = answer; }
-  // The reader's two options, which it asks of the host utility library
-  // when a file is opened: control characters kept in text and memos, and
-  // OLE values sent as binary values. Both off unless set.
-  void set_keepControls(bool on) { keepControls_ = on; }
-  void set_binaryValues(bool on) { binaryValues_ = on; }
 
   // VwStreamOpen with the charSet word in the open info; answers its result.
   int32_t Open(FileStream &stream, uint32_t charSet);
@@ -118,8 +113,6 @@ class FilterSession {
   FileStream *stream_ = nullptr;
   OpenInfoRecord openInfo_{};
   int32_t openResult_ = 0;
-  bool keepControls_ = false;
-  bool binaryValues_ = false;
   uint32_t recordBreakAnswer_ = 0;
 
   std::jmp_buf jump_;
