@@ -49,7 +49,6 @@
 
 #include "interface/proc_data.h"
 #include "lean_host.h"
-#include "mdbfilter/hostutil.h"
 
 namespace {
 
@@ -106,12 +105,6 @@ Control ParseControl(const uint8_t *c) {
   k.keepControls = (c[1] & 0x40) != 0;
   k.binaryValues = (c[1] & 0x80) != 0;
   return k;
-}
-
-// The stand-in host utility library answers what is set here at the open.
-void SetHostOption(uint32_t option, bool on) {
-  const uint32_t word = 1;
-  UTSetGlobalOption(option, &word, on ? sizeof word : 0);
 }
 
 [[noreturn]] void Finding(const char *what) {
@@ -340,6 +333,8 @@ leanhost::Options OptionsFor(const Control &c) {
   options.recordAnswer = c.recordPerStep ? 1 : 0;
   options.sectionAnswer = c.sectionAnsweredZero ? 0 : 1;
   options.recordsPerStep = kRecordsPerStep;
+  options.keepControls = c.keepControls;
+  options.binaryValues = c.binaryValues;
   if (c.mode == kBailReturns) {
     options.registerBail = (c.arg & 1) == 0;
     options.bailReturns = true;
@@ -365,8 +360,6 @@ Reading ReadFile(const uint8_t *file, uint32_t fileSize, const Control &c,
   if (!host.Start(file, fileSize, options)) return reading;
   ApplyFaults(host.stream, c);
 
-  SetHostOption(MDB_OPTION_KEEP_CONTROLS, c.keepControls);
-  SetHostOption(MDB_OPTION_BINARY_VALUES, c.binaryValues);
   int32_t opened = host.Open();
   CheckOpen(host, opened, c);
   if (opened == MDB_OPEN_OK) {
