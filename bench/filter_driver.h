@@ -9,27 +9,12 @@
 
 #include "bench_stream.h"
 #include "mdbfilter/mdbfilter.h"
+#include "routine_table.h"
 
 namespace bench {
 
 // The routines a host registers, one per routine number the filter calls.
-struct RoutineSet {
-  SoCharFn soChar;
-  SoSpecialFn soSpecial;
-  SoBreakFn soBreak;
-  SoFieldFn soField;
-  SoVarFieldFn soVarField;
-  SoVarFieldFn soVarFieldMore;
-  SoFieldInfoBeginFn soFieldInfoBegin;
-  SoFieldInfoFn soFieldInfo;
-  SoFieldInfoEndFn soFieldInfoEnd;
-  SoSectionTypeFn soSectionType;
-  SoSectionNameFn soSectionName;
-  SoBailFn soBail;
-  SoCharSetFn soCharSet;
-  SoDateBaseFn soDateBase;
-  SoTextBeginFn soTextBegin;
-};
+using RoutineSet = routinetable::RoutineTable;
 
 // What the driver keeps while the filter runs; the routines find it through
 // the second user word.

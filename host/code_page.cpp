@@ -4,30 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
-
 #include "host_error.h"
 #include "mdbfilter/mdbfilter.h"
+#include "platform.h"
 
 namespace mdbhost {
 
 namespace {
-
-constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-constexpr size_t kReplacementLength = sizeof kReplacement - 1;
-// UTF-8 needs at most this many bytes per byte of any supported code page.
-constexpr size_t kGrowth = 4;
-constexpr size_t kSlack = 16;
-
-#ifndef _WIN32
-iconv_t Cd(void *p) {
-  return static_cast<iconv_t>(p);
-}
-#endif
 
 struct NamedCharSet {
   const char *name;
@@ -126,160 +109,21 @@ void TextDecoder::MakeByteTable() {
   singleByte_ = together == all;
 }
 
-#ifdef _WIN32
-
-namespace {
-
-// The system's number for a code page name: windows-1252, cp932, 1253, and
-// the common names of the double-byte code pages.
-unsigned WindowsCodePageOf(const std::string &name) {
-  struct Alias {
-    const char *name;
-    unsigned number;
-  };
-  static const Alias kAliases[] = {
-      {"shift_jis", 932}, {"ms932", 932}, {"sjis", 932},    {"gbk", 936},    {"gb2312", 936},
-      {"uhc", 949},       {"big5", 950},  {"utf-8", 65001}, {"utf8", 65001},
-  };
-  for (const Alias &a : kAliases) {
-    if (EqualsIgnoringCase(name, a.name)) return a.number;
+TextDecoder::TextDecoder(const std::string &codePage)
+    : codePage_(codePage), converter_(platform::OpenCodePage(codePage)) {
+  if (converter_ == nullptr) {
+    throw HostError(ExitCode::kUsage,
+                    "unknown code page '" + codePage + "' (" + platform::CodePageNameHint() + ")");
   }
-  std::string digits = name;
-  for (const char *prefix : {"windows-", "cp"}) {
-    size_t n = std::char_traits<char>::length(prefix);
-    if (digits.size() > n && EqualsIgnoringCase(digits.substr(0, n), prefix)) {
-      digits = digits.substr(n);
-      break;
-    }
-  }
-  char *end = nullptr;
-  unsigned long v = std::strtoul(digits.c_str(), &end, 10);
-  return !digits.empty() && *end == '\0' ? static_cast<unsigned>(v) : 0;
-}
-
-}  // namespace
-
-TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
-  windowsCodePage_ = WindowsCodePageOf(codePage);
-  CPINFO info;
-  if (windowsCodePage_ == 0 || !IsValidCodePage(windowsCodePage_) ||
-      !GetCPInfo(windowsCodePage_, &info)) {
-    throw HostError(ExitCode::kUsage, "unknown code page '" + codePage +
-                                          "' (such as windows-1252, windows-1253, CP932)");
-  }
-  maxCharBytes_ = info.MaxCharSize > 0 ? info.MaxCharSize : 1;
-  MakeByteTable();
-}
-
-TextDecoder::~TextDecoder() = default;
-
-namespace {
-
-void AppendUtf8(std::string &out, const wchar_t *wide, int count) {
-  size_t start = out.size();
-  out.resize(start + static_cast<size_t>(count) * 3);
-  int u = WideCharToMultiByte(CP_UTF8, 0, wide, count, &out[start], count * 3, nullptr, nullptr);
-  out.resize(start + (u > 0 ? static_cast<size_t>(u) : 0));
-}
-
-}  // namespace
-
-// The system converts a value whole when every byte of it is a character of
-// the code page. Otherwise the value is taken one character at a time (the
-// shortest run of bytes the system accepts as one): a byte that begins no
-// character, or a lead byte without its trail, becomes one replacement
-// character and the reading goes on with the next byte, as with iconv. (The
-// system alone would drop such bytes or turn them into '?'.)
-void TextDecoder::Convert(std::string &out, std::string_view bytes) {
-  int n = static_cast<int>(bytes.size());
-  wide_.resize(bytes.size());
-  int w =
-      MultiByteToWideChar(windowsCodePage_, MB_ERR_INVALID_CHARS, bytes.data(), n, &wide_[0], n);
-  if (w <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
-    // A code page that cannot report bytes it does not define (the
-    // ISO-2022 family, UTF-7): the system's own conversion as it is.
-    w = MultiByteToWideChar(windowsCodePage_, 0, bytes.data(), n, &wide_[0], n);
-  }
-  if (w > 0) {
-    AppendUtf8(out, wide_.data(), w);
-    return;
-  }
-  size_t i = 0;
-  while (i < bytes.size()) {
-    wchar_t one[4];
-    int got = 0;
-    size_t length = 1;
-    for (; length <= maxCharBytes_ && i + length <= bytes.size(); ++length) {
-      got = MultiByteToWideChar(windowsCodePage_, MB_ERR_INVALID_CHARS, bytes.data() + i,
-                                static_cast<int>(length), one, 4);
-      if (got > 0) break;
-    }
-    if (got > 0) {
-      AppendUtf8(out, one, got);
-      i += length;
-    } else {
-      out.append(kReplacement, kReplacementLength);
-      ++i;
-    }
-  }
-}
-
-#else
-
-TextDecoder::TextDecoder(const std::string &codePage) : codePage_(codePage) {
-  iconv_t cd = iconv_open("UTF-8", codePage.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw HostError(ExitCode::kUsage, "unknown code page '" + codePage +
-                                          "' (any name that iconv knows, such as windows-1252, "
-                                          "windows-1253, CP932)");
-  }
-  cd_ = cd;
   MakeByteTable();
 }
 
 TextDecoder::~TextDecoder() {
-  iconv_close(Cd(cd_));
+  platform::CloseCodePage(converter_);
 }
 
 void TextDecoder::Convert(std::string &out, std::string_view bytes) {
-  size_t start = out.size();
-  size_t capacity = bytes.size() * kGrowth + kSlack;
-  out.resize(start + capacity);
-  char *in = const_cast<char *>(bytes.data());
-  size_t inLeft = bytes.size();
-  size_t written = 0;
-  iconv(Cd(cd_), nullptr, nullptr, nullptr, nullptr);
-  for (;;) {
-    char *o = &out[start + written];
-    size_t oLeft = capacity - written;
-    size_t r = iconv(Cd(cd_), &in, &inLeft, &o, &oLeft);
-    int error = errno;
-    written = static_cast<size_t>(o - &out[start]);
-    if (r != static_cast<size_t>(-1)) {
-      if (inLeft == 0) break;
-      continue;
-    }
-    if (error == E2BIG || capacity - written < kReplacementLength) {
-      capacity *= 2;
-      out.resize(start + capacity);
-      continue;
-    }
-    if (error == EILSEQ || error == EINVAL) {
-      // A byte the code page does not define, or a lead byte without its
-      // trail at the end of the value: one replacement character, and on.
-      out.replace(start + written, kReplacementLength, kReplacement, kReplacementLength);
-      written += kReplacementLength;
-      ++in;
-      --inLeft;
-      iconv(Cd(cd_), nullptr, nullptr, nullptr, nullptr);
-      if (inLeft == 0) break;
-      continue;
-    }
-    break;
-  }
-  out.resize(start + written);
+  platform::ConvertToUtf8(converter_, out, bytes);
 }
-
-#endif
 
 }  // namespace mdbhost

@@ -13,6 +13,10 @@
 
 namespace mdbhost {
 
+namespace platform {
+struct CodePageConverter;
+}
+
 // The code page that goes with a charSet word: the double-byte code page of
 // the four double-byte words, windows-1252 for every other word.
 std::string DefaultCodePage(uint32_t charSet);
@@ -23,7 +27,7 @@ uint32_t ParseCharSet(std::string_view text);
 
 class TextDecoder {
  public:
-  // Throws HostError (kUsage) when iconv does not know the code page.
+  // Throws HostError (kUsage) when the system does not know the code page.
   explicit TextDecoder(const std::string &codePage);
   ~TextDecoder();
   TextDecoder(const TextDecoder &) = delete;
@@ -44,13 +48,7 @@ class TextDecoder {
   void MakeByteTable();
 
   std::string codePage_;
-#ifdef _WIN32
-  unsigned windowsCodePage_ = 0;
-  unsigned maxCharBytes_ = 1;  // the longest character of the code page
-  std::wstring wide_;
-#else
-  void *cd_;  // iconv_t
-#endif
+  platform::CodePageConverter *converter_;
   // A single-byte code page: each byte's UTF-8 form, at most 3 bytes.
   struct Utf8Of {
     char bytes[3];

@@ -14,20 +14,14 @@
 #include <mutex>
 #include <thread>
 
+#include "command_args.h"
 #include "commands.h"
 #include "file_stream.h"
 #include "names.h"
 #include "output.h"
+#include "platform.h"
 #ifdef MDBFILTER_HOST_SQLITE
 #include "sqlite_writer.h"
-#endif
-
-#ifdef _WIN32
-#include <io.h>
-#define MDB_ISATTY _isatty
-#else
-#include <unistd.h>
-#define MDB_ISATTY isatty
 #endif
 
 namespace mdbhost {
@@ -257,7 +251,7 @@ ExitCode RunConvert(const Args &args) {
     jobs[i].input = inputs[i];
     jobs[i].output = outputs[i];
   }
-  Progress progress(jobs, !settings.quiet && MDB_ISATTY(2));
+  Progress progress(jobs, !settings.quiet && platform::IsTerminal(2));
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) ConvertOne(jobs[i], settings, progress);

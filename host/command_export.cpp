@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "command_args.h"
 #include "commands.h"
 #include "csv_writer.h"
 #include "json_writer.h"

@@ -3,6 +3,7 @@
 // host's own comes first.
 #include <cstdio>
 
+#include "command_args.h"
 #include "commands.h"
 #include "file_stream.h"
 #include "filter_session.h"

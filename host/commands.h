@@ -4,13 +4,9 @@
 #ifndef MDBFILTER_HOST_COMMANDS_H
 #define MDBFILTER_HOST_COMMANDS_H
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "database_reader.h"
-#include "filter_library.h"
 #include "host_error.h"
 
 namespace mdbhost {
@@ -23,30 +19,6 @@ ExitCode RunInfo(const Args &args);
 ExitCode RunExport(const Args &args);
 ExitCode RunConvert(const Args &args);
 ExitCode RunTrace(const Args &args);
-
-// Shared by the commands.
-// The options every reading command takes.
-extern const OptionDef kReadingOptions[];
-extern const size_t kReadingOptionCount;
-// The optionDefs of a command: its own and the reading options.
-std::vector<OptionDef> WithReadingOptions(std::initializer_list<OptionDef> own);
-// Parses, and prints the command's help (answering true) when --help is given.
-bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
-                  const std::string &command, ParsedArgs *parsed);
-std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed);
-ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
-// The reader's two options, which it asks of the host utility library when
-// it opens a file: control characters kept in text and memos, and OLE values
-// sent as binary values. Set once, before any file is opened (convert opens
-// files on several threads).
-void SetReaderOptions(bool keepControls, bool binaryValues);
-// The export and convert options of the two: --blank-controls and
-// --binary hex|base64|omit (hex unless given).
-void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options);
-// The binary form for outputs that hold bytes themselves (SQL, SQLite).
-BinaryForm BytesUnlessOmitted(BinaryForm form);
-// The one FILE of a command, or a usage error.
-std::string OneFile(const ParsedArgs &parsed, const std::string &command);
 
 }  // namespace mdbhost
 

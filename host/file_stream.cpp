@@ -1,55 +1,21 @@
 #include "file_stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 
 #include "host_error.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define MDB_OPEN(path) _open((path), _O_RDONLY | _O_BINARY)
-#define MDB_CLOSE _close
-#else
-#include <unistd.h>
-#define MDB_OPEN(path) open((path), O_RDONLY | O_CLOEXEC)
-#define MDB_CLOSE close
-#endif
+#include "platform.h"
 
 namespace mdbhost {
 
 namespace {
 
 // Seek origins of the I/O object.
-constexpr int32_t kSeekFromStart = 0;
-constexpr int32_t kSeekFromCurrent = 1;
-constexpr int32_t kSeekFromEnd = 2;
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
 constexpr int64_t kMaxTellPosition = 0xFFFFFFFFll;
 constexpr uint32_t kPageSize = MDB_PAGE_SIZE;
-
-// Reads at a position until count bytes or the end of the file; -1 on failure.
-int64_t SystemReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
-  uint8_t *out = static_cast<uint8_t *>(dest);
-  uint32_t done = 0;
-  while (done < count) {
-#ifdef _WIN32
-    if (_lseeki64(fd, static_cast<__int64>(position + done), SEEK_SET) < 0) return -1;
-    int n = _read(fd, out + done, count - done);
-#else
-    ssize_t n = pread(fd, out + done, count - done, static_cast<off_t>(position + done));
-#endif
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
-  }
-  return done;
-}
 
 }  // namespace
 
@@ -62,7 +28,7 @@ FileStream::FileStream(const std::string &path, uint32_t bufferSize)
   if ((st.st_mode & S_IFMT) == S_IFDIR) {
     throw HostError(ExitCode::kCannotRead, path + ": is a directory");
   }
-  fd_ = MDB_OPEN(path.c_str());
+  fd_ = platform::OpenForReading(path);
   if (fd_ < 0) throw HostError(ExitCode::kCannotRead, path + ": " + std::strerror(errno));
   size_ = static_cast<uint64_t>(st.st_size);
   io_.hostReserved0 = this;
@@ -75,11 +41,11 @@ FileStream::FileStream(const std::string &path, uint32_t bufferSize)
 }
 
 FileStream::~FileStream() {
-  if (fd_ >= 0) MDB_CLOSE(fd_);
+  if (fd_ >= 0) platform::Close(fd_);
 }
 
 int64_t FileStream::ReadAt(uint64_t position, void *dest, uint32_t count) {
-  int64_t n = SystemReadAt(fd_, position, dest, count);
+  int64_t n = platform::ReadAt(fd_, position, dest, count);
   if (n < 0 && readError_.empty()) readError_ = std::strerror(errno);
   return n;
 }
@@ -183,13 +149,13 @@ int32_t FileStream::Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
   FileStream *s = Of(io);
   int64_t base;
   switch (origin) {
-    case kSeekFromStart:
+    case MDB_SEEK_FROM_START:
       base = 0;
       break;
-    case kSeekFromCurrent:
+    case MDB_SEEK_FROM_CURRENT:
       base = s->Position();
       break;
-    case kSeekFromEnd:
+    case MDB_SEEK_FROM_END:
       base = static_cast<int64_t>(s->size_);
       break;
     default:

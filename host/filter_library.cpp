@@ -1,16 +1,9 @@
 #include "filter_library.h"
 
 #include <cstring>
-#include <vector>
 
 #include "host_error.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
+#include "platform.h"
 
 namespace mdbhost {
 
@@ -25,46 +18,6 @@ constexpr uint16_t kInfoTypeNumber = 7;
 constexpr uint16_t kInfoBuildDate = 8;
 constexpr uint16_t kInfoBuildTime = 9;
 constexpr uint16_t kInfoSectionBlockSize = 11;
-
-#ifdef _WIN32
-constexpr const char *kLibraryFile = "mdbfilter.dll";
-#elif defined(__APPLE__)
-constexpr const char *kLibraryFile = "libmdbfilter.dylib";
-#else
-constexpr const char *kLibraryFile = "libmdbfilter.so";
-#endif
-
-std::string ExecutableDirectory() {
-#ifdef _WIN32
-  std::vector<char> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return ".";
-    if (n < buffer.size()) {
-      std::string path(buffer.data(), n);
-      size_t slash = path.find_last_of("\\/");
-      return slash == std::string::npos ? "." : path.substr(0, slash);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-#else
-  std::vector<char> buffer(4096);
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer.data(), static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-#endif
-}
-
-std::string LoaderError() {
-#ifdef _WIN32
-  return "error " + std::to_string(GetLastError());
-#else
-  const char *e = dlerror();
-  return e != nullptr ? e : "unknown error";
-#endif
-}
 
 template <typename Fn>
 void Take(Fn &slot, void *entry) {
@@ -82,30 +35,19 @@ uint16_t Info16(VwGetInfoFn getInfo, uint16_t code, bool *ok) {
 }  // namespace
 
 std::string FilterLibrary::DefaultPath() {
-#ifdef _WIN32
-  return ExecutableDirectory() + "\\" + kLibraryFile;
-#else
-  return ExecutableDirectory() + "/" + kLibraryFile;
-#endif
+  return platform::ExecutableDirectory() + platform::PathSeparator() +
+         platform::FilterLibraryFileName();
 }
 
 void *FilterLibrary::FindSymbol(const char *name) const {
-#ifdef _WIN32
-  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-  return dlsym(handle_, name);
-#endif
+  return platform::FindSymbol(handle_, name);
 }
 
 FilterLibrary::FilterLibrary(const std::string &path) : path_(path) {
-#ifdef _WIN32
-  handle_ = LoadLibraryA(path.c_str());
-#else
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
+  handle_ = platform::OpenLibrary(path);
   if (handle_ == nullptr) {
     throw HostError(ExitCode::kFailure, "cannot load the filter library " + path + ": " +
-                                            LoaderError() + " (use --filter PATH)");
+                                            platform::LoaderError() + " (use --filter PATH)");
   }
   auto getRtns = reinterpret_cast<VwGetRtnsFn>(FindSymbol("VwGetRtns"));
   if (getRtns == nullptr) {
@@ -156,11 +98,7 @@ FilterLibrary::~FilterLibrary() {
 
 void FilterLibrary::Unload() {
   if (handle_ == nullptr) return;
-#ifdef _WIN32
-  FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-  dlclose(handle_);
-#endif
+  platform::CloseLibrary(handle_);
   handle_ = nullptr;
 }
 

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "filter_library.h"
 #include "mdbfilter/hostutil.h"
+#include "platform.h"
 #include "usage.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #ifndef MDBFILTER_VERSION
 #define MDBFILTER_VERSION "0.0.0"
@@ -54,11 +51,9 @@ int Version(const mdbhost::Args &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-#ifdef _WIN32
-  // Standard output carries traces, CSV, JSON and SQL byte for byte, as on
-  // every other system: no newline may become CR LF on the way out.
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
+  // Standard output carries traces, CSV, JSON and SQL byte for byte, on
+  // every system: no newline may become CR LF on the way out.
+  mdbhost::platform::SetBinaryStandardOutput();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::fputs(mdbhost::ManualText().c_str(), stderr);

@@ -1,6 +1,5 @@
 #include "output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <atomic>
 #include <cerrno>
@@ -8,21 +7,7 @@
 #include <cstring>
 
 #include "host_error.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#define MDB_WRITE _write
-#define MDB_CLOSE _close
-#define MDB_GETPID _getpid
-#define MDB_CREATE(path) _open((path), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, 0644)
-#else
-#include <unistd.h>
-#define MDB_WRITE write
-#define MDB_CLOSE close
-#define MDB_GETPID getpid
-#define MDB_CREATE(path) open((path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)
-#endif
+#include "platform.h"
 
 namespace mdbhost {
 
@@ -34,7 +19,7 @@ std::string TemporaryNameFor(const std::string &finalPath) {
   size_t slash = finalPath.find_last_of("/\\");
   std::string dir = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-  return dir + "." + base + ".partial-" + std::to_string(MDB_GETPID()) + "-" +
+  return dir + "." + base + ".partial-" + std::to_string(platform::ProcessId()) + "-" +
          std::to_string(g_pendingCounter.fetch_add(1));
 }
 
@@ -47,7 +32,7 @@ Output::~Output() = default;
 
 void Output::WriteAll(const char *p, size_t n) {
   while (n > 0) {
-    auto w = MDB_WRITE(fd_, p, static_cast<unsigned>(n));
+    int64_t w = platform::WriteSome(fd_, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       throw HostError(ExitCode::kFailure, "cannot write " + name_ + ": " + std::strerror(errno));
@@ -82,9 +67,9 @@ bool PathExists(const std::string &path) {
 PendingPath::PendingPath(const std::string &finalPath) : final_(finalPath) {
   for (int attempt = 0;; ++attempt) {
     temporary_ = TemporaryNameFor(finalPath);
-    int fd = MDB_CREATE(temporary_.c_str());
+    int fd = platform::CreateNew(temporary_, 0644);
     if (fd >= 0) {
-      MDB_CLOSE(fd);
+      platform::Close(fd);
       return;
     }
     if (errno != EEXIST || attempt > 100) {
@@ -101,10 +86,7 @@ void PendingPath::Commit(bool overwrite) {
   if (!overwrite && PathExists(final_)) {
     throw HostError(ExitCode::kOutputExists, final_ + " exists (use --force to replace it)");
   }
-#ifdef _WIN32
-  if (overwrite) std::remove(final_.c_str());
-#endif
-  if (std::rename(temporary_.c_str(), final_.c_str()) != 0) {
+  if (!platform::RenameOver(temporary_, final_)) {
     throw HostError(ExitCode::kFailure,
                     "cannot rename " + temporary_ + " to " + final_ + ": " + std::strerror(errno));
   }
@@ -112,11 +94,7 @@ void PendingPath::Commit(bool overwrite) {
 }
 
 OutputFile::OutputFile(const std::string &path) : pending_(path) {
-#ifdef _WIN32
-  fd_ = _open(pending_.temporary().c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
-#else
-  fd_ = open(pending_.temporary().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-#endif
+  fd_ = platform::OpenForWriting(pending_.temporary());
   if (fd_ < 0)
     throw HostError(ExitCode::kFailure, "cannot write " + path + ": " + std::strerror(errno));
   out_.reset(new Output(fd_, path));
@@ -124,14 +102,14 @@ OutputFile::OutputFile(const std::string &path) : pending_(path) {
 
 OutputFile::~OutputFile() {
   out_.reset();
-  if (fd_ >= 0) MDB_CLOSE(fd_);
+  if (fd_ >= 0) platform::Close(fd_);
 }
 
 void OutputFile::Commit() {
   out_->Flush();
   int fd = fd_;
   fd_ = -1;
-  if (MDB_CLOSE(fd) != 0) {
+  if (platform::Close(fd) != 0) {
     throw HostError(ExitCode::kFailure,
                     "cannot write " + pending_.final() + ": " + std::strerror(errno));
   }

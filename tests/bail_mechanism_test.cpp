@@ -14,6 +14,7 @@
 
 #include "bail_probe.h"
 #include "mdbfilter/mdbfilter.h"
+#include "routine_table.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -101,7 +102,9 @@ TEST_P(BailMechanism, LeavesTheFilterAtOnceAndTheRecordStaysUsable) {
   VwLocalData *local = nullptr;
   VwLocalUp(0, &local, proc);
   if (c.bail != HostBail::kNotRegistered) {
-    VwSetSoRtn(SO_BAIL, reinterpret_cast<SoRoutine>(&HostBailRoutine), proc);
+    routinetable::RoutineTable routines;
+    routines.soBail = &HostBailRoutine;
+    routinetable::RegisterRoutines(routines, proc);
   }
   VwSetUser(reinterpret_cast<uint64_t>(&host), 0, proc);
 

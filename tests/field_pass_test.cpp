@@ -11,6 +11,7 @@
 #include "catalog/field_pass.h"
 #include "fixture/column_pages.h"
 #include "fixture/page_builder.h"
+#include "routine_table.h"
 #include "test_host.h"
 
 namespace {
@@ -225,11 +226,11 @@ TEST(FieldDescriptions, FieldInfoRecordIsSixtyEightBytes) {
   db.Add(Col(1, kTypeInteger, "A"));
   db.Add(Col(2, kTypeText, "B"));
   auto host = Prepare(db.file, kDbFormatOlder);
-  VwSetSoRtn(SO_FIELD_INFO,
-             reinterpret_cast<SoRoutine>(+[](const FieldInfoRecord *info, uint64_t, uint64_t) {
-               sizes.push_back(info->structSize);
-             }),
-             host->proc());
+  routinetable::RoutineTable sizeOnly;
+  sizeOnly.soFieldInfo = [](const FieldInfoRecord *info, uint64_t, uint64_t) {
+    sizes.push_back(info->structSize);
+  };
+  routinetable::RegisterRoutines(sizeOnly, host->proc());
   ASSERT_TRUE(host->Section());
   EXPECT_EQ(sizes, (std::vector<uint32_t>{68, 68}));
 }

@@ -24,6 +24,7 @@
 
 #include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
+#include "routine_table.h"
 
 namespace leanhost {
 
@@ -79,13 +80,14 @@ struct Stream {
   static int32_t Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
     Stream *s = Of(io);
     ++s->seeks;
-    if (origin == 2 && s->failSeekToEnd) {
+    if (origin == MDB_SEEK_FROM_END && s->failSeekToEnd) {
       ++s->faults;
       return 1;
     }
-    int64_t base = origin == 2 ? static_cast<int64_t>(s->claimedSize) : 0;
+    int64_t base = origin == MDB_SEEK_FROM_END ? static_cast<int64_t>(s->claimedSize) : 0;
     int64_t target = base + offset;
-    if ((origin != 0 && origin != 2) || target < 0 || target > 0xFFFFFFFFll) {
+    if ((origin != MDB_SEEK_FROM_START && origin != MDB_SEEK_FROM_END) || target < 0 ||
+        target > 0xFFFFFFFFll) {
       ++s->failedSeeks;
       return 1;
     }
@@ -191,21 +193,9 @@ class Host {
     proc = VwAllocProc();
     if (proc == nullptr) return false;
     VwLocalUp(0, &local, proc);
-    Register(SO_CHAR, &Char);
-    Register(SO_SPECIAL, &Special);
-    Register(SO_BREAK, &Break);
-    Register(SO_FIELD, &Field);
-    Register(SO_VAR_FIELD, &VarField);
-    Register(SO_VAR_FIELD_MORE, &VarFieldMore);
-    Register(SO_FIELD_INFO_BEGIN, &FieldInfoBegin);
-    Register(SO_FIELD_INFO, &FieldInfo);
-    Register(SO_FIELD_INFO_END, &FieldInfoEnd);
-    Register(SO_SECTION_TYPE, &SectionType);
-    Register(SO_SECTION_NAME, &SectionName);
-    if (options.registerBail) Register(SO_BAIL, &Bail);
-    Register(SO_CHAR_SET, &CharSet);
-    Register(SO_DATE_BASE, &DateBase);
-    Register(SO_TEXT_BEGIN, &TextBegin);
+    routinetable::RoutineTable routines = routinetable::RoutinesOf<Host>();
+    if (!options.registerBail) routines.soBail = nullptr;
+    routinetable::RegisterRoutines(routines, proc);
     VwSetUser(reinterpret_cast<uint64_t>(this), 0x5EC0D, proc);
     info.charSet = options.charSet;
     return true;
@@ -294,10 +284,7 @@ class Host {
   }
 
  private:
-  template <typename Fn>
-  void Register(int16_t number, Fn fn) {
-    VwSetSoRtn(number, reinterpret_cast<SoRoutine>(fn), proc);
-  }
+  friend constexpr routinetable::RoutineTable routinetable::RoutinesOf<Host>();
 
   void BeginStep() {
     if (echo != nullptr) std::fprintf(echo, "\n-- step");

@@ -15,6 +15,7 @@
 #include "fixture/description.h"
 #include "loaded_library.h"
 #include "mdbfilter/mdbfilter.h"
+#include "routine_table.h"
 #include "test_host.h"
 #include "trace_format.h"
 
@@ -111,24 +112,9 @@ struct RecordingHost {
   static void TextBegin(uint64_t u1, uint64_t) { Of(u1)->trace.TextBegin(); }
 
   void Register(const Entries &e, VwProcData *proc) {
-    auto set = [&](int16_t number, auto fn) {
-      e.setSoRtn(number, reinterpret_cast<SoRoutine>(fn), proc);
-    };
-    set(SO_CHAR, &Char);
-    set(SO_SPECIAL, &Special);
-    set(SO_BREAK, &Break);
-    set(SO_FIELD, &Field);
-    set(SO_VAR_FIELD, &VarField);
-    set(SO_VAR_FIELD_MORE, &VarFieldMore);
-    set(SO_FIELD_INFO_BEGIN, &FieldInfoBegin);
-    set(SO_FIELD_INFO, &FieldInfo);
-    set(SO_FIELD_INFO_END, &FieldInfoEnd);
-    set(SO_SECTION_TYPE, &SectionType);
-    set(SO_SECTION_NAME, &SectionName);
-    if (bail != HostBail::kNotRegistered) set(SO_BAIL, &Bail);
-    set(SO_CHAR_SET, &CharSet);
-    set(SO_DATE_BASE, &DateBase);
-    set(SO_TEXT_BEGIN, &TextBegin);
+    routinetable::RoutineTable routines = routinetable::RoutinesOf<RecordingHost>();
+    if (bail == HostBail::kNotRegistered) routines.soBail = nullptr;
+    routinetable::RegisterRoutines(routines, proc, e.setSoRtn);
     e.setUser(reinterpret_cast<uint64_t>(this), 0, proc);
   }
 

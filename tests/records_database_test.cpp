@@ -10,6 +10,7 @@
 #include "fixture/catalog_pages.h"
 #include "fixture/column_pages.h"
 #include "records_rig.h"
+#include "routine_table.h"
 #include "test_host.h"
 
 namespace {
@@ -109,7 +110,9 @@ TEST(Databases, SectionBreakEndsTheCallEvenWhenAnsweredZero) {
   testhost::TestHost host(TwoTables({1, 2}, {7}).Image());
   ASSERT_EQ(host.Open(), 0);
   ASSERT_TRUE(host.Section());
-  VwSetSoRtn(SO_BREAK, reinterpret_cast<SoRoutine>(&ZeroBreak), host.proc());
+  routinetable::RoutineTable zeroBreak;
+  zeroBreak.soBreak = &ZeroBreak;
+  routinetable::RegisterRoutines(zeroBreak, host.proc());
   gBreaks.clear();
   ASSERT_TRUE(host.Read());
   EXPECT_EQ(gBreaks, std::vector<int32_t>({5, 5, 3}));

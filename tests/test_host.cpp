@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "routine_table.h"
+
 namespace testhost {
 
 namespace {
@@ -35,7 +37,7 @@ int32_t StreamSeek(HostStreamIo *io, int32_t origin, int32_t offset) {
   MemoryStream *s = StreamOf(io);
   ++s->seeks;
   if (s->failSeek) return 1;
-  int64_t base = origin == 2 ? static_cast<int64_t>(s->bytes.size()) : 0;
+  int64_t base = origin == MDB_SEEK_FROM_END ? static_cast<int64_t>(s->bytes.size()) : 0;
   int64_t target = base + offset;
   if (target < 0 || target > 0xFFFFFFFFll) return 1;
   s->position = static_cast<uint32_t>(target);
@@ -104,15 +106,6 @@ struct Routines {
   static void TextBegin(uint64_t u1, uint64_t) { Host(u1)->trace_.TextBegin(); }
 };
 
-namespace {
-
-template <typename Fn>
-SoRoutine AsRoutine(Fn fn) {
-  return reinterpret_cast<SoRoutine>(fn);
-}
-
-}  // namespace
-
 TestHost::TestHost(std::vector<uint8_t> file, Options options)
     : options_(options),
       stream_(std::move(file)),
@@ -120,21 +113,7 @@ TestHost::TestHost(std::vector<uint8_t> file, Options options)
   proc_ = VwAllocProc();
   VwLocalUp(0, &local_, proc_);
   if (options_.registerRoutines) {
-    VwSetSoRtn(SO_CHAR, AsRoutine(&Routines::Char), proc_);
-    VwSetSoRtn(SO_SPECIAL, AsRoutine(&Routines::Special), proc_);
-    VwSetSoRtn(SO_BREAK, AsRoutine(&Routines::Break), proc_);
-    VwSetSoRtn(SO_FIELD, AsRoutine(&Routines::Field), proc_);
-    VwSetSoRtn(SO_VAR_FIELD, AsRoutine(&Routines::VarField), proc_);
-    VwSetSoRtn(SO_VAR_FIELD_MORE, AsRoutine(&Routines::VarFieldMore), proc_);
-    VwSetSoRtn(SO_FIELD_INFO_BEGIN, AsRoutine(&Routines::FieldInfoBegin), proc_);
-    VwSetSoRtn(SO_FIELD_INFO, AsRoutine(&Routines::FieldInfo), proc_);
-    VwSetSoRtn(SO_FIELD_INFO_END, AsRoutine(&Routines::FieldInfoEnd), proc_);
-    VwSetSoRtn(SO_SECTION_TYPE, AsRoutine(&Routines::SectionType), proc_);
-    VwSetSoRtn(SO_SECTION_NAME, AsRoutine(&Routines::SectionName), proc_);
-    VwSetSoRtn(SO_BAIL, AsRoutine(&Routines::Bail), proc_);
-    VwSetSoRtn(SO_CHAR_SET, AsRoutine(&Routines::CharSet), proc_);
-    VwSetSoRtn(SO_DATE_BASE, AsRoutine(&Routines::DateBase), proc_);
-    VwSetSoRtn(SO_TEXT_BEGIN, AsRoutine(&Routines::TextBegin), proc_);
+    routinetable::RegisterRoutines(routinetable::RoutinesOf<Routines>(), proc_);
   }
   VwSetUser(reinterpret_cast<uint64_t>(this), 0, proc_);
   openInfo_.charSet = options_.charSet;

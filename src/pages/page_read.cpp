@@ -4,12 +4,15 @@
 
 namespace {
 
+// Where page n begins: the page number taken as signed, 32-bit arithmetic.
 uint32_t PagePosition(uint16_t n) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
 }
 
-// Seek and Read of page n into buffer; a short read leaves the rest zero.
-int32_t ReadInto(uint16_t n, uint8_t *buffer, VwProcData *proc) {
+// Seek and Read of page n into buffer (kPageSize bytes); a short read that
+// the host reports as success leaves the rest zero. Answers the host Read's
+// result (0 success).
+int32_t ReadWholePage(uint16_t n, uint8_t *buffer, VwProcData *proc) {
   HostStreamIo *io = proc->stream->io;
   io->Seek(io, kSeekFromStart, static_cast<int32_t>(PagePosition(n)));
   uint32_t count = 0;
@@ -21,36 +24,32 @@ int32_t ReadInto(uint16_t n, uint8_t *buffer, VwProcData *proc) {
   return rc;
 }
 
-bool WithinFile(uint16_t n, const VwProcData *proc) {
+}  // namespace
+
+bool PageWithinFile(uint16_t n, const VwProcData *proc) {
   // Wraps below zero on purpose: page 0 is refused for every sane file size.
   return PagePosition(n) - static_cast<uint32_t>(kPageSize) <= proc->save.fileSize;
 }
 
-}  // namespace
-
 int32_t ReadPageDirect(uint16_t n, VwProcData *proc) {
-  return ReadInto(n, proc->page, proc);
+  return ReadWholePage(n, proc->page, proc);
 }
 
-uint16_t ReadPage(uint16_t n, VwProcData *proc) {
-  if (!WithinFile(n, proc)) return 0;
-  if (ReadPageDirect(n, proc) != 0) return 0;
+bool ReadPage(uint16_t n, VwProcData *proc) {
+  if (!PageWithinFile(n, proc)) return false;
+  if (ReadPageDirect(n, proc) != 0) return false;
   proc->pageNumber = n;
-  return 1;
+  return true;
 }
 
-uint16_t ReadPageAside(uint16_t n, uint8_t *buffer, VwProcData *proc) {
-  if (!WithinFile(n, proc)) return 0;
-  return ReadInto(n, buffer, proc) == 0 ? 1 : 0;
+bool ReadPageAside(uint16_t n, uint8_t *buffer, VwProcData *proc) {
+  return PageWithinFile(n, proc) && ReadWholePage(n, buffer, proc) == 0;
 }
 
-extern "C" int32_t VwStreamSeek(HostStream *stream, VwProcData *proc) {
-  proc->stream = stream;
-  if (proc->pageNumber == proc->save.dataPage) return 1;
-  return ReadPage(proc->save.dataPage, proc);
-}
-
-extern "C" int32_t VwStreamTell(HostStream *stream, VwProcData *proc) {
-  proc->stream = stream;
-  return 0;
+bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc) {
+  HostStreamIo *io = proc->stream->io;
+  if (io->Seek(io, kSeekFromStart, static_cast<int32_t>(PagePosition(n))) != 0) return false;
+  uint32_t got = 0;
+  if (io->Read(io, dest, static_cast<uint32_t>(count), &got) != 0) return false;
+  return got == static_cast<uint32_t>(count);
 }

@@ -16,10 +16,9 @@
 //     10 |    4 | "KKD" and a zero byte
 //     14 |    4 | the name table's block length
 //     18 |    2 | its block type, 80 00
-// Rows whose entry has a flag bit and that begin below 2048 count.
+// Rows whose entry has a flag bit count.
 #include "pages/variant_detect.h"
 
-#include "pages/byte_reader.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -48,7 +47,7 @@ bool IsMarkerRow(ByteSpan page, int32_t s) {
 // would run past the page stops after the last entry that lies wholly inside
 // it; a negative count scans nothing.
 bool PageHasMarkerRow(const VwProcData *proc, int16_t count) {
-  ByteSpan page{proc->page, kPageSize};
+  const ByteSpan page = PageSpan(proc);
   for (int32_t i = 0; i < count; ++i) {
     uint16_t entry = 0;
     if (!SpanU16(page, kRowTableOffset + 2 * i, &entry)) break;
@@ -62,13 +61,13 @@ constexpr uint16_t kLongValueChainPage = 2;
 constexpr int32_t kPropertySignatureOffset = 10;
 constexpr int32_t kPropertySignatureLength = 4;
 constexpr int32_t kNameBlockTypeOffset = 18;
+constexpr int32_t kNameBlockTypeLength = 2;
 constexpr char kPropertySignature[] = {'K', 'K', 'D', '\0'};
 constexpr char kNameBlockType[] = {'\x80', '\0'};
 
 bool PageHasPropertyRow(const VwProcData *proc) {
-  ByteSpan page{proc->page, kPageSize};
-  uint16_t count = 0;
-  SpanU16(page, kRowCountOffset, &count);
+  const ByteSpan page = PageSpan(proc);
+  const uint16_t count = PageU16(proc, kRowCountOffset);
   for (int32_t i = 0; i < count; ++i) {
     uint16_t entry = 0;
     if (!SpanU16(page, kRowTableOffset + 2 * i, &entry)) break;
@@ -76,29 +75,23 @@ bool PageHasPropertyRow(const VwProcData *proc) {
     const int32_t s = entry & kRowPositionMask;
     if (SpanEquals(page, s + kPropertySignatureOffset, kPropertySignature,
                    kPropertySignatureLength) &&
-        SpanEquals(page, s + kNameBlockTypeOffset, kNameBlockType, 2)) {
+        SpanEquals(page, s + kNameBlockTypeOffset, kNameBlockType, kNameBlockTypeLength)) {
       return true;
     }
   }
   return false;
 }
 
-uint16_t PageU16(const VwProcData *proc, int32_t pos) {
-  uint16_t v = 0;
-  SpanU16(ByteSpan{proc->page, kPageSize}, pos, &v);  // envelope fields lie inside
-  return v;
-}
-
 // The pages of the long-value chain, from page 2's next page; the walk ends
 // at the end of the chain, at a page that cannot be read, and where the
 // chain leads back.
 bool LongValueChainHasPropertyRow(VwProcData *proc) {
-  if (ReadPage(kLongValueChainPage, proc) == 0) return false;
+  if (!ReadPage(kLongValueChainPage, proc)) return false;
   ChainWalk walk{0, kLongValueChainPage};
   for (;;) {
-    uint16_t next = PageU16(proc, kNextPageOffset);
+    const uint16_t next = PageU16(proc, kNextPageOffset);
     if (next == 0 || ChainLeadsBack(walk, next, proc)) return false;
-    if (ReadPage(next, proc) == 0) return false;
+    if (!ReadPage(next, proc)) return false;
     ChainMoved(&walk, next);
     if (PageHasPropertyRow(proc)) return true;
   }
@@ -106,7 +99,7 @@ bool LongValueChainHasPropertyRow(VwProcData *proc) {
 
 // The page-23 test.
 uint16_t DetectByMarkerRow(VwProcData *proc) {
-  if (ReadPage(kVariantPage, proc) == 0) return kDbFormatOlder;
+  if (!ReadPage(kVariantPage, proc)) return kDbFormatOlder;
   uint16_t count = PageU16(proc, kRowCountOffset);
   if (count == 0 || count > kFirstPageMaxRows) return kDbFormatOlder;
 
@@ -117,7 +110,7 @@ uint16_t DetectByMarkerRow(VwProcData *proc) {
     // marker row.
     uint16_t next = PageU16(proc, kNextPageOffset);
     if (ChainLeadsBack(walk, next, proc)) return kDbFormatOlder;
-    if (ReadPage(next, proc) == 0) return kDbFormatOlder;
+    if (!ReadPage(next, proc)) return kDbFormatOlder;
     ChainMoved(&walk, next);
     count = PageU16(proc, kRowCountOffset);
     if (count == 0) return kDbFormatOlder;
@@ -128,7 +121,7 @@ uint16_t DetectByMarkerRow(VwProcData *proc) {
 }  // namespace
 
 uint16_t DetectDbFormat(VwProcData *proc) {
-  uint16_t format = DetectByMarkerRow(proc);
+  const uint16_t format = DetectByMarkerRow(proc);
   if (format != kDbFormatOlder) return format;
   return LongValueChainHasPropertyRow(proc) ? kDbFormatNewer : kDbFormatOlder;
 }

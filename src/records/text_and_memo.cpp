@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "interface/damage.h"
-#include "interface/output_calls.h"
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -202,7 +202,7 @@ void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
   LinkWalk walk{0, LinkKey(partPage, part)};
   for (bool first = true;; first = false) {
     if (partPage > kLastPageNumber ||
-        ReadPageAside(static_cast<uint16_t>(partPage), lv, proc) == 0) {
+        !ReadPageAside(static_cast<uint16_t>(partPage), lv, proc)) {
       break;
     }
     uint16_t entry = 0;

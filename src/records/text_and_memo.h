@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 void PutTextField(int16_t offset, int16_t length, VwProcData *proc);
 // A memo value, or an OLE value (sent unchanged). offset: just behind the

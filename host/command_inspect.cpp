@@ -1,85 +1,11 @@
-// The commands that only look at a database: tables, schema and info; and
-// what every command shares.
+// The commands that only look at a database: tables, schema and info.
+#include "command_args.h"
 #include "commands.h"
-
-#include <cstdio>
-
-#include "code_page.h"
-#include "mdbfilter/hostutil.h"
 #include "names.h"
 #include "output.h"
 #include "sql_dialect.h"
-#include "usage.h"
 
 namespace mdbhost {
-
-const OptionDef kReadingOptions[] = {
-    {"help", 0, false},
-    {"filter", 0, true},
-    {"charset", 0, true},
-    {"codepage", 0, true},
-};
-const size_t kReadingOptionCount = sizeof kReadingOptions / sizeof kReadingOptions[0];
-
-std::vector<OptionDef> WithReadingOptions(std::initializer_list<OptionDef> own) {
-  std::vector<OptionDef> optionDefs(own);
-  optionDefs.insert(optionDefs.end(), kReadingOptions, kReadingOptions + kReadingOptionCount);
-  return optionDefs;
-}
-
-bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
-                  const std::string &command, ParsedArgs *parsed) {
-  *parsed = ParseArgs(args, Span<const OptionDef>(optionDefs.data(), optionDefs.size()), command);
-  if (!parsed->Has("help")) return false;
-  std::fputs(CommandHelp(command).c_str(), stdout);
-  return true;
-}
-
-std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed) {
-  return std::make_unique<FilterLibrary>(parsed.Get("filter", FilterLibrary::DefaultPath()));
-}
-
-ReadOptions ReadOptionsOf(const ParsedArgs &parsed) {
-  ReadOptions options;
-  if (parsed.Has("charset")) options.charSet = ParseCharSet(parsed.Get("charset"));
-  options.codePage = parsed.Get("codepage");
-  // Refuse an unknown code page before any file is read.
-  TextDecoder probe(options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage);
-  return options;
-}
-
-void SetReaderOptions(bool keepControls, bool binaryValues) {
-  const uint32_t on = 1;
-  UTSetGlobalOption(MDB_OPTION_KEEP_CONTROLS, &on, keepControls ? sizeof on : 0);
-  UTSetGlobalOption(MDB_OPTION_BINARY_VALUES, &on, binaryValues ? sizeof on : 0);
-}
-
-void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options) {
-  options->keepControls = !parsed.Has("blank-controls");
-  const std::string form = parsed.Get("binary", "hex");
-  if (form == "hex") {
-    options->binary = BinaryForm::kHex;
-  } else if (form == "base64") {
-    options->binary = BinaryForm::kBase64;
-  } else if (form == "omit") {
-    options->binary = BinaryForm::kOmit;
-  } else {
-    throw HostError(ExitCode::kUsage, "--binary is hex, base64 or omit, not '" + form + "'");
-  }
-  SetReaderOptions(options->keepControls, options->binary != BinaryForm::kOmit);
-}
-
-BinaryForm BytesUnlessOmitted(BinaryForm form) {
-  return form == BinaryForm::kOmit ? BinaryForm::kOmit : BinaryForm::kBytes;
-}
-
-std::string OneFile(const ParsedArgs &parsed, const std::string &command) {
-  if (parsed.positional.size() != 1) {
-    throw HostError(ExitCode::kUsage,
-                    command + " takes one FILE (mdbfilter " + command + " --help shows how)");
-  }
-  return parsed.positional[0];
-}
 
 namespace {
 

@@ -1,0 +1,176 @@
+// The host's system calls on POSIX systems; code pages through iconv.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform.h"
+
+namespace mdbhost {
+namespace platform {
+
+int OpenForReading(const std::string &path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int CreateNew(const std::string &path, unsigned mode) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int OpenForWriting(const std::string &path) {
+  return open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+}
+
+int64_t WriteSome(int fd, const void *bytes, size_t count) {
+  return write(fd, bytes, count);
+}
+
+int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  uint8_t *out = static_cast<uint8_t *>(dest);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd, out + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+int Close(int fd) {
+  return close(fd);
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) != 0;
+}
+
+bool RenameOver(const std::string &from, const std::string &to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void SetBinaryStandardOutput() {}
+
+unsigned ProcessId() {
+  return static_cast<unsigned>(getpid());
+}
+
+std::string ExecutableDirectory() {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer.data(), static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+const char *FilterLibraryFileName() {
+#if defined(__APPLE__)
+  return "libmdbfilter.dylib";
+#else
+  return "libmdbfilter.so";
+#endif
+}
+
+char PathSeparator() {
+  return '/';
+}
+
+void *OpenLibrary(const std::string &path) {
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void *FindSymbol(void *library, const char *name) {
+  return dlsym(library, name);
+}
+
+void CloseLibrary(void *library) {
+  dlclose(library);
+}
+
+std::string LoaderError() {
+  const char *e = dlerror();
+  return e != nullptr ? e : "unknown error";
+}
+
+// ---- Code pages ----------------------------------------------------------------
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr size_t kReplacementLength = sizeof kReplacement - 1;
+// UTF-8 needs at most this many bytes per byte of any supported code page.
+constexpr size_t kGrowth = 4;
+constexpr size_t kSlack = 16;
+
+}  // namespace
+
+struct CodePageConverter {
+  iconv_t cd;
+};
+
+CodePageConverter *OpenCodePage(const std::string &name) {
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  return new CodePageConverter{cd};
+}
+
+void CloseCodePage(CodePageConverter *converter) {
+  if (converter == nullptr) return;
+  iconv_close(converter->cd);
+  delete converter;
+}
+
+void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_view bytes) {
+  iconv_t cd = converter->cd;
+  size_t start = out.size();
+  size_t capacity = bytes.size() * kGrowth + kSlack;
+  out.resize(start + capacity);
+  char *in = const_cast<char *>(bytes.data());
+  size_t inLeft = bytes.size();
+  size_t written = 0;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  for (;;) {
+    char *o = &out[start + written];
+    size_t oLeft = capacity - written;
+    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    int error = errno;
+    written = static_cast<size_t>(o - &out[start]);
+    if (r != static_cast<size_t>(-1)) {
+      if (inLeft == 0) break;
+      continue;
+    }
+    if (error == E2BIG || capacity - written < kReplacementLength) {
+      capacity *= 2;
+      out.resize(start + capacity);
+      continue;
+    }
+    if (error == EILSEQ || error == EINVAL) {
+      // A byte the code page does not define, or a lead byte without its
+      // trail at the end of the value: one replacement character, and on.
+      out.replace(start + written, kReplacementLength, kReplacement, kReplacementLength);
+      written += kReplacementLength;
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (inLeft == 0) break;
+      continue;
+    }
+    break;
+  }
+  out.resize(start + written);
+}
+
+const char *CodePageNameHint() {
+  return "any name that iconv knows, such as windows-1252, windows-1253, CP932";
+}
+
+}  // namespace platform
+}  // namespace mdbhost
