@@ -1723,6 +1723,42 @@ TEST(ThroughTheFilter, ChainedPropertyValuesReadAsOne) {
   }
 }
 
+// A file of the newer variant as real files are: no marker row, its
+// property values in the long-value chain. Its widths, formats and decimal
+// places are read; with KXD in place of KKD it is the older variant, and its
+// columns keep their defaults.
+TEST(ThroughTheFilter, NewerVariantFoundByItsPropertyChain) {
+  fixture::Database db = FromText(R"(
+variant 2
+marker property-chain
+table T names=ColumnWidth,Format,DecimalPlaces
+column Day date width=1440 format="Short Date"
+column Price double width=1900 format=Fixed decimals=1
+column Auto double format=Fixed decimals=255
+column Text text 10
+row 36526.0 2.5 1.0 abc
+)");
+  EXPECT_EQ(FieldInfoLines(db.image),
+            (testhost::Lines{
+                "FieldInfo width=15 name=\"Day\" dataType=4 displayKind=5 displayFlags=0x214100 "
+                "displayArg=1672 storage=2",
+                "FieldInfo width=20 name=\"Price\" dataType=4 displayKind=4 displayFlags=0x8 "
+                "displayArg=1 storage=2",
+                "FieldInfo width=12 name=\"Auto\" dataType=4 displayKind=4 displayFlags=0x8 "
+                "displayArg=2 storage=2",
+                "FieldInfo width=12 name=\"Text\" dataType=11 displayKind=0 displayFlags=0x0 "
+                "displayArg=10 storage=1"}));
+  const fixture::RowPlace &value = db.layout.Table("T").newerPropertyRows.at(0);
+  db.At(value, 11) = 'X';
+  const testhost::Lines older = FieldInfoLines(db.image);
+  ASSERT_EQ(older.size(), 4u);
+  for (const std::string &line : older) {
+    EXPECT_EQ(line.rfind("FieldInfo width=12 ", 0), 0u) << line;
+    EXPECT_EQ(line.find("displayFlags=0x214100"), std::string::npos) << "no Short Date: " << line;
+    EXPECT_EQ(line.find("displayArg=1 "), std::string::npos) << "no decimal place: " << line;
+  }
+}
+
 TEST(ThroughTheFilter, OlderBlockCountsThatAreTokenCodes) {
   for (int n : {48, 101, 107, 115, 220}) {
     SCOPED_TRACE(n);
