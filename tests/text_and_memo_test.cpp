@@ -234,7 +234,7 @@ TEST(MemoField, LongValuesInParts) {
        MemoReference(0, 2, 400),
        {{LongValueRow(a, 1, 2), LongValueRow(b, 0, 3)}, {LongValueRow(c)}},
        recordsrig::MemoLines(join({a, b, c})),
-       3},
+       2},  // page 2 is read once
       {"a 24-bit link",
        MemoReference(0, 2, 300),
        {{LongValueRow(a, 0, 0x000003)}, {LongValueRow(b)}},
@@ -271,6 +271,19 @@ TEST(MemoField, LongValuesInParts) {
     EXPECT_EQ(rig.Send(static_cast<int16_t>(k.field.size() - 4)), k.sent) << k.what;
     EXPECT_EQ(rig.Reads().size(), k.reads) << k.what;
     EXPECT_TRUE(rig.RowPageBack()) << k.what;
+  }
+  // The long-value page read last is kept: a second value on it reads
+  // nothing, and the row's page stays in the buffer throughout.
+  {
+    MemoRig rig(MemoReference(0, 2, 300), Pages{{LongValueRow(a, 0, 3)}, {LongValueRow(b)}});
+    EXPECT_EQ(rig.Send(10), twoParts);
+    EXPECT_EQ(rig.Send(10), twoParts);
+    EXPECT_EQ(rig.Reads(), (std::vector<uint32_t>{2u * 2048, 3u * 2048, 2u * 2048, 3u * 2048}));
+    MemoRig same(MemoReference(0, 2), Pages{{LongValueRow(a), LongValueRow(b)}});
+    EXPECT_EQ(same.Send(10), recordsrig::MemoLines(a));
+    EXPECT_EQ(same.Send(10), recordsrig::MemoLines(a));
+    EXPECT_EQ(same.Reads().size(), 1u);
+    EXPECT_TRUE(same.RowPageBack());
   }
   // A link above the 16-bit page numbers names no page: the first part
   // goes out whole, the last chunk closing the value.

@@ -126,6 +126,12 @@ struct VwProcData {
   uint8_t page[kPageSize];  // the single page buffer
   MDB_GUARD_ZONE(guardAfterPage)
   uint16_t pageNumber;  // page held in `page`; 0 until one is read
+  // The page buffer of long values (pages/page_read.h): the last page of a
+  // long-value part read, kept beside `page` so that a memo leaves the data
+  // page in hand and the next memo on the same page reads nothing.
+  uint8_t longValuePage[kPageSize];
+  uint16_t longValuePageNumber;
+  bool longValuePageHeld;  // false after each open and after a failed read
   ColumnCatalogIndex columnIndex;
   CatalogPageSummary catalogIndex[kCatalogIndexSlots];
   SoRoutineTable routines;

@@ -42,8 +42,13 @@ bool ReadPage(uint16_t n, VwProcData *proc) {
   return true;
 }
 
-bool ReadPageAside(uint16_t n, uint8_t *buffer, VwProcData *proc) {
-  return PageWithinFile(n, proc) && ReadWholePage(n, buffer, proc) == 0;
+const uint8_t *LongValuePage(uint16_t n, VwProcData *proc) {
+  if (proc->longValuePageHeld && proc->longValuePageNumber == n) return proc->longValuePage;
+  proc->longValuePageHeld = false;
+  if (!PageWithinFile(n, proc) || ReadWholePage(n, proc->longValuePage, proc) != 0) return nullptr;
+  proc->longValuePageNumber = n;
+  proc->longValuePageHeld = true;
+  return proc->longValuePage;
 }
 
 bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc) {

@@ -181,10 +181,11 @@ uint32_t U24(const uint8_t *p) {
 // Sends the long value that the reference at offset names: the bytes of each
 // part in order, following the next-part links, until the total length has
 // gone out or a link is 0. A total below the first part's bytes sends the
-// total; a total of 0 sends the first part's bytes. Each part's page is read
-// into a buffer of this operation's own, so the row reader's page stays in
-// the page buffer. The walk ends on any input: at most one move per page of
-// the file, and never back to the marked part (pages/chain_bound.h).
+// total; a total of 0 sends the first part's bytes. Each part's page comes
+// into the long-value page buffer, so the row reader's page stays in the
+// page buffer, and a part on the page read last costs no read. The walk ends
+// on any input: at most one move per page of the file, and never back to the
+// marked part (pages/chain_bound.h).
 void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
   ByteSpan row = PageSpan(proc);
   uint32_t total = 0;
@@ -196,15 +197,13 @@ void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
   uint8_t part = proc->page[offset + kReferenceRow];
   uint32_t partPage = U24(proc->page + offset + kReferencePage);
 
-  uint8_t lv[kPageSize];  // the part's page, beside the page buffer
-  const ByteSpan lvSpan{lv, kPageSize};
   ValueSender value = StartValue(0, keep);
   LinkWalk walk{0, LinkKey(partPage, part)};
   for (bool first = true;; first = false) {
-    if (partPage > kLastPageNumber ||
-        !ReadPageAside(static_cast<uint16_t>(partPage), lv, proc)) {
-      break;
-    }
+    const uint8_t *lv =
+        partPage > kLastPageNumber ? nullptr : LongValuePage(static_cast<uint16_t>(partPage), proc);
+    if (lv == nullptr) break;
+    const ByteSpan lvSpan{lv, kPageSize};
     uint16_t entry = 0;
     SpanU16(lvSpan, kRowTableOffset + 2 * part, &entry);  // part <= 255: in the page
     const int32_t start = entry & kRowPositionMask;
