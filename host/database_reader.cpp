@@ -44,7 +44,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   TextDecoder decoder(options.codePage.empty() ? DefaultCodePage(options.charSet)
                                                : options.codePage);
   Counting counting(consumer);
-  TableReader reader(counting, decoder);
+  TableReader reader(counting, decoder, options.binary);
   FilterSession session(library, reader);
   stream.ReportTo(progress);
 

@@ -50,7 +50,8 @@ class TableConsumer {
 
 class TableReader : public FilterEvents {
  public:
-  TableReader(TableConsumer &consumer, TextDecoder &decoder);
+  // binary: the form of OLE values that the reader sends as binary values.
+  TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary = BinaryForm::kOmit);
 
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
@@ -86,6 +87,7 @@ class TableReader : public FilterEvents {
 
   TableConsumer &consumer_;
   TextDecoder &decoder_;
+  BinaryForm binary_;
   UniqueNames tableNames_;
   TableInfo table_;
   int tablesSeen_ = 0;
