@@ -12,6 +12,9 @@
 //        |      | bit 7    some steps through VwStreamReadRecord
 //      1 |    1 | mode 1: steps before the position is saved (modulo 32)
 //        |      | mode 2: bit 0 set leaves SODummy in SoBail's slot
+//        |      | bit 6    the host keeps control characters (option
+//        |      |          0x4D460001 answered 1 at open)
+//        |      | bit 7    the host asks for binary values (0x4D460002)
 //      2 |    1 | bits 0-2 host stream fault: 0 none, 1 short reads, 2 one
 //        |      |          failing read, 3 failing reads from then on,
 //        |      |          4 failing seek to the end, 5 failing tell,
@@ -81,6 +84,8 @@ struct Control {
   bool bufferTheEnd;
   uint8_t claimedSize;
   uint8_t faultArg;
+  bool keepControls;
+  bool binaryValues;
 };
 
 Control ParseControl(const uint8_t *c) {
@@ -97,6 +102,8 @@ Control ParseControl(const uint8_t *c) {
   k.bufferTheEnd = (c[2] & 0x10) != 0;
   k.claimedSize = c[2] >> 5;
   k.faultArg = c[3];
+  k.keepControls = (c[1] & 0x40) != 0;
+  k.binaryValues = (c[1] & 0x80) != 0;
   return k;
 }
 
@@ -326,6 +333,8 @@ leanhost::Options OptionsFor(const Control &c) {
   options.recordAnswer = c.recordPerStep ? 1 : 0;
   options.sectionAnswer = c.sectionAnsweredZero ? 0 : 1;
   options.recordsPerStep = kRecordsPerStep;
+  options.keepControls = c.keepControls;
+  options.binaryValues = c.binaryValues;
   if (c.mode == kBailReturns) {
     options.registerBail = (c.arg & 1) == 0;
     options.bailReturns = true;

@@ -4,6 +4,7 @@
 
 #include "code_page.h"
 #include "host_error.h"
+#include "mdbfilter/hostutil.h"
 #include "usage.h"
 
 namespace mdbhost {
@@ -41,6 +42,31 @@ ReadOptions ReadOptionsOf(const ParsedArgs &parsed) {
   // Refuse an unknown code page before any file is read.
   TextDecoder probe(options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage);
   return options;
+}
+
+void SetReaderOptions(bool keepControls, bool binaryValues) {
+  const uint32_t on = 1;
+  UTSetGlobalOption(MDB_OPTION_KEEP_CONTROLS, &on, keepControls ? sizeof on : 0);
+  UTSetGlobalOption(MDB_OPTION_BINARY_VALUES, &on, binaryValues ? sizeof on : 0);
+}
+
+void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options) {
+  options->keepControls = !parsed.Has("blank-controls");
+  const std::string form = parsed.Get("binary", "hex");
+  if (form == "hex") {
+    options->binary = BinaryForm::kHex;
+  } else if (form == "base64") {
+    options->binary = BinaryForm::kBase64;
+  } else if (form == "omit") {
+    options->binary = BinaryForm::kOmit;
+  } else {
+    throw HostError(ExitCode::kUsage, "--binary is hex, base64 or omit, not '" + form + "'");
+  }
+  SetReaderOptions(options->keepControls, options->binary != BinaryForm::kOmit);
+}
+
+BinaryForm BytesUnlessOmitted(BinaryForm form) {
+  return form == BinaryForm::kOmit ? BinaryForm::kOmit : BinaryForm::kBytes;
 }
 
 std::string OneFile(const ParsedArgs &parsed, const std::string &command) {

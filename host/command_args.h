@@ -27,6 +27,16 @@ bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
                   const std::string &command, ParsedArgs *parsed);
 std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed);
 ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
+// The reader's two options, which it asks of the host utility library when
+// it opens a file: control characters kept in text and memos, and OLE values
+// sent as binary values. Set once, before any file is opened (convert opens
+// files on several threads).
+void SetReaderOptions(bool keepControls, bool binaryValues);
+// The export and convert options of the two: --blank-controls and
+// --binary hex|base64|omit (hex unless given); sets them for the reader.
+void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options);
+// The binary form for outputs that hold bytes themselves (SQL, SQLite).
+BinaryForm BytesUnlessOmitted(BinaryForm form);
 // The one FILE of a command, or a usage error.
 std::string OneFile(const ParsedArgs &parsed, const std::string &command);
 

@@ -205,6 +205,8 @@ ExitCode RunConvert(const Args &args) {
       {"force", 0, false},
       {"jobs", 'j', true},
       {"quiet", 'q', false},
+      {"blank-controls", 0, false},
+      {"binary", 0, true},
   });
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
 #ifndef MDBFILTER_HOST_SQLITE
@@ -227,6 +229,9 @@ ExitCode RunConvert(const Args &args) {
   if (jobsWanted == 0) throw HostError(ExitCode::kUsage, "--jobs takes a number of 1 or more");
   ConvertSettings settings;
   settings.options = ReadOptionsOf(parsed);
+  // Before any file is opened: the jobs open theirs on several threads.
+  TakeValueOptions(parsed, &settings.options);
+  settings.options.binary = BytesUnlessOmitted(settings.options.binary);  // BLOBs
   settings.force = parsed.Has("force");
   settings.quiet = parsed.Has("quiet");
   auto library = LoadFilter(parsed);

@@ -158,6 +158,8 @@ ExitCode RunExport(const Args &args) {
       {"delimiter", 'd', true},
       {"null", 0, true},
       {"dialect", 0, true},
+      {"blank-controls", 0, false},
+      {"binary", 0, true},
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
   if (parsed.positional.empty()) {
@@ -173,6 +175,9 @@ ExitCode RunExport(const Args &args) {
   std::string format = parsed.Get("format", "csv");
   std::unique_ptr<FormatWriter> writer = MakeWriter(format, parsed, perTable);
   ReadOptions options = ReadOptionsOf(parsed);
+  TakeValueOptions(parsed, &options);
+  // SQL holds the bytes of binary values as literals of their own.
+  if (format == "sql") options.binary = BytesUnlessOmitted(options.binary);
   auto library = LoadFilter(parsed);
 
   if (!perTable && !writer->HoldsSeveralTables()) {

@@ -53,22 +53,22 @@ class TraceEvents : public FilterEvents {
 ExitCode RunTrace(const Args &args) {
   ParsedArgs parsed;
   std::vector<OptionDef> optionDefs = {
-      {"help", 0, false},
-      {"filter", 0, true},
-      {"charset", 0, true},
-      {"break-answer", 0, true},
+      {"help", 0, false},        {"filter", 0, true},         {"charset", 0, true},
+      {"break-answer", 0, true}, {"keep-controls", 0, false}, {"binary-values", 0, false},
   };
   if (ParseCommand(args, optionDefs, "trace", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "trace");
   uint32_t charSet = parsed.Has("charset") ? ParseCharSet(parsed.Get("charset")) : 0;
   uint32_t breakAnswer = parsed.GetNumber("break-answer", 0);
   auto library = LoadFilter(parsed);
+  SetReaderOptions(parsed.Has("keep-controls"), parsed.Has("binary-values"));
 
   FileStream stream(file);
   Output out(1, "standard output");
   TraceEvents events(out);
   FilterSession session(*library, events);
   session.set_recordBreakAnswer(breakAnswer);
+
   int32_t opened = session.Open(stream, charSet);
   events.writer().Open(opened);
   ExitCode code = ExitCode::kOk;

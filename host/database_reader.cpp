@@ -49,7 +49,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                                                : options.codePage);
   Counting counting(consumer);
   TableNames names(stream);
-  TableReader reader(counting, decoder, &names);
+  TableReader reader(counting, decoder, options.binary, &names);
   FilterSession session(library, reader);
   stream.ReportTo(progress);
 

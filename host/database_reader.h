@@ -18,6 +18,10 @@ struct ReadProgress;
 struct ReadOptions {
   uint32_t charSet = 0;
   std::string codePage;  // empty: the default of the charSet word
+  // What the reader was asked for (SetReaderOptions), and the form binary
+  // values take in the records.
+  bool keepControls = false;
+  BinaryForm binary = BinaryForm::kOmit;
 };
 
 struct ReadSummary {

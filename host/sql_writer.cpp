@@ -62,6 +62,12 @@ void SqlWriter::AppendLiteral(std::string &out, const Value &v) const {
     case Value::Type::kText:
       AppendStringLiteral(out, v.text, dialect_);
       return;
+    case Value::Type::kBytes:
+      // PostgreSQL takes bytea from hex text; the others a hex literal.
+      out += dialect_ == Dialect::kPostgres ? "decode('" : "X'";
+      AppendHex(out, v.text);
+      out += dialect_ == Dialect::kPostgres ? "','hex')" : "'";
+      return;
   }
 }
 

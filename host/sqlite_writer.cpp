@@ -80,6 +80,10 @@ void SqliteWriter::Row(const TableInfo &table, Span<const Value> values) {
         sqlite3_bind_text(insert_, column, v.text.data(), static_cast<int>(v.text.size()),
                           SQLITE_STATIC);
         break;
+      case Value::Type::kBytes:
+        sqlite3_bind_blob(insert_, column, v.text.data(), static_cast<int>(v.text.size()),
+                          SQLITE_STATIC);
+        break;
     }
   }
   if (sqlite3_step(insert_) != SQLITE_DONE) Fail("cannot insert into " + table.outputName);

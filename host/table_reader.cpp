@@ -44,8 +44,9 @@ T Load(const void *p) {
 
 }  // namespace
 
-TableReader::TableReader(TableConsumer &consumer, TextDecoder &decoder, TableNames *names)
-    : consumer_(consumer), decoder_(decoder), names_(names) {
+TableReader::TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary,
+                         TableNames *names)
+    : consumer_(consumer), decoder_(decoder), binary_(binary), names_(names) {
   raw_.reserve(4096);
   text_.reserve(16384);
 }
@@ -233,11 +234,25 @@ void TableReader::FinishText() {
   Value *v = textValue_;
   textValue_ = nullptr;
   if (v == nullptr) return;
+  const size_t index = static_cast<size_t>(v - values_.data());
+  // Chunks of a field described as binary are an OLE value's bytes.
+  const bool binary = table_.columns[index].info.dataType == MDB_DATA_EMPTY;
+  if (binary && binary_ == BinaryForm::kOmit) {
+    v->type = Value::Type::kNull;
+    return;
+  }
   size_t start = text_.size();
-  decoder_.Append(text_, raw_);
-  textSpans_[static_cast<size_t>(v - values_.data())] = {
-      static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)};
-  v->type = Value::Type::kText;
+  if (!binary) {
+    decoder_.Append(text_, raw_);
+  } else if (binary_ == BinaryForm::kHex) {
+    AppendHex(text_, raw_);
+  } else if (binary_ == BinaryForm::kBase64) {
+    AppendBase64(text_, raw_);
+  } else {
+    text_ += raw_;
+  }
+  textSpans_[index] = {static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)};
+  v->type = binary && binary_ == BinaryForm::kBytes ? Value::Type::kBytes : Value::Type::kText;
 }
 
 void TableReader::VarField(const void *chunk, uint32_t count, uint32_t more) {
@@ -263,7 +278,8 @@ void TableReader::EndRecord() {
       Value &v = values_[i];
       if (i >= valueIndex_) {
         v.type = Value::Type::kNull;  // a record shorter than its fields
-      } else if (v.type == Value::Type::kText || v.type == Value::Type::kDate) {
+      } else if (v.type == Value::Type::kText || v.type == Value::Type::kDate ||
+                 v.type == Value::Type::kBytes) {
         v.text = std::string_view(text_.data() + textSpans_[i].first, textSpans_[i].second);
       }
     }

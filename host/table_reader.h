@@ -52,9 +52,11 @@ class TableConsumer {
 
 class TableReader : public FilterEvents {
  public:
+  // binary: the form of OLE values that the reader sends as binary values.
   // With `names`, each table's whole name is taken from its catalog row when
   // its section has begun; without, tables keep the announced names.
-  TableReader(TableConsumer &consumer, TextDecoder &decoder, TableNames *names = nullptr);
+  TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary = BinaryForm::kOmit,
+              TableNames *names = nullptr);
 
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
@@ -94,6 +96,7 @@ class TableReader : public FilterEvents {
 
   TableConsumer &consumer_;
   TextDecoder &decoder_;
+  BinaryForm binary_;
   TableNames *names_;
   std::string announced_;  // the announced name's bytes
   bool wholeNameTaken_ = false;

@@ -9,9 +9,12 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter schema FILE [--dialect sqlite|postgres|mysql]
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
                           [--output PATH | --output-dir DIR]
+                          [--blank-controls] [--binary hex|base64|omit]
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
+                          [--blank-controls] [--binary hex|base64|omit]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
+                         [--keep-controls] [--binary-values]
     mdbfilter COMMAND --help
     mdbfilter --help | --version
 )";
@@ -56,8 +59,12 @@ constexpr const char *kValues = R"(VALUES
     Integers in decimal; Yes/No as 1 and 0 (true and false in JSON,
     TRUE and FALSE in PostgreSQL SQL); Currency with four decimals
     (1.0000); Single and Double as the shortest decimal that reads back to
-    the same number; dates as YYYY-MM-DD HH:MM:SS; text and memos in UTF-8.
-    Binary and OLE Object fields, and fields that are empty, are null.
+    the same number; dates as YYYY-MM-DD HH:MM:SS; text and memos in UTF-8,
+    with their line breaks and tabs (see --blank-controls). A text or memo
+    of length 0 is a missing value, and null. OLE Object values are
+    binary: BLOBs in SQLite, X'...' literals in SQL (decode('...','hex') for
+    PostgreSQL), hex digits in CSV, TSV and JSON (see --binary). Binary
+    fields, and fields that are empty, are null.
     Tables keep their whole names, which mdbfilter reads from the
     database's catalog (the reader itself gives only their first 16 bytes).
     Names that would repeat, also when they differ only in case, are made
@@ -106,6 +113,7 @@ SYNOPSIS
                      [--output PATH | --output-dir DIR]
                      [--no-header] [--delimiter C] [--null TEXT]
                      [--dialect sqlite|postgres|mysql]
+                     [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
     Writes every user table, or the TABLEs named by the names that
@@ -138,6 +146,13 @@ OPTIONS
         value equal to it is written in quotes.
     --dialect D
         sql: sqlite (default), postgres or mysql.
+    --blank-controls
+        Characters of code 32 or less in text and memos (line breaks, tabs)
+        become blanks, as the reader gives them when not asked to keep them.
+    --binary hex|base64|omit
+        OLE Object values in csv, tsv and json: hex digits (default) or
+        base64 text; omit leaves them null. sql writes the bytes as binary
+        literals unless omit is given.
 )";
 
 constexpr const char *kConvertHelp = R"(NAME
@@ -146,6 +161,7 @@ constexpr const char *kConvertHelp = R"(NAME
 SYNOPSIS
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
                       [--jobs N] [--quiet]
+                      [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
     Writes one SQLite database per FILE with every user table, typed
@@ -167,6 +183,10 @@ OPTIONS
         At most N files at a time. Default: the number of processors.
     --quiet
         No progress line and no line per converted file.
+    --blank-controls
+        Characters of code 32 or less in text and memos become blanks.
+    --binary hex|base64|omit
+        OLE Object values are BLOBs unless omit leaves them null.
 )";
 
 constexpr const char *kInfoHelp = R"(NAME
@@ -185,6 +205,7 @@ constexpr const char *kTraceHelp = R"(NAME
 
 SYNOPSIS
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
+                         [--keep-controls] [--binary-values]
 
 DESCRIPTION
     Drives the reader over FILE as a host does and prints one line per
@@ -201,6 +222,12 @@ DESCRIPTION
 OPTIONS
     --break-answer N
         The answer to record breaks. Default 0.
+    --keep-controls
+        Asks the reader to pass bytes of value 32 or less in text and memo
+        values unchanged; without it they arrive as blanks.
+    --binary-values
+        Asks the reader to send OLE Object values, as memo values are sent;
+        without it they arrive as empty fields.
 )";
 
 struct CommandText {

@@ -147,4 +147,33 @@ bool FormatDate(char *out, double days, int32_t baseJulianDay) {
   return true;
 }
 
+void AppendHex(std::string &out, std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+}
+
+void AppendBase64(std::string &out, std::string_view bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
+                       static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int k = 18; k >= 0; k -= 6) out += kAlphabet[(n >> k) & 63];
+  }
+  const size_t rest = bytes.size() - i;
+  if (rest == 0) return;
+  uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+  if (rest == 2) n |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+  out += kAlphabet[(n >> 18) & 63];
+  out += kAlphabet[(n >> 12) & 63];
+  out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+  out += '=';
+}
+
 }  // namespace mdbhost

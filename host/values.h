@@ -7,13 +7,15 @@
 //   dataType 2   Single, 4 bytes
 //   dataType 4   Date/Time when displayKind is 5, otherwise Double; 8 bytes
 //   dataType 11  Text (characters); 12 Memo (chunks)
-//   dataType 9   Binary and OLE Object: every value is empty
+//   dataType 9   Binary and OLE Object: every value is empty, except OLE
+//                values when the reader was asked for binary values (chunks)
 // A Text or Memo field whose value arrives through SoField holds the 8 bytes
 // of a date (the newer variant describes a variable-length date as text).
 #ifndef MDBFILTER_HOST_VALUES_H
 #define MDBFILTER_HOST_VALUES_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "mdbfilter/mdbfilter.h"
@@ -38,12 +40,21 @@ const char *KindName(FieldKind kind);
 // One value of a record, ready to be written. Text and dates are UTF-8 held
 // by the record being assembled; the view lives until the next record.
 struct Value {
-  enum class Type : uint8_t { kNull, kInteger, kBoolean, kCurrency, kReal, kDate, kText };
+  enum class Type : uint8_t { kNull, kInteger, kBoolean, kCurrency, kReal, kDate, kText, kBytes };
   Type type = Type::kNull;
   int64_t integer = 0;    // kInteger; kBoolean 0 or 1; kCurrency in units of 1/10000
   double real = 0;        // kReal
-  std::string_view text;  // kDate ("YYYY-MM-DD HH:MM:SS") and kText
+  std::string_view text;  // kDate ("YYYY-MM-DD HH:MM:SS"), kText; kBytes: the bytes
 };
+
+// The form a binary value (an OLE object) takes in the records: its bytes
+// (kBytes, for SQL and SQLite), text of hex digits or base64 (kText, for
+// CSV, TSV and JSON), or null.
+enum class BinaryForm : uint8_t { kBytes, kHex, kBase64, kOmit };
+
+// Appends the bytes as lower-case hex digits, or as base64 with padding.
+void AppendHex(std::string &out, std::string_view bytes);
+void AppendBase64(std::string &out, std::string_view bytes);
 
 // Room for any number written below, with its terminating NUL.
 constexpr size_t kNumberRoom = 32;

@@ -37,9 +37,10 @@ fi
 # fuzz/lifecycle_fuzzer.cpp): plain reading; Shift-JIS with a step per
 # record; steps through VwStreamReadRecord with short reads; KS C 5601 with
 # section breaks answered 0, the handle buffering the end and a failing read;
-# a step per record in a stream that claims 4 GB.
+# a step per record in a stream that claims 4 GB; plain reading with both
+# host options on (control characters kept, binary values).
 headers=('\x00\x00\x00\x00' '\x24\x05\x00\x00' '\x80\x33\x01\x20' '\x4c\x02\x12\x07'
-         '\x20\x00\x80\x00')
+         '\x20\x00\x80\x00' '\x00\xc0\x00\x00')
 add_seed() {  # file, name
   local i=0
   for h in "${headers[@]}"; do
@@ -47,8 +48,8 @@ add_seed() {  # file, name
     i=$((i + 1))
   done
 }
-if [ -d "$shared/conformance" ]; then
-  for f in "$shared"/conformance/*.mdb; do add_seed "$f" "conformance-$(basename "$f" .mdb)"; done
+if [ -d "$shared/conformance-next" ]; then
+  for f in "$shared"/conformance-next/*.mdb; do add_seed "$f" "conformance-$(basename "$f" .mdb)"; done
 fi
 if [ -d "$shared/corpus" ]; then
   for f in "$shared"/corpus/*; do

@@ -42,7 +42,7 @@ TEST(SharedDatabases, ConformanceOpenResultAndTablesMatchTheTraces) {
   const std::string dir = testhost::SharedDir();
   if (dir.empty()) GTEST_SKIP() << "no shared folder";
   int checked = 0;
-  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance")) {
+  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance-next")) {
     if (e.path().extension() != ".mdb") continue;
     std::filesystem::path tracePath = e.path();
     testhost::Lines trace = testhost::SplitLines(ReadText(tracePath.replace_extension(".trace")));

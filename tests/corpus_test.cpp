@@ -89,6 +89,28 @@ std::vector<std::pair<std::string, std::string>> ColumnsOf(const testhost::Lines
   return out;
 }
 
+// What the display properties of the real files give: the variant (files
+// of the newer one are known by the property values on their long-value
+// chain) and how many columns get a width other than the default.
+struct KnownFile {
+  const char *file;
+  uint16_t variant;
+  int widthsSet;
+};
+constexpr KnownFile kKnownFiles[] = {
+    {"wzstruc2.mda", kDbFormatNewer, 25},
+    {"KATOFLIA.MDB", kDbFormatNewer, 0},
+    {"SYNTET.MDB", kDbFormatOlder, 0},
+};
+
+int WidthsSet(const testhost::Lines &lines) {
+  int n = 0;
+  for (const std::string &line : lines) {
+    if (line.rfind("FieldInfo ", 0) == 0 && line.rfind("FieldInfo width=12 ", 0) != 0) ++n;
+  }
+  return n;
+}
+
 TEST(Corpus, EveryOldLayoutFileReadsWhole) {
   const std::string dir = corpus::Dir(testhost::SharedDir());
   if (dir.empty()) GTEST_SKIP() << "the shared corpus folder (with its manifest.json) is absent";
@@ -106,6 +128,7 @@ TEST(Corpus, EveryOldLayoutFileReadsWhole) {
     ASSERT_EQ(open, MDB_OPEN_OK);
 
     std::vector<SeenTable> seen;
+    int widthsSet = 0;
     bool needSection = true;
     for (int reads = 0; reads < 1000000; ++reads) {
       if (needSection) {
@@ -113,6 +136,7 @@ TEST(Corpus, EveryOldLayoutFileReadsWhole) {
         ASSERT_TRUE(host.Section());
         seen.push_back(
             SeenTable{host.proc()->section.tableName, ColumnsOf(host.lines(), host.proc()), 0});
+        widthsSet += WidthsSet(host.lines());
         needSection = false;
       }
       host.ClearLines();
@@ -125,6 +149,11 @@ TEST(Corpus, EveryOldLayoutFileReadsWhole) {
       needSection = last == MDB_BREAK_SECTION;
     }
     EXPECT_FALSE(host.bailed());
+    for (const KnownFile &known : kKnownFiles) {
+      if (file.file != known.file) continue;
+      EXPECT_EQ(host.proc()->save.dbFormat, known.variant);
+      EXPECT_EQ(widthsSet, known.widthsSet);
+    }
     ASSERT_EQ(seen.size(), file.tables.size());
     for (size_t i = 0; i < file.tables.size(); ++i) {
       const corpus::Table &want = file.tables[i];

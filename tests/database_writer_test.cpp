@@ -321,29 +321,49 @@ void ReadNewerProperties(const File &f, Table &t, Reading &r) {
   t.newer = s.str();
 }
 
+// A memo or OLE value held in long-value rows: the reference names the
+// total length, the first part and the stamp; each part names the next.
+std::string LongValueText(const File &f, const Table &t, const Bytes &v, Reading &r) {
+  if (v.size() < 14) {
+    r.Problem(t.name + ": short long-value reference");
+    return "?";
+  }
+  const uint32_t total = v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24;
+  const Bytes stamp(v.begin() + 8, v.begin() + 12);
+  int row = v[4], page = v[5] | v[6] << 8 | v[7] << 16;
+  Bytes data;
+  int parts = 0;
+  while (page != 0 || row != 0) {
+    if (++parts > f.Pages()) throw std::out_of_range(t.name + ": long value parts lead back");
+    const int entry = f.Entry(page, row);
+    const int start = entry & 0x0FFF;
+    const int count = f.U16(page, start);
+    if ((entry & 0xF000) == 0 || count < 10) r.Problem(t.name + ": long-value row");
+    if (count > 2000) r.Problem(t.name + ": long-value part above 2000 bytes");
+    if (f.Slice(page, start + 6, 4) != stamp) r.Problem(t.name + ": long-value stamp");
+    const Bytes part = f.Slice(page, start + 10, count - 10);
+    data.insert(data.end(), part.begin(), part.end());
+    row = f.U8(page, start + 2);
+    page = f.U8(page, start + 3) | f.U8(page, start + 4) << 8 | f.U8(page, start + 5) << 16;
+  }
+  if (data.size() != total) r.Problem(t.name + ": long value's total length");
+  if ((v[12] | v[13] << 8) != (parts == 1 ? 1 : 0)) r.Problem(t.name + ": one-part word");
+  if ((stamp[0] == 0x40) != (parts > 1)) r.Problem(t.name + ": stamp's several-parts mark");
+  return "lv(" + Hex(data) + ")";
+}
+
 std::string ValueText(const File &f, const Table &t, const Column &c, const Row &row, Reading &r) {
   if (c.type == 1) return row.columns == 0 ? "no" : (row.Bit(f, c.slot) ? "yes" : "no");
   if (c.Variable()) {
     const int i = 256 - c.slot;
     if (i > row.count) return "absent";
     Bytes v = row.Value(f, i);
-    if (c.type != 12) return Hex(v);
+    if (c.type != 11 && c.type != 12) return Hex(v);
     if (v.empty()) return "memo()";
     if (v.size() >= 4 && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0x80) {
       return "memo(" + Hex(Bytes(v.begin() + 4, v.end())) + ")";
     }
-    if (v.size() < 7) {
-      r.Problem(t.name + ": short memo reference");
-      return "?";
-    }
-    const int lvPage = v[5] | v[6] << 8;
-    const int entry = f.Entry(lvPage, v[4]);
-    const int start = entry & 0x0FFF;
-    const int count = f.U16(lvPage, start);
-    if ((entry & 0xF000) == 0 || count < 10) r.Problem(t.name + ": long-value row");
-    const uint32_t stated = v[0] | v[1] << 8 | v[2] << 16;
-    if (static_cast<int>(stated) != count - 10) r.Problem(t.name + ": memo reference length");
-    return "lv(" + Hex(f.Slice(lvPage, start + 10, count - 10)) + ")";
+    return LongValueText(f, t, v, r);
   }
   if (c.type >= 2 && c.type <= 8) {
     if (!row.Bit(f, c.slot)) return "null";
@@ -624,6 +644,105 @@ fixture::Database AllTypes(int variant) {
   return fixture::BuildDatabase(desc);
 }
 
+// Printable bytes that repeat only after 94: a long value whose parts are
+// told apart by their bytes.
+std::string Pattern(size_t n, int seed) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += static_cast<char>(0x21 + (7 * k + seed) % 94);
+  return s;
+}
+
+fixture::Database MemoTwoParts() {
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+table Parts
+column ID long
+column M memo
+column T text 10
+)");
+  using fixture::MemoStorage;
+  using fixture::Value;
+  desc.tables[0].rows = {
+      {1, Value::Memo(Pattern(2506, 0), MemoStorage::kLongValue), "one"},
+      {2, Value::Memo(Pattern(40, 13), MemoStorage::kLongValue), "two"},
+      {3, Value::Memo("inline memo", MemoStorage::kInline), "three"},
+  };
+  return fixture::BuildDatabase(desc);
+}
+
+fixture::Database NewerByKkdChain() {
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+variant 2
+marker property-chain
+table Dates names=ColumnWidth,Format
+column D1 date width=1440 format="Short Date"
+column ID long width=1900
+column VD date vardate
+row 36526.0 1 1.5
+row 0.5 2 null
+table People names=Description,ColumnWidth,Format
+column Name text 40
+column Born date
+column Score double
+column Code text 10
+row Ann 20000.0 1.25 A1
+row Bob null null null
+)");
+  auto text = [](int name, const std::string &v) {
+    return fixture::NewerEntry{name, 10, Bytes(v.begin(), v.end())};
+  };
+  desc.tables[1].newerBlocks = std::vector<fixture::NewerBlock>{
+      {"", {text(0, "table People")}},    {"Name", {{1, 3, {0xd0, 0x07}}}},
+      {"Born", {text(2, "Medium Date")}}, {"Score", {text(2, "Fixed")}},
+      {"Code", {text(2, ">")}},
+  };
+  return fixture::BuildDatabase(desc);
+}
+
+fixture::Database OleValues() {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i);
+  bytes += std::string("\r\n\0\xff", 4);
+  std::string big;
+  for (int i = 0; i < 200; ++i) big += static_cast<char>(i);
+  fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+table Ole
+column ID long
+column O ole
+column M memo
+column T text 10
+)");
+  using fixture::MemoStorage;
+  using fixture::Value;
+  desc.tables[0].rows = {
+      {1, Value::Memo(bytes, MemoStorage::kInline), Value::Memo(bytes, MemoStorage::kInline), "a"},
+      {2, Value::Memo(big, MemoStorage::kLongValue), "m", "b"},
+      {3, nullptr, nullptr, "c"},
+      {4, "", "n", "d"},
+  };
+  return fixture::BuildDatabase(desc);
+}
+
+fixture::Database TextNullAndEmpty() {
+  return FromText(R"(
+table Texts
+column N long
+column T text 50
+column U text 50
+row 1 null x
+row 2 "" y
+row 3 " " ""
+row 4 abc null
+row 5 null null
+table Fixture
+column N long
+column A text 10
+column B text 10
+row 1000 ABC "" ; stored-columns=1 mask=01
+row 1000 AB ; columns=2 stored-columns=1 mask=01
+row null ABC "" ; stored-columns=1 mask=00
+)");
+}
+
 struct ConformanceCase {
   const char *name;
   std::function<fixture::Database()> build;
@@ -811,6 +930,10 @@ column XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX long
 row 1 2
 )");
      }},
+    {"memo_two_parts", MemoTwoParts},
+    {"newer_by_kkd_chain", NewerByKkdChain},
+    {"ole_values", OleValues},
+    {"text_null_and_empty", TextNullAndEmpty},
 };
 
 TEST(FixtureConformance, WritesWhatTheSharedDatabasesHold) {
@@ -818,7 +941,7 @@ TEST(FixtureConformance, WritesWhatTheSharedDatabasesHold) {
   for (const ConformanceCase &c : kConformance) {
     SCOPED_TRACE(c.name);
     const Bytes reference =
-        testhost::ReadFileBytes(testhost::SharedDir() + "/conformance/" + c.name + ".mdb");
+        testhost::ReadFileBytes(testhost::SharedDir() + "/conformance-next/" + c.name + ".mdb");
     ASSERT_FALSE(reference.empty());
     const fixture::Database written = c.build();
     EXPECT_EQ(FirstDifference(Decode(written.image).Render(), Decode(reference).Render()), "");
@@ -835,9 +958,7 @@ testhost::Lines Comparable(testhost::Lines lines) {
   return lines;
 }
 
-testhost::Lines Trace(const Bytes &file, uint32_t charSet) {
-  testhost::Options options;
-  options.charSet = charSet;
+testhost::Lines Trace(const Bytes &file, const testhost::Options &options = {}) {
   testhost::TestHost host(file, options);
   return Comparable(host.RunAll());
 }
@@ -850,22 +971,17 @@ TEST(FixtureConformance, GivesTheSharedDatabasesTraces) {
   int compared = 0;
   for (const ConformanceCase &c : kConformance) {
     SCOPED_TRACE(c.name);
-    const std::string base = testhost::SharedDir() + "/conformance/" + c.name;
+    const std::string base = testhost::SharedDir() + "/conformance-next/" + c.name;
     const Bytes reference = testhost::ReadFileBytes(base + ".mdb");
     const Bytes traceText = testhost::ReadFileBytes(base + ".trace");
     const testhost::Lines expected =
         Comparable(testhost::SplitLines(std::string(traceText.begin(), traceText.end())));
-    // NAME.args holds the host's options, here only "--charset N".
     const Bytes args = testhost::ReadFileBytes(base + ".args");
-    const std::string argText(args.begin(), args.end());
-    const size_t at = argText.find("--charset ");
-    const uint32_t charSet =
-        at == std::string::npos
-            ? 0u
-            : static_cast<uint32_t>(std::strtoul(argText.c_str() + at + 10, nullptr, 0));
-    if (Trace(reference, charSet) != expected) continue;
+    const testhost::Options options =
+        testhost::OptionsFromArgs(std::string(args.begin(), args.end()));
+    if (Trace(reference, options) != expected) continue;
     ++compared;
-    EXPECT_EQ(Trace(c.build().image, charSet), expected);
+    EXPECT_EQ(Trace(c.build().image, options), expected);
   }
   if (compared == 0) GTEST_SKIP() << "the filter gives none of the shared traces yet";
 }
@@ -1028,15 +1144,15 @@ column X binary
 column Tx text
 column O ole
 column M memo
-row true 255 -2 70000 1.5 0.5 -2.25 1 x"0102" abc x"ff" hello
+row true 255 -2 70000 1.5 0.5 -2.25 1 x"0102" abc "\xff" hello
 row false null null null null null null null null null null null
 )");
   EXPECT_EQ(
       RowsOf(db, "All"),
       (std::vector<std::string>{
           "yes ff feff 70110100 983a000000000000 0000003f 00000000000002c0 000000000000f03f 0102 "
-          "616263 ff memo(68656c6c6f)",
-          "no null null null null null null null    memo()"}));
+          "616263 memo(ff) memo(68656c6c6f)",
+          "no null null null null null null null   memo() memo()"}));
 }
 
 TEST(DataRows, MemosInTheRowAndInLongValueRows) {
@@ -1070,6 +1186,37 @@ row 7 null
   const fixture::RowLayout &r7 = db.layout.Table("M").rows[6];
   EXPECT_TRUE(r7.longValues.empty());
   EXPECT_EQ(db.At(r7.row, r7.row.length - 1), 0x01) << "a null memo clears its bit";
+}
+
+TEST(DataRows, LongValuesInPartsOnTheLongValueChain) {
+  fixture::Database db = FromText(R"(
+table M
+column N long
+column Memo memo
+column O ole
+row 1 "abcdefghij"*400 lv"\x01\x02"
+)");
+  const fixture::RowLayout &r = db.layout.Table("M").rows[0];
+  // 4000 bytes: parts of 1990, 1990 and 20 bytes, then the OLE value's one.
+  ASSERT_EQ(r.longValues.size(), 4u);
+  EXPECT_EQ(db.U16(r.longValues[0].page, r.longValues[0].pos), 2000);
+  EXPECT_EQ(db.U16(r.longValues[2].page, r.longValues[2].pos), 30);
+  for (int k = 0; k < 2; ++k) {
+    const fixture::RowPlace &part = r.longValues[static_cast<size_t>(k)];
+    const fixture::RowPlace &next = r.longValues[static_cast<size_t>(k) + 1];
+    EXPECT_EQ(db.At(part, 2), next.entry);
+    EXPECT_EQ(db.U16(part.page, part.pos + 3), next.page);
+  }
+  EXPECT_EQ(db.U16(r.longValues[2].page, r.longValues[2].pos + 2), 0) << "the last part";
+  // Page 2 leads through every long-value page.
+  std::vector<int> chain;
+  for (int p = db.U16(2, 12); p != 0 && chain.size() < 100; p = db.U16(p, 12)) chain.push_back(p);
+  EXPECT_EQ(chain, db.layout.longValuePages);
+  std::string all;
+  for (int i = 0; i < 400; ++i) all += "abcdefghij";
+  EXPECT_EQ(
+      RowsOf(db, "M"),
+      std::vector<std::string>{"01000000 lv(" + Hex(Bytes(all.begin(), all.end())) + ") lv(0102)"});
 }
 
 TEST(DataRows, ChainsForwardedRowsAndEntryFlags) {
@@ -1538,7 +1685,6 @@ TEST(Writer, RefusesWhatCannotBeWritten) {
       {"fixed value past 255", "table T\ncolumn A long offset=254\ncolumn B long"},
       {"fixed value in the header", "table T\ncolumn A long offset=2"},
       {"rows without a data page", "table T no-data-page\ncolumn A long\nrow 1"},
-      {"memo longer than a page", "table T\ncolumn M memo\nrow \"m\"*2100"},
       {"text for a number", "table T\ncolumn A long\nrow abc"},
   };
   for (const auto &c : cases) {
@@ -1555,7 +1701,7 @@ namespace {
 
 testhost::Lines FieldInfoLines(const Bytes &file) {
   testhost::Lines out;
-  for (const std::string &line : Trace(file, 0)) {
+  for (const std::string &line : Trace(file)) {
     if (line.rfind("FieldInfo ", 0) == 0 || line.rfind("Bail", 0) == 0) out.push_back(line);
   }
   return out;
@@ -1574,6 +1720,42 @@ TEST(ThroughTheFilter, ChainedPropertyValuesReadAsOne) {
     SCOPED_TRACE(endAt);
     desc.tables[0].propertyRowStart = 2048 - endAt;
     EXPECT_EQ(FieldInfoLines(fixture::WriteDatabase(desc)), whole);
+  }
+}
+
+// A file of the newer variant as real files are: no marker row, its
+// property values in the long-value chain. Its widths, formats and decimal
+// places are read; with KXD in place of KKD it is the older variant, and its
+// columns keep their defaults.
+TEST(ThroughTheFilter, NewerVariantFoundByItsPropertyChain) {
+  fixture::Database db = FromText(R"(
+variant 2
+marker property-chain
+table T names=ColumnWidth,Format,DecimalPlaces
+column Day date width=1440 format="Short Date"
+column Price double width=1900 format=Fixed decimals=1
+column Auto double format=Fixed decimals=255
+column Text text 10
+row 36526.0 2.5 1.0 abc
+)");
+  EXPECT_EQ(FieldInfoLines(db.image),
+            (testhost::Lines{
+                "FieldInfo width=15 name=\"Day\" dataType=4 displayKind=5 displayFlags=0x214100 "
+                "displayArg=1672 storage=2",
+                "FieldInfo width=20 name=\"Price\" dataType=4 displayKind=4 displayFlags=0x8 "
+                "displayArg=1 storage=2",
+                "FieldInfo width=12 name=\"Auto\" dataType=4 displayKind=4 displayFlags=0x8 "
+                "displayArg=2 storage=2",
+                "FieldInfo width=12 name=\"Text\" dataType=11 displayKind=0 displayFlags=0x0 "
+                "displayArg=10 storage=1"}));
+  const fixture::RowPlace &value = db.layout.Table("T").newerPropertyRows.at(0);
+  db.At(value, 11) = 'X';
+  const testhost::Lines older = FieldInfoLines(db.image);
+  ASSERT_EQ(older.size(), 4u);
+  for (const std::string &line : older) {
+    EXPECT_EQ(line.rfind("FieldInfo width=12 ", 0), 0u) << line;
+    EXPECT_EQ(line.find("displayFlags=0x214100"), std::string::npos) << "no Short Date: " << line;
+    EXPECT_EQ(line.find("displayArg=1 "), std::string::npos) << "no decimal place: " << line;
   }
 }
 
@@ -1610,7 +1792,7 @@ row "a"*250 in"b"*247 2.5 "c"*200
 row "a"*10 in"b"*10 2.5 "c"*240 ; gap=250
 )");
   std::string texts;
-  for (const std::string &line : Trace(db.image, 0)) {
+  for (const std::string &line : Trace(db.image)) {
     if (line.rfind("Char ", 0) == 0)
       texts += static_cast<char>(std::stoi(line.substr(5), nullptr, 16));
     if (line == "Special 13") texts += "|";

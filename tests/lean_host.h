@@ -7,7 +7,8 @@
 // Besides driving the filter it checks what any input must leave true: every
 // output call comes from inside a step, no call follows a SoBail that
 // returned, characters come between SoTextBegin and SoSpecial(13), memo
-// chunks hold at most 128 bytes (no control byte among them) and follow one
+// chunks hold at most 128 bytes (no control byte among them unless the
+// host's options let them through) and follow one
 // another with a correct more flag, field descriptions come between their
 // begin and end calls, the table name is at most 16 characters, and every
 // pointer handed over can be read for the size its routine promises.
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
 #include "routine_table.h"
 
@@ -138,6 +140,10 @@ struct Options {
   // Record breaks answered with recordAnswer within one step before the host
   // answers 1 all the same, so that a step returns after that many records.
   uint32_t recordsPerStep = 1u << 16;
+  // The host utility library's options, answered at the open: with either,
+  // bytes below 32 may arrive (kept in text and memos, or in OLE values).
+  bool keepControls = false;
+  bool binaryValues = false;
 };
 
 class Host;
@@ -205,15 +211,25 @@ class Host {
     local = nullptr;
   }
 
+  static void SetOption(uint32_t option, bool on) {
+    const uint32_t word = 1;
+    UTSetGlobalOption(option, &word, on ? sizeof word : 0);
+  }
+
   // The steps. Each answers false when SoBail left the filter by jumping
   // back here; the filter must not be called again after that.
   int32_t Open() {
     BeginStep();
     inOpen_ = true;
     volatile int32_t r = MDB_OPEN_NOT_THIS_TYPE;
+    SetOption(MDB_OPTION_KEEP_CONTROLS, options.keepControls);
+    SetOption(MDB_OPTION_BINARY_VALUES, options.binaryValues);
     if (setjmp(bailJump_) == 0) {
       r = VwStreamOpen(&stream.handle, options.type, nullptr, &info, proc);
     }
+    // Forgotten again, so that they reach no other host.
+    SetOption(MDB_OPTION_KEEP_CONTROLS, false);
+    SetOption(MDB_OPTION_BINARY_VALUES, false);
     inOpen_ = false;
     EndStep();
     return r;
@@ -328,7 +344,9 @@ class Host {
     if (!h->inText_) h->violation(h, "SoChar outside a text value");
     if (c > 0xFFFF) h->violation(h, "SoChar with more than 16 bits");
     // Bytes up to 32 arrive as blanks, alone or as the second of a pair.
-    if (c < 32 || (c > 0xFF && (c & 0xFF) < 32)) h->violation(h, "SoChar with a control byte");
+    if (!h->options.keepControls && (c < 32 || (c > 0xFF && (c & 0xFF) < 32))) {
+      h->violation(h, "SoChar with a control byte");
+    }
     h->Mix(c);
   }
   static void Special(int32_t code, uint64_t u1, uint64_t u2) {
@@ -384,7 +402,8 @@ class Host {
     if (more > 1) violation(this, "a memo chunk with a more flag other than 0 or 1");
     if (n > 0 && p == nullptr) violation(this, "a memo chunk without bytes");
     const uint8_t *b = static_cast<const uint8_t *>(p);
-    for (uint32_t i = 0; i < n && i < 128; ++i) {
+    const bool controlsMayCome = options.keepControls || options.binaryValues;
+    for (uint32_t i = 0; i < n && i < 128 && !controlsMayCome; ++i) {
       if (b[i] < 32) violation(this, "a control byte in a memo chunk");
     }
     if (n > 0 && n <= 128) MixBytes(p, n);

@@ -256,10 +256,10 @@ column Blob binary 8
 column Label text 20 format=dd-mm-yy
 column Picture ole
 column Notes memo
-row true 7 -300 100000 12.5 0.25 2.5 36000.5 x"0102" "one" x"ffee" in"a note"
+row true 7 -300 100000 12.5 0.25 2.5 36000.5 x"0102" "one\tx" "\xff\xee" in"a\r\nnote"
 row false 255 32767 -1 -0.5 -1.5 1e-300 0.0000001 null "" null lv"0123456789"*30 ; forwarded
 row null null null null null null null null null null null null ; deleted
-row true 1 2 3 4 5 6 7 x"00" x"82a0824141" x"00" "last"
+row true 1 2 3 4 5 6 7 x"00" x"82a0824141" "\x00" "last"
 table Wide older=lv
 column Pad binary 240
 column A text 10 width=1440
@@ -289,18 +289,54 @@ row 1 "b"
 fill 30
 )";
 
+// Long values in several parts, memo and OLE, for reading with the host's
+// options on, sound and damaged.
+constexpr const char *kLongValues = R"(
+table Parts
+column ID long
+column M memo
+column O ole
+row 1 "0123456789"*500 lv"\x00\x01\x02"*1400
+row 2 "p\r\nq" "\x00\x0d"
+)";
+
+// Damage done to a written file: the second part of the first long value
+// leads back to the first; a data row whose length runs past its page.
+void PartsLeadBack(fixture::Database &db) {
+  const fixture::RowLayout &row = db.layout.Table("Parts").rows[0];
+  const fixture::RowPlace &first = row.longValues[0], &second = row.longValues[1];
+  db.At(second, 2) = static_cast<uint8_t>(first.entry);
+  db.At(second, 3) = static_cast<uint8_t>(first.page);
+  db.At(second, 4) = static_cast<uint8_t>(first.page >> 8);
+}
+void RowRunsPastItsPage(fixture::Database &db) {
+  const fixture::RowPlace &row = db.layout.Table("Parts").rows[1].row;
+  db.SetU16(row.page, row.pos, 0x7FFF);
+}
+
 struct Reading {
   const char *name;         // a conformance database, or the fixture's name
   const char *description;  // the fixture writer's description; null: conformance
   uint32_t charSet;
   int32_t recordAnswer;  // 1: a step per record
+  bool options = false;  // both host options on: controls kept, binary values
+  void (*damage)(fixture::Database &) = nullptr;
+  bool bails = false;  // the reading ends in SoBail
 };
 
+Reading WithOptions(Reading r) {
+  r.options = true;
+  return r;
+}
+
 std::vector<uint8_t> DatabaseOf(const Reading &r) {
-  if (r.description != nullptr)
-    return fixture::WriteDatabase(fixture::ParseDescription(r.description));
+  if (r.description != nullptr) {
+    fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(r.description));
+    if (r.damage != nullptr) r.damage(db);
+    return db.image;
+  }
   if (testhost::SharedDir().empty()) return {};
-  return testhost::ReadFileBytes(testhost::SharedDir() + "/conformance/" + r.name + ".mdb");
+  return testhost::ReadFileBytes(testhost::SharedDir() + "/conformance-next/" + r.name + ".mdb");
 }
 
 class NoAllocationWhileReading : public ::testing::TestWithParam<Reading> {};
@@ -313,6 +349,8 @@ TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
   leanhost::Options options;
   options.charSet = r.charSet;
   options.recordAnswer = r.recordAnswer;
+  options.keepControls = r.options;
+  options.binaryValues = r.options;
   leanhost::Host host;
   Window window;
   host.context = &window;
@@ -324,8 +362,9 @@ TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
   window.End();
 
   ASSERT_EQ(opened, MDB_OPEN_OK) << r.name;
-  EXPECT_TRUE(host.endOfFile) << r.name;
-  EXPECT_EQ(host.bails, 0u) << r.name;
+  // A damaged file is read up to its bail.
+  EXPECT_EQ(host.endOfFile, !r.bails) << r.name;
+  EXPECT_EQ(host.bails, r.bails ? 1u : 0u) << r.name;
   EXPECT_GT(host.outputCalls, 0u);
   EXPECT_EQ(window.seen.heap, 0u) << "process heap allocations while reading " << r.name;
   EXPECT_EQ(window.seen.news, 0u) << "operator new while reading " << r.name;
@@ -342,7 +381,18 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"memo_lv", nullptr, 0, 0}, Reading{"memo_inline", nullptr, 0, 1},
         Reading{"memo_after_text_256", nullptr, 0, 0}, Reading{"forwarded_rows", nullptr, 0, 1},
         Reading{"v2_holes", nullptr, 0, 0}, Reading{"many_tables_v1", nullptr, 0, 1},
-        Reading{"charset_sjis", nullptr, MDB_CHARSET_SHIFT_JIS, 0}),
+        Reading{"charset_sjis", nullptr, MDB_CHARSET_SHIFT_JIS, 0},
+        WithOptions(Reading{"EveryFeatureOlderOptions", kEveryFeatureOlder, 0, 1}),
+        WithOptions(Reading{"EveryFeatureNewerOptions", kEveryFeatureNewer, 0, 0}),
+        Reading{"LongValues", kLongValues, 0, 0},
+        WithOptions(Reading{"LongValuesOptions", kLongValues, 0, 1}),
+        WithOptions(Reading{"ole_values", nullptr, 0, 0}),
+        WithOptions(Reading{"memo_two_parts", nullptr, 0, 1}),
+        WithOptions(Reading{"newer_by_kkd_chain", nullptr, 0, 0}),
+        WithOptions(Reading{"PartsLeadBack", kLongValues, 0, 0, true, PartsLeadBack}),
+        WithOptions(Reading{"RowRunsPastItsPage", kLongValues, 0, 1, true, RowRunsPastItsPage,
+                            true}),
+        Reading{"bail_colname_41", nullptr, 0, 0, false, nullptr, true}),
     [](const ::testing::TestParamInfo<Reading> &info) {
       return std::string(info.param.name) + (info.param.recordAnswer ? "_StepPerRecord" : "");
     });

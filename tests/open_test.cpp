@@ -289,6 +289,76 @@ TEST(DetectDbFormat, ACyclicChainEndsPromptly) {
   }
 }
 
+// Real files of the newer variant: no marker row, but property values on
+// the long-value chain that page 2 begins.
+Bytes PropertyRow(const char *signature = "KKD", uint8_t zero = 0, uint8_t type = 0x80) {
+  Bytes row(40, 0);
+  fixture::PutU16(row, 0, 40);
+  std::memcpy(row.data() + 10, signature, 3);
+  row[13] = zero;
+  row[14] = 6;
+  row[18] = type;
+  return row;
+}
+
+TEST(DetectDbFormat, PropertyValuesOnTheLongValueChain) {
+  const Variant cases[] = {
+      {"a property value on the chain's first page",
+       [](File &f) { f.At(25).AddRow(PropertyRow()); }, kDbFormatNewer},
+      {"on its second page, after other long values",
+       [](File &f) {
+         f.At(25).AddRow(Bytes(30, 'x'));
+         f.At(25).SetNext(26);
+         f.At(26).AddRow(Bytes(30, 'y'));
+         f.At(26).AddRow(PropertyRow());
+       },
+       kDbFormatNewer},
+      {"KXD", [](File &f) { f.At(25).AddRow(PropertyRow("KXD")); }, kDbFormatOlder},
+      {"KKD without its zero byte", [](File &f) { f.At(25).AddRow(PropertyRow("KKD", 'x')); },
+       kDbFormatOlder},
+      {"another block type", [](File &f) { f.At(25).AddRow(PropertyRow("KKD", 0, 0x81)); },
+       kDbFormatOlder},
+      {"an entry without a flag bit", [](File &f) { f.At(25).AddRow(PropertyRow(), 0); },
+       kDbFormatOlder},
+      {"a row whose bytes 18..19 lie past the page",
+       [](File &f) {
+         Bytes row = PropertyRow();
+         row.resize(19);
+         f.At(25).AddRow(row, kFlagRow, 2048 - 19);
+       },
+       kDbFormatOlder},
+      {"page 2 names no chain", [](File &f) { f.At(2).SetNext(0); }, kDbFormatOlder},
+      {"a chain to a page beyond the file", [](File &f) { f.At(2).SetNext(900); }, kDbFormatOlder},
+  };
+  for (const Variant &c : cases) {
+    File f = SmallDatabase({"Orders"});
+    f.At(2).SetNext(25);
+    f.At(26);
+    c.build(f);
+    testhost::TestHost host(f.Image());
+    VwProcData *proc = host.proc();
+    proc->stream = &host.stream().handle;
+    proc->save.fileSize = static_cast<uint32_t>(f.Image().size());
+    EXPECT_EQ(DetectDbFormat(proc), c.expected) << c.what;
+  }
+  // A long-value chain that leads back ends promptly.
+  for (const std::vector<std::pair<int, int>> &links :
+       {std::vector<std::pair<int, int>>{{2, 25}, {25, 25}}, {{2, 25}, {25, 26}, {26, 25}}}) {
+    File f;
+    f.At(3000);
+    for (auto [page, next] : links) {
+      f.At(page).AddRow(Bytes(64, 0));
+      f.At(page).SetNext(static_cast<uint16_t>(next));
+    }
+    testhost::TestHost host(f.Image());
+    VwProcData *proc = host.proc();
+    proc->stream = &host.stream().handle;
+    proc->save.fileSize = static_cast<uint32_t>(f.Image().size());
+    EXPECT_EQ(DetectDbFormat(proc), kDbFormatOlder);
+    EXPECT_LE(host.stream().reads, 10);
+  }
+}
+
 TEST(Open, ColumnDefaults) {
   for (bool newer : {false, true}) {
     testhost::TestHost host(SmallDatabase({"Orders"}, newer).Image());

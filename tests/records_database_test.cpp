@@ -9,6 +9,8 @@
 
 #include "fixture/catalog_pages.h"
 #include "fixture/column_pages.h"
+#include "fixture/database_writer.h"
+#include "fixture/description.h"
 #include "records_rig.h"
 #include "routine_table.h"
 #include "test_host.h"
@@ -38,32 +40,64 @@ Lines ComparableLines(const Lines &lines) {
   return out;
 }
 
-testhost::Options OptionsFromArgs(const std::string &args) {
-  testhost::Options o;
-  std::istringstream in(args);
-  std::string word;
-  while (in >> word) {
-    std::string value;
-    in >> value;
-    if (word == "--charset") o.charSet = static_cast<uint32_t>(std::stoul(value, nullptr, 0));
-    if (word == "--break-answer") o.recordBreakAnswer = static_cast<uint32_t>(std::stoul(value));
-  }
-  return o;
-}
-
 TEST(Databases, ConformanceTracesFromOpenToEnd) {
   const std::string dir = testhost::SharedDir();
   if (dir.empty()) GTEST_SKIP() << "no shared folder";
-  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance")) {
+  for (const auto &e : std::filesystem::directory_iterator(dir + "/conformance-next")) {
     if (e.path().extension() != ".mdb") continue;
     std::filesystem::path base = e.path();
     base.replace_extension();
     std::string argsPath = base.string() + ".args";
     testhost::Options options =
-        OptionsFromArgs(std::filesystem::exists(argsPath) ? ReadText(argsPath) : "");
+        testhost::OptionsFromArgs(std::filesystem::exists(argsPath) ? ReadText(argsPath) : "");
     testhost::TestHost host(testhost::ReadFileBytes(e.path().string()), options);
     Lines want = testhost::SplitLines(ReadText(base.string() + ".trace"));
     EXPECT_EQ(ComparableLines(host.RunAll()), ComparableLines(want)) << e.path();
+  }
+}
+
+// The host's two options, each on and off: a memo's line break and tab, a
+// text's tab, and an OLE value.
+TEST(Databases, TheHostOptionsOnAndOff) {
+  const fixture::Bytes file = fixture::WriteDatabase(fixture::ParseDescription(R"(
+table T
+column M memo
+column X text 10
+column O ole
+row "a\r\n\tb" "c\td" "\x00\x01ab"
+)"));
+  struct OptionCase {
+    bool keepControls;
+    bool binaryValues;
+    Lines values;
+  };
+  const OptionCase cases[] = {
+      {false,
+       false,
+       {"VarField 5 0 6120202062", "TextBegin", "Char 0x0063", "Char 0x0020", "Char 0x0064",
+        "Special 13", "Field null"}},
+      {true,
+       false,
+       {"VarField 5 0 610d0a0962", "TextBegin", "Char 0x0063", "Char 0x0009", "Char 0x0064",
+        "Special 13", "Field null"}},
+      {false,
+       true,
+       {"VarField 5 0 6120202062", "TextBegin", "Char 0x0063", "Char 0x0020", "Char 0x0064",
+        "Special 13", "VarField 4 0 00016162"}},
+  };
+  for (const OptionCase &c : cases) {
+    testhost::Options options;
+    options.keepControls = c.keepControls;
+    options.binaryValues = c.binaryValues;
+    testhost::TestHost host(file, options);
+    Lines values;
+    for (const std::string &line : host.RunAll()) {
+      if (line.rfind("VarField", 0) == 0 || line.rfind("Field ", 0) == 0 ||
+          line.rfind("Char 0x", 0) == 0 || line == "TextBegin" || line == "Special 13") {
+        values.push_back(line);
+      }
+    }
+    EXPECT_EQ(values, c.values) << c.keepControls << c.binaryValues;
   }
 }
 

@@ -137,18 +137,28 @@ inline Bytes InlineMemo(const Bytes &memo) {
   return b;
 }
 
-// A long-value row holding the memo.
-inline Bytes LongValueRow(const Bytes &memo) {
+// A long-value row holding one part of a value, with the link to the next
+// part (row and 24-bit page; 0 and 0 for the last).
+inline Bytes LongValueRow(const Bytes &part, uint8_t nextRow = 0, uint32_t nextPage = 0) {
   Bytes b(10, 0);
-  fixture::PutU16(b, 0, static_cast<uint16_t>(memo.size() + 10));
-  b.insert(b.end(), memo.begin(), memo.end());
+  fixture::PutU16(b, 0, static_cast<uint16_t>(part.size() + 10));
+  b[2] = nextRow;
+  b[3] = static_cast<uint8_t>(nextPage);
+  b[4] = static_cast<uint8_t>(nextPage >> 8);
+  b[5] = static_cast<uint8_t>(nextPage >> 16);
+  b.insert(b.end(), part.begin(), part.end());
   return b;
 }
 
-// A memo field that refers to row `row` of page `page`.
-inline Bytes MemoReference(uint8_t row, uint16_t page) {
-  Bytes b = {0x10, 0x00, 0x00, 0x00, row};
-  fixture::AppendU16(b, page);
+// A memo or OLE field that refers to its first part, row `row` of page
+// `page`, with the value's total length (0: the first part's bytes), and a
+// stamp and one-part word that the reader does not look at.
+inline Bytes MemoReference(uint8_t row, uint32_t page, uint32_t total = 0) {
+  Bytes b;
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(total >> (8 * i)));
+  b.push_back(row);
+  for (int i = 0; i < 3; ++i) b.push_back(static_cast<uint8_t>(page >> (8 * i)));
+  b.insert(b.end(), {0x00, 0x01, 0x6f, 0x02, 0x01, 0x00});
   return b;
 }
 

@@ -120,7 +120,7 @@ TEST(RowReader, ExampleRowWithAndWithoutNulls) {
     Lines want = {c.number};
     Append(want, recordsrig::TextLines(Text("ABCDE")));
     want.push_back(c.yesNo);
-    Append(want, recordsrig::TextLines({}));
+    want.push_back("Field null");  // the empty second text: a missing value
     Append(want, {"Break 5 0", "Break 2 0"});
     EXPECT_EQ(rig.ReadToEnd(), want) << int(c.mask);
     EXPECT_EQ(rig.proc()->save.recordNumber, 1);
@@ -402,8 +402,9 @@ TEST(RowReader, JumpByteNextToTheMaskDecidesTheFirstHighByte) {
   EXPECT_EQ(rig.ReadToEnd(), want);
 }
 
-// A column added after the row was written (its number beyond K) is empty,
-// decided before anything is read: here its entry would lie below the page.
+// A column added after the row was written (its number beyond K) is a
+// missing value, an empty field, decided before anything is read: here its
+// entry would lie below the page.
 TEST(RowReader, VariableColumnsTheRowDoesNotHold) {
   ReaderRig rig;
   rig.columns = ExampleColumns();
@@ -415,9 +416,7 @@ TEST(RowReader, VariableColumnsTheRowDoesNotHold) {
   Lines want = {"Field e8030000"};
   Append(want, recordsrig::TextLines(Text("ABCDE")));
   want.push_back("Field 04000000");
-  Append(want, recordsrig::TextLines({}));
-  Append(want, recordsrig::TextLines({}));
-  Append(want, {"VarField 0 0 ", "Field null", "Break 5 0", "Break 2 0"});
+  Append(want, {"Field null", "Field null", "Field null", "Field null", "Break 5 0", "Break 2 0"});
   EXPECT_EQ(rig.ReadToEnd(), want);
 }
 

@@ -1,5 +1,7 @@
 #include "test_host.h"
 
+#include "mdbfilter/hostutil.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -123,8 +125,34 @@ TestHost::~TestHost() {
   VwFreeProc(proc_);
 }
 
+Options OptionsFromArgs(const std::string &args) {
+  Options o;
+  std::istringstream in(args);
+  std::string word;
+  while (in >> word) {
+    if (word == "--keep-controls") o.keepControls = true;
+    if (word == "--binary-values") o.binaryValues = true;
+    if (word != "--charset" && word != "--break-answer") continue;
+    std::string value;
+    in >> value;
+    if (word == "--charset") o.charSet = static_cast<uint32_t>(std::stoul(value, nullptr, 0));
+    if (word == "--break-answer") o.recordBreakAnswer = static_cast<uint32_t>(std::stoul(value));
+  }
+  return o;
+}
+
+void SetHostOption(uint32_t option, uint32_t word) {
+  UTSetGlobalOption(option, &word, word != 0 ? sizeof word : 0);
+}
+
 int32_t TestHost::Open() {
+  // The filter asks for its options at open; they are forgotten afterwards so
+  // that they reach no other host.
+  SetHostOption(MDB_OPTION_KEEP_CONTROLS, options_.keepControls ? 1 : 0);
+  SetHostOption(MDB_OPTION_BINARY_VALUES, options_.binaryValues ? 1 : 0);
   int32_t r = VwStreamOpen(&stream_.handle, options_.type, nullptr, &openInfo_, proc_);
+  SetHostOption(MDB_OPTION_KEEP_CONTROLS, 0);
+  SetHostOption(MDB_OPTION_BINARY_VALUES, 0);
   trace_.Open(r);
   return r;
 }
@@ -194,7 +222,7 @@ Lines SplitLines(const std::string &text) {
 
 std::string SharedDir() {
 #ifdef MDBFILTER_SHARED_DIR
-  std::ifstream probe(std::string(MDBFILTER_SHARED_DIR) + "/conformance/README.md");
+  std::ifstream probe(std::string(MDBFILTER_SHARED_DIR) + "/conformance-next/README.md");
   if (probe) return MDBFILTER_SHARED_DIR;
 #endif
   return std::string();

@@ -55,7 +55,18 @@ struct Options {
   bool bailReturns = false;        // SoBail records and returns into the filter
   bool registerRoutines = true;    // false: every slot stays SODummy
   int maxReads = 100000;           // bound on VwStreamRead calls
+  // The host utility library's options, answered while the file is opened.
+  bool keepControls = false;
+  bool binaryValues = false;
 };
+
+// The options of a trace's NAME.args (--charset N, --break-answer N,
+// --keep-controls, --binary-values), as the test host takes them.
+Options OptionsFromArgs(const std::string &args);
+
+// Sets (non-zero) or forgets (0) an option of the stand-in host utility
+// library as a 32-bit word.
+void SetHostOption(uint32_t option, uint32_t word);
 
 class TestHost {
  public:

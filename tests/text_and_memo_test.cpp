@@ -107,12 +107,19 @@ TEST(TextField, LengthAndPositionLimits) {
 // A file whose page 1 holds a row page with a memo field at kAt, and whose
 // page 2 holds long-value rows; the buffer holds page 1 as the row reader
 // left it.
+using Pages = std::vector<std::vector<Bytes>>;
+
 struct MemoRig {
-  explicit MemoRig(const Bytes &field, const std::vector<Bytes> &longValues = {}) {
+  explicit MemoRig(const Bytes &field, const std::vector<Bytes> &longValues = {})
+      : MemoRig(field, std::vector<std::vector<Bytes>>{longValues}) {}
+  // Long-value rows on pages 2, 3, ...: pages[k] on page 2 + k.
+  MemoRig(const Bytes &field, const std::vector<std::vector<Bytes>> &pages) {
     fixture::File file;
     file.At(3);
     for (size_t i = 0; i < field.size(); ++i) file.At(1).bytes[kAt + i] = field[i];
-    for (const Bytes &lv : longValues) file.At(2).AddRow(lv);
+    for (size_t k = 0; k < pages.size(); ++k) {
+      for (const Bytes &lv : pages[k]) file.At(2 + static_cast<int>(k)).AddRow(lv);
+    }
     rowPage = file.At(1).bytes;
     image = file.Image();
     h = std::make_unique<ValueHost>(image);
@@ -188,9 +195,144 @@ TEST(MemoField, ReferencesToLongValueRows) {
   for (const RefCase &c : cases) {
     MemoRig rig(c.field, rows);
     EXPECT_EQ(rig.Send(3), c.sent) << c.what;
+    // The long-value page is read beside the page buffer, once.
     EXPECT_TRUE(rig.RowPageBack()) << c.what;
-    ASSERT_FALSE(rig.Reads().empty());
-    EXPECT_EQ(rig.Reads().back(), 1u * fixture::kPage) << c.what << ": page 1 read back last";
+    const bool readable = c.field.size() > 5 && c.field[5] == 2;
+    EXPECT_EQ(rig.Reads(),
+              readable ? std::vector<uint32_t>{2u * fixture::kPage} : std::vector<uint32_t>{})
+        << c.what;
+  }
+}
+
+// A value in parts: chunks of 128 bytes run over the joins, each part's
+// page is read once, and the walk ends however the links lead.
+TEST(MemoField, LongValuesInParts) {
+  const Bytes a = recordsrig::Repeat("a", 200), b = recordsrig::Repeat("b", 100),
+              c = recordsrig::Repeat("c", 100);
+  auto join = [](std::vector<Bytes> parts) {
+    Bytes all;
+    for (const Bytes &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  using recordsrig::LongValueRow;
+  using recordsrig::MemoReference;
+  struct PartCase {
+    const char *what;
+    Bytes field;
+    std::vector<std::vector<Bytes>> pages;  // rows of pages 2, 3, 4
+    Lines sent;
+    size_t reads;
+  };
+  const Lines twoParts = recordsrig::MemoLines(join({a, b}));
+  const PartCase cases[] = {
+      {"two parts, a chunk across the join",
+       MemoReference(0, 2, 300),
+       {{LongValueRow(a, 0, 3)}, {LongValueRow(b)}},
+       twoParts,
+       2},
+      {"three parts, two on one page",
+       MemoReference(0, 2, 400),
+       {{LongValueRow(a, 1, 2), LongValueRow(b, 0, 3)}, {LongValueRow(c)}},
+       recordsrig::MemoLines(join({a, b, c})),
+       2},  // page 2 is read once
+      {"a 24-bit link",
+       MemoReference(0, 2, 300),
+       {{LongValueRow(a, 0, 0x000003)}, {LongValueRow(b)}},
+       twoParts,
+       2},
+      {"a total below the parts",
+       MemoReference(0, 2, 250),
+       {{LongValueRow(a, 0, 3)}, {LongValueRow(b)}},
+       recordsrig::MemoLines(join({a, Bytes(50, 'b')})),
+       2},
+      {"a total below the first part",
+       MemoReference(0, 2, 150),
+       {{LongValueRow(a, 0, 3)}, {LongValueRow(b)}},
+       recordsrig::MemoLines(Bytes(150, 'a')),
+       1},
+      {"a total of 0: the first part",
+       MemoReference(0, 2, 0),
+       {{LongValueRow(a, 0, 3)}, {LongValueRow(b)}},
+       recordsrig::MemoLines(a),
+       1},
+      {"a total above the parts ends with the last part",
+       MemoReference(0, 2, 5000),
+       {{LongValueRow(a, 0, 3)}, {LongValueRow(b)}},
+       twoParts,
+       2},
+      {"a link to a missing row",
+       MemoReference(0, 2, 300),
+       {{LongValueRow(a, 7, 3)}, {LongValueRow(b)}},
+       recordsrig::MemoLines(a),
+       2},
+  };
+  for (const PartCase &k : cases) {
+    MemoRig rig(k.field, k.pages);
+    EXPECT_EQ(rig.Send(static_cast<int16_t>(k.field.size() - 4)), k.sent) << k.what;
+    EXPECT_EQ(rig.Reads().size(), k.reads) << k.what;
+    EXPECT_TRUE(rig.RowPageBack()) << k.what;
+  }
+  // The long-value page read last is kept: a second value on it reads
+  // nothing, and the row's page stays in the buffer throughout.
+  {
+    MemoRig rig(MemoReference(0, 2, 300), Pages{{LongValueRow(a, 0, 3)}, {LongValueRow(b)}});
+    EXPECT_EQ(rig.Send(10), twoParts);
+    EXPECT_EQ(rig.Send(10), twoParts);
+    EXPECT_EQ(rig.Reads(), (std::vector<uint32_t>{2u * 2048, 3u * 2048, 2u * 2048, 3u * 2048}));
+    MemoRig same(MemoReference(0, 2), Pages{{LongValueRow(a), LongValueRow(b)}});
+    EXPECT_EQ(same.Send(10), recordsrig::MemoLines(a));
+    EXPECT_EQ(same.Send(10), recordsrig::MemoLines(a));
+    EXPECT_EQ(same.Reads().size(), 1u);
+    EXPECT_TRUE(same.RowPageBack());
+  }
+  // A link above the 16-bit page numbers names no page: the first part
+  // goes out whole, the last chunk closing the value.
+  {
+    MemoRig rig(MemoReference(0, 2, 300), Pages{{LongValueRow(a, 0, 0x010003)}, {LongValueRow(b)}});
+    EXPECT_EQ(rig.Send(10), recordsrig::MemoLines(a));
+  }
+  // A chunk that said more, and then no part to follow: an empty last chunk.
+  {
+    const Bytes exact = recordsrig::Repeat("x", 128);
+    MemoRig rig(MemoReference(0, 2, 300), Pages{{LongValueRow(exact, 5, 2)}});
+    Lines want = recordsrig::MemoLines(exact);
+    want[0] = "VarField 128 1 " + want[0].substr(15);
+    want.push_back("VarFieldMore 0 0 ");
+    EXPECT_EQ(rig.Send(10), want);
+  }
+  // Parts that lead back: the walk ends after a bounded number of reads.
+  for (uint8_t back : {0, 1}) {
+    MemoRig rig(MemoReference(0, 2, 0x7FFFFFFF),
+                Pages{{LongValueRow(a, 1, 2), LongValueRow(b, back, 2)}});
+    const Lines sent = rig.Send(10);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().substr(0, 13), "VarFieldMore ") << int(back);
+    EXPECT_NE(sent.back().find(" 0 "), std::string::npos) << "the last chunk ends the value";
+    EXPECT_LE(rig.Reads().size(), 16u) << int(back);
+  }
+}
+
+// Control characters kept at the host's request; OLE values always pass
+// unchanged.
+TEST(MemoField, KeptControlsAndBinaryValues) {
+  const Bytes memo = {'a', 13, 10, 9, 0, 'b'};
+  struct KeepCase {
+    bool keepControls;
+    uint8_t type;
+    bool unchanged;
+  };
+  for (const KeepCase &k : {KeepCase{false, kTypeMemo, false}, KeepCase{true, kTypeMemo, true},
+                            KeepCase{false, kTypeOle, true}}) {
+    for (bool inLongValue : {false, true}) {
+      MemoRig rig(inLongValue ? recordsrig::MemoReference(0, 2) : recordsrig::InlineMemo(memo),
+                  {recordsrig::LongValueRow(memo)});
+      rig.h->proc()->options = k.keepControls ? kOptionKeepControls : 0;
+      rig.h->proc()->section.columns[0].type = k.type;
+      const Lines sent = rig.Send(static_cast<int16_t>(inLongValue ? 10 : memo.size()));
+      EXPECT_EQ(sent,
+                Lines({k.unchanged ? "VarField 6 0 610d0a090062" : "VarField 6 0 612020202062"}))
+          << k.keepControls << " " << int(k.type) << " " << inLongValue;
+    }
   }
 }
 
@@ -247,15 +389,14 @@ TEST(MemoField, FieldPositionsAndTheReadBack) {
   MemoRig inlineRig(recordsrig::InlineMemo({'x'}));
   EXPECT_EQ(inlineRig.Send(-2), Lines({"VarField 0 0 "}));
 
-  // Without its page back the row cannot be read on: the file is reported.
+  // A long-value page whose read fails gives an empty value; the row's page
+  // stays in the buffer.
   MemoRig rig(recordsrig::MemoReference(0, 2), {recordsrig::LongValueRow({'a'})});
-  int reads = 0;
-  rig.h->host->stream().failRead = [&](uint32_t position, uint32_t) {
-    return position == 2048 && ++reads == 1;
-  };
-  bool finished = true;
-  EXPECT_EQ(rig.Send(3, &finished), Lines({"VarField 1 0 61", "Bail 9", "bailed"}));
-  EXPECT_FALSE(finished);
+  rig.h->host->stream().failRead = [&](uint32_t position, uint32_t) { return position == 4096; };
+  bool finished = false;
+  EXPECT_EQ(rig.Send(10, &finished), Lines({"VarField 0 0 "}));
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(rig.RowPageBack());
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ enum {
   MDB_OPTION_LOCAL_BUFFER_KB = 112 /* UTGetGlobalOption: local buffer size in KB */
 };
 
+/* Options the filter asks of UTGetGlobalOption when a file is opened, each
+ * answered as a 32-bit word, non-zero for on; unanswered means off.
+ *   KEEP_CONTROLS  bytes of value 32 or less in text and memo values pass
+ *                  unchanged instead of becoming blanks (line breaks, tabs)
+ *   BINARY_VALUES  OLE Object values are sent as memo values are (SoVarField
+ *                  chunks of the stored bytes, unchanged); off: empty fields */
+enum { MDB_OPTION_KEEP_CONTROLS = 0x4D460001, MDB_OPTION_BINARY_VALUES = 0x4D460002 };
+
 /* Results of VwStreamOpen. */
 enum {
   MDB_OPEN_OK = 0,

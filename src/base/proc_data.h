@@ -36,6 +36,9 @@ constexpr uint16_t kNoFormat = 0xFFFF;
 constexpr uint16_t kDefaultDecimals = 2;
 constexpr uint16_t kDefaultWidth = 12;
 
+// The host's options as bits of VwProcData::options (pages/open.cpp).
+constexpr uint32_t kOptionKeepControls = 1;
+constexpr uint32_t kOptionBinaryValues = 2;
 // File variants (dbFormat).
 constexpr uint16_t kDbFormatOlder = MDB_VARIANT_OLDER;
 constexpr uint16_t kDbFormatNewer = MDB_VARIANT_NEWER;
@@ -118,10 +121,17 @@ struct VwProcData {
   uint16_t columnCatalogPage;  // first page of the column catalog
   uint16_t stopWord;           // low 16 bits of the last SoBreak answer
   uint32_t charSet;            // character-set word given at open
+  uint32_t options;            // kOption... bits, asked of the host at open
   MDB_GUARD_ZONE(guardBeforePage)
   uint8_t page[kPageSize];  // the single page buffer
   MDB_GUARD_ZONE(guardAfterPage)
   uint16_t pageNumber;  // page held in `page`; 0 until one is read
+  // The page buffer of long values (pages/page_read.h): the last page of a
+  // long-value part read, kept beside `page` so that a memo leaves the data
+  // page in hand and the next memo on the same page reads nothing.
+  uint8_t longValuePage[kPageSize];
+  uint16_t longValuePageNumber;
+  bool longValuePageHeld;  // false after each open and after a failed read
   ColumnCatalogIndex columnIndex;
   CatalogPageSummary catalogIndex[kCatalogIndexSlots];
   SoRoutineTable routines;

@@ -200,6 +200,12 @@ void TakePlacement(VwProcData *proc, int32_t s, ColumnDesc *column) {
       column->offset = slot;
       column->nullBit = slot;
       break;
+    case kTypeOle:  // read as a memo is when the host asks for binary values
+      if ((proc->options & kOptionBinaryValues) != 0) {
+        column->offset = slot;
+        column->nullBit = slot;
+      }
+      break;
     default:
       break;
   }

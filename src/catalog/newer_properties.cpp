@@ -1,5 +1,5 @@
-// Display properties of the newer variant: column widths and display formats
-// from the table's property value.
+// Display properties of the newer variant: column widths, display formats and
+// decimal places from the table's property value.
 //
 // The property value is a chain of rows read as one stream of bytes. It
 // begins at row propertyRow of page propertyPage (the row's flag bits are not
@@ -34,8 +34,9 @@
 //      0 |    2 | entry length
 //      4 |    1 | number of the property's name in the name table
 //      6 |    2 | length of the value (read for the format only)
-//      8 |  ... | the value: the column width (16-bit signed) or the format
-//               |   text
+//      8 |  ... | the value: the column width (16-bit signed), the format
+//               |   text, or the decimal places (its first byte: 0 to 15
+//               |   sets them; 255, automatic, and other values do not)
 //
 // Every field is read where it lies: one that straddles the end of a page is
 // put together from its two parts, and one that begins past the end lies in
@@ -57,7 +58,10 @@ constexpr int kFirstRowFixed = 22;  // bytes of the first row that lie in its pa
 constexpr int kNameTable = 20;
 constexpr int16_t kNameTableEnd = 24;
 constexpr int kNameLengthBytes = 2;
-constexpr int kNameTestChars = 9;  // characters 0..8 of a name are tested
+constexpr int kNameTestChars = 13;  // characters 0..12 of a name are tested
+constexpr char kDecimalsName[] = "DecimalPlaces";
+constexpr int32_t kDecimalsNameLength = sizeof kDecimalsName - 1;
+constexpr uint8_t kMostDecimals = 15;
 constexpr int kBlockNameEntry = 6;
 constexpr int kBlockName = 12;
 constexpr int kBlockNameOverhead = kBlockName - kBlockNameEntry;
@@ -85,6 +89,7 @@ struct ValueStream {
 struct PropertyNames {
   int32_t width = -1;
   int32_t format = -1;
+  int32_t decimals = -1;
 };
 
 int64_t RowPosition(const ValueStream &vs, int64_t q) {
@@ -163,12 +168,15 @@ bool ReadNameTable(ValueStream *vs, PropertyNames *names, int64_t *blocks) {
     const ByteSpan name{head, kNameTestChars};
     if (SpanEquals(name, 0, "Col", 3) && SpanEquals(name, 6, "Wid", 3)) names->width = number;
     if (SpanEquals(name, 0, "Format", 6)) names->format = number;
+    if (n == kDecimalsNameLength && SpanEquals(name, 0, kDecimalsName, kDecimalsNameLength)) {
+      names->decimals = number;
+    }
     if (n + kNameLengthBytes <= 0) return false;
     q += n + kNameLengthBytes;
     if (!StreamU16(vs, q, &raw)) return false;
     n = static_cast<int16_t>(raw);
   }
-  if (names->width < 0 && names->format < 0) return false;
+  if (names->width < 0 && names->format < 0 && names->decimals < 0) return false;
   *blocks = q;
   return true;
 }
@@ -225,6 +233,11 @@ void ApplyEntry(VwProcData *proc, ByteSpan view, const PropertyNames &names, Col
     uint16_t stored = 0;
     if (!SpanU16(view, kEntryValue, &stored)) Damage(proc, MDB_HERE);
     if (column != nullptr) column->width = ConvertWidth(static_cast<int16_t>(stored));
+  }
+  if (number == names.decimals) {
+    uint8_t places = 0;
+    if (!SpanU8(view, kEntryValue, &places)) Damage(proc, MDB_HERE);
+    if (column != nullptr && places <= kMostDecimals) column->decimals = places;
   }
   if (number == names.format) {
     uint16_t textLength = 0;

@@ -46,4 +46,26 @@ inline void ChainMoved(ChainWalk *walk, uint16_t next) {
   if ((walk->moves & (walk->moves - 1)) == 0) walk->mark = next;
 }
 
+// The same bound for a walk whose links name a row of a page (the parts of
+// a long value, which may share pages): the mark is a link, page * 256 +
+// row, and the limit the pages the file has, since each sound part fills a
+// page of its own.
+struct LinkWalk {
+  uint32_t moves;
+  uint32_t mark;
+};
+
+inline uint32_t LinkKey(uint32_t page, uint8_t row) {
+  return page * 256u + row;
+}
+
+inline bool LinkLeadsBack(const LinkWalk &walk, uint32_t next, const VwProcData *proc) {
+  return next == walk.mark || walk.moves >= ChainMoveLimit(proc);
+}
+
+inline void LinkMoved(LinkWalk *walk, uint32_t next) {
+  ++walk->moves;  // below the limit, which is at most 0xFFFF
+  if ((walk->moves & (walk->moves - 1)) == 0) walk->mark = next;
+}
+
 #endif  // MDBFILTER_PAGES_CHAIN_BOUND_H

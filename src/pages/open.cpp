@@ -17,6 +17,7 @@
 
 #include "base/column_defaults.h"
 #include "base/proc_data.h"
+#include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
 #include "pages/page_read.h"
 #include "pages/variant_detect.h"
@@ -53,10 +54,27 @@ uint32_t MeasureFile(HostStream *stream) {
   return static_cast<uint32_t>(stream->bufferStart + stream->bufferFill - stream->bufferLeft);
 }
 
+// An option of the host's utility library: on when it answers a non-zero
+// 32-bit word, off when it does not answer.
+bool HostOptionOn(uint32_t option) {
+  uint32_t word = 0;
+  uint32_t size = sizeof word;
+  return UTGetGlobalOption(option, &word, &size) == 0 && word != 0;
+}
+
+uint32_t AskOptions() {
+  uint32_t options = 0;
+  if (HostOptionOn(MDB_OPTION_KEEP_CONTROLS)) options |= kOptionKeepControls;
+  if (HostOptionOn(MDB_OPTION_BINARY_VALUES)) options |= kOptionBinaryValues;
+  return options;
+}
+
 }  // namespace
 
 int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProcData *proc) {
   proc->charSet = info->charSet;
+  proc->options = AskOptions();
+  proc->longValuePageHeld = false;
   // Whatever the catalog searches saw belongs to the file read before, if any.
   proc->columnIndex.pages = 0;
   std::memset(proc->catalogIndex, 0, sizeof proc->catalogIndex);

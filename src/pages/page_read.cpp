@@ -9,6 +9,21 @@ uint32_t PagePosition(uint16_t n) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
 }
 
+// Seek and Read of page n into buffer (kPageSize bytes); a short read that
+// the host reports as success leaves the rest zero. Answers the host Read's
+// result (0 success).
+int32_t ReadWholePage(uint16_t n, uint8_t *buffer, VwProcData *proc) {
+  HostStreamIo *io = proc->stream->io;
+  io->Seek(io, kSeekFromStart, static_cast<int32_t>(PagePosition(n)));
+  uint32_t count = 0;
+  int32_t rc = io->Read(io, buffer, kPageSize, &count);
+  if (rc == 0 && count < static_cast<uint32_t>(kPageSize)) {
+    // Nothing of the previous page may stay under the new number.
+    std::memset(buffer + count, 0, kPageSize - count);
+  }
+  return rc;
+}
+
 }  // namespace
 
 bool PageWithinFile(uint16_t n, const VwProcData *proc) {
@@ -17,15 +32,7 @@ bool PageWithinFile(uint16_t n, const VwProcData *proc) {
 }
 
 int32_t ReadPageDirect(uint16_t n, VwProcData *proc) {
-  HostStreamIo *io = proc->stream->io;
-  io->Seek(io, kSeekFromStart, static_cast<int32_t>(PagePosition(n)));
-  uint32_t count = 0;
-  int32_t rc = io->Read(io, proc->page, kPageSize, &count);
-  if (rc == 0 && count < static_cast<uint32_t>(kPageSize)) {
-    // Nothing of the previous page may stay under the new number.
-    std::memset(proc->page + count, 0, kPageSize - count);
-  }
-  return rc;
+  return ReadWholePage(n, proc->page, proc);
 }
 
 bool ReadPage(uint16_t n, VwProcData *proc) {
@@ -33,6 +40,15 @@ bool ReadPage(uint16_t n, VwProcData *proc) {
   if (ReadPageDirect(n, proc) != 0) return false;
   proc->pageNumber = n;
   return true;
+}
+
+const uint8_t *LongValuePage(uint16_t n, VwProcData *proc) {
+  if (proc->longValuePageHeld && proc->longValuePageNumber == n) return proc->longValuePage;
+  proc->longValuePageHeld = false;
+  if (!PageWithinFile(n, proc) || ReadWholePage(n, proc->longValuePage, proc) != 0) return nullptr;
+  proc->longValuePageNumber = n;
+  proc->longValuePageHeld = true;
+  return proc->longValuePage;
 }
 
 bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc) {

@@ -49,6 +49,11 @@ inline bool EnsurePage(uint16_t n, VwProcData *proc) {
   return proc->pageNumber == n || ReadPage(n, proc);
 }
 
+// The long-value page buffer holding page n, read with ReadPage's tests and
+// short-read rule unless it holds that page already; null when the page
+// cannot be read. The page buffer and pageNumber stay as they are.
+const uint8_t *LongValuePage(uint16_t n, VwProcData *proc);
+
 // Reads the first count bytes of page n straight through the host stream
 // into dest, leaving the page buffer as it is; no file-size test. True when
 // the seek and the read succeeded and gave all count bytes.

@@ -185,20 +185,15 @@ int32_t HighByteOf(const Row &r, int32_t i, VwProcData *proc) {
   return h;
 }
 
-// Text, memo and variable date columns. A column whose number lies beyond
-// the row's K (added to the table after the row was written) is empty, and
-// nothing is read for it.
+// Text, memo, OLE and variable date columns. Variable values have no null
+// bit: a value is missing exactly when its length is 0, or when its number
+// lies beyond the row's K (the column was added after the row was written,
+// and nothing is read for it); a missing value is an empty field.
 void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *proc) {
   const ColumnDesc &col = proc->section.columns[c];
   int32_t i = kVariableNumberBase - col.offset;
   if (i > r.k) {
-    if (col.type == kTypeText) {
-      PutTextField(0, 0, proc);
-    } else if (col.type == kTypeMemo) {
-      PutEmptyMemoField(proc);
-    } else {
-      SendEmptyField(proc);
-    }
+    SendEmptyField(proc);
     return;
   }
   int32_t q = r.e - r.b - i;  // entry i; entry i + 1 stands below it
@@ -211,10 +206,18 @@ void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *p
   if (col.type == kTypeText) {
     int32_t length = next - lo;
     if (length < 0) length += kHighByteStep;
+    if (length == 0) {
+      SendEmptyField(proc);
+      return;
+    }
     PutTextField(AsPosition(r.s + lo + high), static_cast<int16_t>(length), proc);
-  } else if (col.type == kTypeMemo) {
+  } else if (col.type == kTypeMemo || col.type == kTypeOle) {
     int32_t length = next == lo ? 0 : next - (lo + kMemoFieldHeader);
     if (length < 0) length += kHighByteStep;
+    if (length == 0) {
+      SendEmptyField(proc);
+      return;
+    }
     PutMemoField(AsPosition(r.s + lo + kMemoFieldHeader + high), static_cast<int16_t>(length), c,
                  proc);
   } else {
@@ -277,7 +280,11 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
     case kTypeMemo:
       SendVariableColumn(r, c, *fixedEnd, proc);
       return;
-    default:  // binary, OLE object and unknown types
+    case kTypeOle:  // a memo's layout; without binary values, empty fields
+      if ((proc->options & kOptionBinaryValues) == 0) break;
+      SendVariableColumn(r, c, *fixedEnd, proc);
+      return;
+    default:  // binary and unknown types
       break;
   }
   SendEmptyField(proc);

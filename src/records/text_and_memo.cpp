@@ -1,13 +1,16 @@
 // Text values go to the host character by character, with the two bytes of a
 // double-byte character joined in four East Asian character sets; memo values
-// go in chunks of at most 128 bytes, fetched from a long-value row on another
-// page when the row holds only a reference to them.
+// (and OLE values, when the host asks for binary values) go in chunks of at
+// most 128 bytes, gathered from the long-value rows that hold their parts
+// when the row holds only a reference to them. Reading a long value leaves
+// the page buffer as it was.
 #include "records/text_and_memo.h"
 
 #include <cstring>
 
 #include "base/damage.h"
 #include "base/output_calls.h"
+#include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
 namespace {
@@ -17,25 +20,34 @@ constexpr int kMemoChunkSize = 128;
 constexpr uint8_t kBlank = 32;  // every byte of this value or below becomes one
 constexpr int32_t kEndOfText = 13;
 
-// The memo field in a data row; positions relative to the field.
+// The memo (and OLE) field in a data row; positions relative to the field.
 // Offset | Size | Field
-//      0 |    4 | header: 00 00 00 80 marks an inline memo, else a reference
-//      4 |    n | inline: the memo's bytes, the rest of the field
-//      4 |    1 | reference: number of the long-value row on its page
-//      5 |    2 | reference: the long-value page
+//      0 |    4 | header: 00 00 00 80 marks an inline value; else the value's
+//               | total length (32-bit), and the field is a reference
+//      4 |    n | inline: the value's bytes, the rest of the field
+//      4 |    1 | reference: the row of the first long-value part
+//      5 |    3 | reference: its page (24-bit)
+//      8 |    4 | reference: the value's stamp (not read)
 constexpr int kMemoHeaderSize = 4;
 constexpr uint8_t kInlineHeader[kMemoHeaderSize] = {0x00, 0x00, 0x00, 0x80};
-constexpr int kReferenceRow = 0;   // from the position behind the header
-constexpr int kReferencePage = 1;  // 16-bit
-constexpr int kReferenceSize = 3;
+constexpr int kReferenceTotal = -kMemoHeaderSize;  // from the position behind the header
+constexpr int kReferenceRow = 0;
+constexpr int kReferencePage = 1;  // 24-bit
+constexpr int kReferenceSize = 4;
 
-// A long-value row; positions relative to its start.
+// A long-value row: one part of the value; positions relative to its start.
 // Offset | Size       | Field
-//      0 |          2 | count: 10 plus the memo bytes the row holds
-//      2 |          8 | (not read)
-//     10 | count - 10 | the memo's bytes
+//      0 |          2 | count: 10 plus the bytes the part holds
+//      2 |          1 | the next part's row
+//      3 |          3 | the next part's page (24-bit); row and page 0: none
+//      6 |          4 | the value's stamp (not read)
+//     10 | count - 10 | the part's bytes
 constexpr int kLongValueCount = 0;
+constexpr int kLongValueNextRow = 2;
+constexpr int kLongValueNextPage = 3;
 constexpr int kLongValueData = 10;
+// Page numbers are 16-bit: a 24-bit one above names no page of the file.
+constexpr uint32_t kLastPageNumber = 0xFFFF;
 
 struct LeadRange {
   uint8_t first;
@@ -75,10 +87,14 @@ uint8_t Blanked(uint8_t b) {
   return b <= kBlank ? kBlank : b;
 }
 
-// Copies count bytes, each as Blanked makes it. Blocks of a fixed 16 bytes
-// first, which the compiler turns into a few vector instructions, then the
-// rest one by one.
-void CopyBlanked(uint8_t *__restrict to, const uint8_t *__restrict from, int32_t count) {
+// Copies count bytes, each as Blanked makes it unless the bytes are kept as
+// they are. Blocks of a fixed 16 bytes first, which the compiler turns into a
+// few vector instructions, then the rest one by one.
+void CopyValue(uint8_t *__restrict to, const uint8_t *__restrict from, int32_t count, bool keep) {
+  if (keep) {
+    std::memcpy(to, from, static_cast<size_t>(count));
+    return;
+  }
   constexpr int32_t kBlock = 16;
   int32_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
@@ -92,61 +108,126 @@ void SendEmptyMemo(VwProcData *proc) {
   CallSoVarField(&none, 0, 0, proc);
 }
 
-// Sends count bytes of the page buffer from start, which the caller has found
-// to lie in the page, in chunks through the one chunk buffer.
-void SendMemoBytes(int32_t start, int32_t count, VwProcData *proc) {
+// One memo or OLE value on its way to the host: chunks of 128 bytes, filled
+// from one part of the value or from two, the first through SoVarField and
+// the others through SoVarFieldMore, the more flag 1 while bytes of the value
+// remain.
+struct ValueSender {
   uint8_t chunk[kMemoChunkSize];
-  bool first = true;
+  int32_t fill;        // bytes in the chunk
+  uint32_t remaining;  // bytes of the value not yet taken into a chunk
+  bool keep;           // bytes pass unchanged (binary values, kept controls)
+  bool sent;           // a chunk has gone out
+  bool saidMore;       // ... and the last one said more would follow
+};
+
+ValueSender StartValue(uint32_t length, bool keep) {
+  ValueSender v;
+  v.fill = 0;
+  v.remaining = length;
+  v.keep = keep;
+  v.sent = false;
+  v.saidMore = false;
+  return v;
+}
+
+void SendChunk(ValueSender *v, VwProcData *proc) {
+  const uint16_t more = v->remaining > 0 ? 1 : 0;
+  if (v->sent) {
+    CallSoVarFieldMore(v->chunk, static_cast<uint16_t>(v->fill), more, proc);
+  } else {
+    CallSoVarField(v->chunk, static_cast<uint16_t>(v->fill), more, proc);
+  }
+  v->sent = true;
+  v->saidMore = more != 0;
+  v->fill = 0;
+}
+
+// Takes count bytes (at most those remaining) into chunks, sending each chunk
+// once it is full or the value's last byte is in it.
+void TakeBytes(ValueSender *v, const uint8_t *from, uint32_t count, VwProcData *proc) {
   while (count > 0) {
-    int32_t n = count < kMemoChunkSize ? count : kMemoChunkSize;
-    CopyBlanked(chunk, proc->page + start, n);
-    start += n;
+    uint32_t room = static_cast<uint32_t>(kMemoChunkSize - v->fill);
+    uint32_t n = count < room ? count : room;
+    CopyValue(v->chunk + v->fill, from, static_cast<int32_t>(n), v->keep);
+    v->fill += static_cast<int32_t>(n);
+    from += n;
     count -= n;
-    uint16_t more = count > 0 ? 1 : 0;
-    if (first) {
-      CallSoVarField(chunk, static_cast<uint16_t>(n), more, proc);
-    } else {
-      CallSoVarFieldMore(chunk, static_cast<uint16_t>(n), more, proc);
-    }
-    first = false;
+    v->remaining -= n;
+    if (v->fill == kMemoChunkSize || v->remaining == 0) SendChunk(v, proc);
   }
 }
 
-// Sends the memo of the long-value row that the reference at offset names,
-// or an empty value when the reference, the page or the row is unusable.
-// Leaves the long-value page (if one was read) in the buffer.
-void SendReferencedMemo(int16_t offset, VwProcData *proc) {
-  ByteSpan page = PageSpan(proc);
-  uint8_t row = 0;
-  uint16_t lvPage = 0;
-  if (!SpanHas(page, offset, kReferenceSize)) {
+// The value ends before its stated length (a part that cannot be read or
+// used, or no next part): the bytes in hand go out as the last chunk; with
+// none in hand, a chunk that said more is followed by an empty last one, and
+// a value of which nothing went out is an empty value.
+void EndValueEarly(ValueSender *v, VwProcData *proc) {
+  if (v->fill > 0) {
+    v->remaining = 0;
+    SendChunk(v, proc);
+  } else if (!v->sent) {
     SendEmptyMemo(proc);
-    return;
+  } else if (v->saidMore) {
+    CallSoVarFieldMore(v->chunk, 0, 0, proc);
   }
-  SpanU8(page, offset + kReferenceRow, &row);
-  SpanU16(page, offset + kReferencePage, &lvPage);
+}
 
-  if (!ReadPage(lvPage, proc)) {
+uint32_t U24(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16);
+}
+
+// Sends the long value that the reference at offset names: the bytes of each
+// part in order, following the next-part links, until the total length has
+// gone out or a link is 0. A total below the first part's bytes sends the
+// total; a total of 0 sends the first part's bytes. Each part's page comes
+// into the long-value page buffer, so the row reader's page stays in the
+// page buffer, and a part on the page read last costs no read. The walk ends
+// on any input: at most one move per page of the file, and never back to the
+// marked part (pages/chain_bound.h).
+void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
+  ByteSpan row = PageSpan(proc);
+  uint32_t total = 0;
+  if (!SpanU32(row, offset + kReferenceTotal, &total) ||
+      !SpanHas(row, offset + kReferenceRow, kReferenceSize)) {
     SendEmptyMemo(proc);
     return;
   }
-  uint16_t entry = 0;
-  SpanU16(page, kRowTableOffset + 2 * row, &entry);  // row <= 255: in the page
-  int32_t start = entry & kRowPositionMask;
-  uint16_t count = 0;
-  if ((entry & kRowFlagsMask) == 0 || !SpanU16(page, start + kLongValueCount, &count)) {
-    SendEmptyMemo(proc);
-    return;
+  uint8_t part = proc->page[offset + kReferenceRow];
+  uint32_t partPage = U24(proc->page + offset + kReferencePage);
+
+  ValueSender value = StartValue(0, keep);
+  LinkWalk walk{0, LinkKey(partPage, part)};
+  for (bool first = true;; first = false) {
+    const uint8_t *lv =
+        partPage > kLastPageNumber ? nullptr : LongValuePage(static_cast<uint16_t>(partPage), proc);
+    if (lv == nullptr) break;
+    const ByteSpan lvSpan{lv, kPageSize};
+    uint16_t entry = 0;
+    SpanU16(lvSpan, kRowTableOffset + 2 * part, &entry);  // part <= 255: in the page
+    const int32_t start = entry & kRowPositionMask;
+    uint16_t count = 0;
+    if ((entry & kRowFlagsMask) == 0 || !SpanU16(lvSpan, start + kLongValueCount, &count)) break;
+    const int32_t bytes = static_cast<int16_t>(count - kLongValueData);
+    // Empty, or a part that would run past its page: nothing of it is sent.
+    if (bytes <= 0 || !SpanHas(lvSpan, start + kLongValueData, bytes)) break;
+    if (first) value.remaining = total == 0 ? static_cast<uint32_t>(bytes) : total;
+    const uint32_t take = value.remaining < static_cast<uint32_t>(bytes)
+                              ? value.remaining
+                              : static_cast<uint32_t>(bytes);
+    TakeBytes(&value, lv + start + kLongValueData, take, proc);
+    if (value.remaining == 0) return;
+
+    // The link lies inside the part's first ten bytes, which lie in the page.
+    part = lv[start + kLongValueNextRow];
+    partPage = U24(lv + start + kLongValueNextPage);
+    if (part == 0 && partPage == 0) break;
+    const uint32_t key = LinkKey(partPage, part);
+    if (LinkLeadsBack(walk, key, proc)) break;
+    LinkMoved(&walk, key);
   }
-  // The whole memo the row holds, whatever the column's declared size: memo
-  // columns are declared with size 255 and hold far longer values.
-  int32_t bytes = static_cast<int16_t>(count - kLongValueData);
-  if (bytes <= 0 || !SpanHas(page, start + kLongValueData, bytes)) {
-    // Empty, or a row that would run past its page: nothing of it is sent.
-    SendEmptyMemo(proc);
-    return;
-  }
-  SendMemoBytes(start + kLongValueData, bytes, proc);
+  EndValueEarly(&value, proc);
 }
 
 }  // namespace
@@ -159,7 +240,7 @@ void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
   uint8_t text[kTextBufferSize];
   int n = length > 0 ? length : 0;
   // An empty value names no bytes, and its offset need not lie in the page.
-  if (n > 0) CopyBlanked(text, proc->page + offset, n);
+  if (n > 0) CopyValue(text, proc->page + offset, n, (proc->options & kOptionKeepControls) != 0);
 
   const DoubleByteSet *set = DoubleByteSetFor(proc->charSet);
   if (set == nullptr) {
@@ -184,34 +265,27 @@ void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
   CallSoSpecial(kEndOfText, proc);
 }
 
-void PutEmptyMemoField(VwProcData *proc) {
-  SendEmptyMemo(proc);
-}
-
 void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *proc) {
-  // A memo is sent whole, whatever its column declares, so the column's
-  // entry is not read.
-  (void)column;
   if (offset < kMemoHeaderSize || offset > kPageSize) Damage(proc, MDB_HERE);
   if (length > 0 && offset + length >= kPageSize) Damage(proc, MDB_HERE);
   if (length == 0) {
     SendEmptyMemo(proc);
     return;
   }
+  // OLE values are binary and pass unchanged; memo bytes of 32 or less
+  // become blanks unless the host keeps control characters.
+  const bool keep = proc->section.columns[static_cast<uint8_t>(column)].type == kTypeOle ||
+                    (proc->options & kOptionKeepControls) != 0;
   if (SpanEquals(PageSpan(proc), offset - kMemoHeaderSize,
                  reinterpret_cast<const char *>(kInlineHeader), kMemoHeaderSize)) {
     // A negative length (never in a sound row) holds no bytes.
     if (length < 0) {
       SendEmptyMemo(proc);
-    } else {
-      SendMemoBytes(offset, length, proc);
+      return;
     }
+    ValueSender value = StartValue(static_cast<uint32_t>(length), keep);
+    TakeBytes(&value, proc->page + offset, static_cast<uint32_t>(length), proc);
     return;
   }
-
-  uint16_t rowPage = proc->pageNumber;
-  SendReferencedMemo(offset, proc);
-  // The row reader's page goes back into the buffer in every case. Should
-  // that read fail, the rest of the row cannot be read: the file is reported.
-  if (!ReadPage(rowPage, proc)) Damage(proc, MDB_HERE);
+  SendLongValue(offset, keep, proc);
 }

@@ -7,11 +7,10 @@
 #include "base/proc_data.h"
 
 void PutTextField(int16_t offset, int16_t length, VwProcData *proc);
-// offset: just behind the memo field's four header bytes; length: the field's
-// length less those four; column: index of the column's ColumnDesc entry.
+// A memo value, or an OLE value (sent unchanged). offset: just behind the
+// field's four header bytes; length: the field's length less those four;
+// column: index of the column's ColumnDesc entry. Does not change the page
+// buffer.
 void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *proc);
-// An empty memo value (one SoVarField with count 0 and flag 0), for a memo
-// column that the row does not hold; reads nothing.
-void PutEmptyMemoField(VwProcData *proc);
 
 #endif

@@ -149,7 +149,7 @@ std::string ExecuteThenQuery(const std::string &sqlText, const std::string &quer
 
 std::string SharedDir() {
 #ifdef MDBFILTER_SHARED_DIR
-  if (fs::exists(fs::path(MDBFILTER_SHARED_DIR) / "conformance" / "README.md")) {
+  if (fs::exists(fs::path(MDBFILTER_SHARED_DIR) / "conformance-next" / "README.md")) {
     return MDBFILTER_SHARED_DIR;
   }
 #endif
@@ -160,8 +160,8 @@ bool RealFilterReads() {
   static const bool reads = [] {
     std::string shared = SharedDir();
     if (shared.empty()) return false;
-    Result r = RunCli({"trace", shared + "/conformance/v1_basic.mdb"});
-    return r.out == ReadFile(shared + "/conformance/v1_basic.trace");
+    Result r = RunCli({"trace", shared + "/conformance-next/v1_basic.mdb"});
+    return r.out == ReadFile(shared + "/conformance-next/v1_basic.trace");
   }();
   return reads;
 }

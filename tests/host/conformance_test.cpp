@@ -24,7 +24,7 @@ std::vector<std::string> ConformanceNames() {
   std::vector<std::string> names;
   std::string shared = SharedDir();
   if (!shared.empty()) {
-    for (const auto &e : fs::directory_iterator(shared + "/conformance")) {
+    for (const auto &e : fs::directory_iterator(shared + "/conformance-next")) {
       if (e.path().extension() == ".mdb") names.push_back(e.path().stem().string());
     }
   }
@@ -82,7 +82,7 @@ TEST_P(Conformance, TraceIsTheExpectedOne) {
   if (GetParam() == "absent") GTEST_SKIP() << "the shared conformance folder is absent";
   auto skip = kSkipped.find(GetParam());
   if (skip != kSkipped.end()) GTEST_SKIP() << skip->second;
-  std::string base = SharedDir() + "/conformance/" + GetParam();
+  std::string base = SharedDir() + "/conformance-next/" + GetParam();
   std::vector<std::string> args = {"trace", base + ".mdb"};
   for (const std::string &a : TraceArgs(base)) args.push_back(a);
   Result r = RunCli(args);
@@ -94,7 +94,7 @@ TEST_P(Conformance, TraceIsTheExpectedOne) {
 // filter, is printed again exactly (this needs no real reader).
 TEST_P(Conformance, PlayedBackTraceIsPrintedTheSame) {
   if (GetParam() == "absent") GTEST_SKIP() << "the shared conformance folder is absent";
-  std::string base = SharedDir() + "/conformance/" + GetParam();
+  std::string base = SharedDir() + "/conformance-next/" + GetParam();
   Scratch scratch;
   std::string expected = ReadFile(base + ".trace");
   WriteReplayDatabase(scratch.Path("played.mdb"), expected);

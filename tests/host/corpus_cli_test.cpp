@@ -203,6 +203,31 @@ TEST_F(CorpusCli, ConvertGivesTheManifestsTablesAndRowsInUtf8) {
   }
 }
 
+// What the Access 2.0 add-in holds as the reader now gives it: its OLE
+// logo (3342 bytes in two long-value parts) as a BLOB, and no text of
+// length 0 anywhere: a missing text or memo is NULL.
+TEST_F(CorpusCli, ConvertKeepsOleValuesAndMissingTextIsNull) {
+  const corpus::File *add = nullptr;
+  for (const corpus::File &f : oldLayout_) {
+    if (f.file == "wzstruc2.mda") add = &f;
+  }
+  if (add == nullptr) GTEST_SKIP() << "wzstruc2.mda is not in the corpus";
+  const std::string out = scratch_.Path("wzstruc2.sqlite");
+  Result conv = RunCli({"convert", Path(*add), "-o", out});
+  ASSERT_EQ(conv.code, 0) << conv.err;
+  EXPECT_EQ(Query(out, "SELECT typeof(Val9), length(Val9) FROM USysAddIns WHERE Val9 IS NOT NULL"),
+            "blob|3342\n");
+  for (const corpus::Table &t : add->tables) {
+    const std::string table = SqlName(t.name);
+    for (const corpus::Column &c : t.columns) {
+      if (c.type != "Text" && c.type != "Memo") continue;
+      EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table + " WHERE " + SqlName(c.name) + " = ''"),
+                "0\n")
+          << t.name << "." << c.name;
+    }
+  }
+}
+
 TEST_F(CorpusCli, CsvOfEveryTableParsesBackToItsRowsAndColumns) {
   for (const corpus::File &f : oldLayout_) {
     if (f.tables.empty()) continue;

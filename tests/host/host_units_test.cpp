@@ -377,7 +377,7 @@ TEST(Identify, TheLaterLayoutsOfTheCorpusAreNamed) {
     EXPECT_NE(id.reason.find("Standard Jet DB"), std::string::npos) << id.reason;
   }
   for (const char *name :
-       {"conformance/v1_basic.mdb", "corpus/KATOFLIA.MDB", "corpus/wzstruc2.mda"}) {
+       {"conformance-next/v1_basic.mdb", "corpus/KATOFLIA.MDB", "corpus/wzstruc2.mda"}) {
     FileStream stream(shared + "/" + name);
     EXPECT_EQ(Identify(stream).kind, Identification::Kind::kOlderLayout) << name;
   }

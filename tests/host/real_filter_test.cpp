@@ -18,7 +18,9 @@ class RealFilter : public ::testing::Test {
   void SetUp() override {
     if (!RealFilterReads()) GTEST_SKIP() << "the built filter does not read v1_basic.mdb yet";
   }
-  std::string Db(const std::string &name) { return SharedDir() + "/conformance/" + name + ".mdb"; }
+  std::string Db(const std::string &name) {
+    return SharedDir() + "/conformance-next/" + name + ".mdb";
+  }
   Scratch scratch_;
 };
 
@@ -84,6 +86,61 @@ TEST_F(RealFilter, OpenResultsBecomeExitCodes) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// Export and convert ask the reader for control characters kept and for
+// binary values: memos keep their line breaks, OLE values arrive as bytes
+// (hex or base64 text, SQL binary literals, SQLite BLOBs), missing text is
+// null.
+TEST_F(RealFilter, MemosKeepTheirLineBreaksAndOleValuesTheirBytes) {
+  Result memo = RunCli({"export", Db("memo_inline"), "Memos", "--no-header"});
+  ASSERT_EQ(memo.code, 0) << memo.err;
+  EXPECT_NE(memo.out.find("\r\n8,\"p\r\nq\"\r\n"), std::string::npos) << memo.out;
+  Result blanked = RunCli({"export", Db("memo_inline"), "Memos", "--blank-controls"});
+  EXPECT_NE(blanked.out.find("\r\n8,p  q\r\n"), std::string::npos) << blanked.out;
+
+  const std::string ole =
+      "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"
+      "20212223242526270d0a00ff";
+  struct FormCase {
+    std::vector<std::string> options;
+    std::string row;  // the first record
+  } forms[] = {
+      {{}, "1," + ole},
+      {{"--binary", "hex", "--format", "tsv"}, "1\t" + ole},
+      {{"--binary", "base64"}, "1,AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJw0KAP8="},
+      {{"--binary", "omit"}, "1,,"},
+  };
+  for (const FormCase &f : forms) {
+    std::vector<std::string> args = {"export", Db("ole_values"), "--no-header"};
+    args.insert(args.end(), f.options.begin(), f.options.end());
+    Result r = RunCli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, f.row.size()), f.row) << (f.options.empty() ? "" : f.options[1]);
+  }
+  Result json = RunCli({"export", Db("ole_values"), "--format", "jsonl"});
+  EXPECT_NE(json.out.find("\"O\":\"" + ole + "\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"ID\":3,\"O\":null,\"M\":null,"), std::string::npos) << json.out;
+
+  Result postgres =
+      RunCli({"export", Db("ole_values"), "--format", "sql", "--dialect", "postgres"});
+  EXPECT_NE(postgres.out.find("(1, decode('" + ole + "','hex'), "), std::string::npos)
+      << postgres.out;
+  Result sqlite = RunCli({"export", Db("ole_values"), "--format", "sql"});
+  EXPECT_NE(sqlite.out.find("(1, X'" + ole + "', "), std::string::npos) << sqlite.out;
+  EXPECT_NE(sqlite.out.find("(3, NULL, NULL, 'c');"), std::string::npos) << sqlite.out;
+
+  std::string out = scratch_.Path("ole.sqlite");
+  Result conv = RunCli({"convert", Db("ole_values"), "-o", out});
+  ASSERT_EQ(conv.code, 0) << conv.err;
+  EXPECT_EQ(Query(out, "SELECT ID, typeof(O), length(O), lower(hex(O)) FROM Ole WHERE ID <= 2"),
+            "1|blob|44|" + ole + "\n2|blob|200|" +
+                Query(out, "SELECT lower(hex(O)) FROM Ole WHERE ID = 2").substr(0, 400) + "\n");
+  EXPECT_EQ(Query(out, "SELECT count(*) FROM Ole WHERE O IS NULL"), "2\n");
+
+  // Text of length 0 is missing: NULL in SQL.
+  Result texts = RunCli({"export", Db("text_null_and_empty"), "Texts", "--format", "sql"});
+  EXPECT_NE(texts.out.find("(2, NULL, 'y');"), std::string::npos) << texts.out;
 }
 
 }  // namespace
