@@ -20,6 +20,7 @@
 #include "names.h"
 #include "output.h"
 #include "platform.h"
+#include "terminal.h"
 #ifdef MDBFILTER_HOST_SQLITE
 #include "sqlite_writer.h"
 #endif
@@ -84,7 +85,7 @@ class Progress {
   void Say(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shown_) Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Printable(line).c_str());
     std::fflush(stderr);
     if (shown_ && !stopped_) Draw();
   }

@@ -4,6 +4,7 @@
 #include "names.h"
 #include "output.h"
 #include "sql_dialect.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -23,21 +24,22 @@ class TableList : public TableConsumer {
 
 class SchemaList : public TableConsumer {
  public:
-  explicit SchemaList(Dialect dialect) : dialect_(dialect) {}
+  SchemaList(Dialect dialect, std::string source) : dialect_(dialect), source_(std::move(source)) {}
   bool BeginTable(const TableInfo &table) override {
+    if (table.columns.empty()) {
+      Warn(NoColumnsLine(source_, table.outputName));
+      return false;
+    }
     std::string name = names_.Take(SqlTableName(table.outputName, dialect_));
     if (!text.empty()) text += "\n";
-    if (table.columns.empty()) {
-      text += "-- " + QuoteIdentifier(name, dialect_) + " has no columns\n";
-    } else {
-      text += CreateTableStatement(table, name, dialect_);
-    }
+    text += CreateTableStatement(table, name, dialect_);
     return false;
   }
   std::string text;
 
  private:
   Dialect dialect_;
+  std::string source_;
   UniqueNames names_;
 };
 
@@ -61,7 +63,7 @@ ExitCode RunTables(const Args &args) {
   ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
-    text += list.names[i];
+    text += Printable(list.names[i]);
     if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
     text += "\n";
   }
@@ -78,7 +80,7 @@ ExitCode RunSchema(const Args &args) {
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  SchemaList schema(dialect);
+  SchemaList schema(dialect, file);
   ReadDatabase(*library, file, options, schema);
   WriteStdout(schema.text);
   return ExitCode::kOk;
@@ -95,7 +97,7 @@ ExitCode RunInfo(const Args &args) {
   const char *variant = summary.dbFormat == 2   ? " (newer)"
                         : summary.dbFormat == 1 ? " (older)"
                                                 : "";
-  std::string text = "file: " + file + "\n";
+  std::string text = "file: " + Printable(file) + "\n";
   text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
   text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
   text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";

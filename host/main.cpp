@@ -9,6 +9,7 @@
 #include "filter_library.h"
 #include "mdbfilter/hostutil.h"
 #include "platform.h"
+#include "terminal.h"
 #include "usage.h"
 
 #ifndef MDBFILTER_VERSION
@@ -76,10 +77,10 @@ int main(int argc, char **argv) {
     try {
       return static_cast<int>(command.run(mdbhost::Args(args.begin() + 1, args.end())));
     } catch (const mdbhost::HostError &e) {
-      std::fprintf(stderr, "mdbfilter: %s\n", e.what());
+      mdbhost::Warn(mdbhost::Printable(e.what()));
       return static_cast<int>(e.code());
     } catch (const std::exception &e) {
-      std::fprintf(stderr, "mdbfilter: %s\n", e.what());
+      mdbhost::Warn(mdbhost::Printable(e.what()));
       return static_cast<int>(ExitCode::kFailure);
     }
   }

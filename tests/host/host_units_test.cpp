@@ -264,13 +264,29 @@ TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
       {Dialect::kSqlite, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
       {Dialect::kPostgres, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
       {Dialect::kMysql, "a`b\"", "`a``b\"`", "it's \\", "'it''s \\\\'"},
+      // Control characters: escaped in literals by each dialect's own means,
+      // never left raw where a reader could take them for code.
+      {Dialect::kSqlite, "a\nb", "\"a\nb\"", "x\ny\x1b",
+       "'x' || char(10) || 'y' || char(27) || ''"},
+      {Dialect::kPostgres, "a\n\\b", "U&\"a\\000a\\\\b\"", "x\n\\'", "E'x\\x0a\\\\'''"},
+      {Dialect::kMysql, "a\nb", "`a\nb`", "x\r\n\t\x1a", "'x\\r\\n\\t\\Z'"},
+      {Dialect::kMysql, "a", "`a`", "\x1b[2J", "_utf8mb4 X'1b5b324a'"},
   };
   for (const SqlCase &c : sqlCases) {
     EXPECT_EQ(QuoteIdentifier(c.identifier, c.dialect), c.quotedIdentifier);
     std::string literal;
     AppendStringLiteral(literal, c.text, c.dialect);
-    EXPECT_EQ(literal, c.literal);
+    EXPECT_EQ(literal, c.literal) << c.text;
   }
+  std::string nul;
+  AppendStringLiteral(nul, std::string("a\0b", 3), Dialect::kSqlite);
+  EXPECT_EQ(nul, "'a' || char(0) || 'b'");
+  nul.clear();
+  AppendStringLiteral(nul, std::string("a\0b", 3), Dialect::kPostgres);
+  EXPECT_EQ(nul,
+            "E'a\xef\xbf\xbd"
+            "b'")
+      << "PostgreSQL text holds no U+0000";
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kSqlite), "t_sqlite_stat1");
   EXPECT_EQ(SqlTableName("SQLITE_x", Dialect::kSqlite), "t_SQLITE_x");
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kPostgres), "sqlite_stat1");
