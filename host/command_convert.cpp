@@ -169,9 +169,12 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
 #ifndef MDBFILTER_HOST_SQLITE
     (void)settings;
 #else
-    if (!settings.force && PathExists(job.output)) {
+    // A device or FIFO is written into whatever --force says.
+    bool inPlace = ResolveOutput(job.output).inPlace;
+    if (!settings.force && !inPlace && PathExists(job.output)) {
       throw HostError(ExitCode::kOutputExists, job.output + " exists (use --force to replace it)");
     }
+    if (settings.force) RemoveStaleTemporaries(job.output);
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
     CountingSqlite consumer(writer);
@@ -179,7 +182,7 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
     job.running.store(false);
     writer.Commit();
-    pending.Commit(settings.force);
+    pending.Commit(settings.force || inPlace);
     if (!settings.quiet) {
       progress.Say("converted " + job.input + " -> " + job.output + " (" +
                    Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") + ")");
