@@ -20,6 +20,7 @@
 #include "names.h"
 #include "output.h"
 #include "platform.h"
+#include "sql_dialect.h"
 #include "terminal.h"
 #ifdef MDBFILTER_HOST_SQLITE
 #include "sqlite_writer.h"
@@ -146,14 +147,22 @@ std::string Counted(uint64_t n, const char *what) {
 // Counts tables and rows for the line about a converted file.
 class CountingSqlite : public TableConsumer {
  public:
-  explicit CountingSqlite(SqliteWriter &writer) : writer_(writer) {}
-  bool BeginTable(const TableInfo &table) override { return writer_.BeginTable(table); }
+  CountingSqlite(SqliteWriter &writer, const std::string &source)
+      : writer_(writer), source_(source) {}
+  bool BeginTable(const TableInfo &table) override {
+    written_ = writer_.BeginTable(table);
+    if (!written_) Warn(NoColumnsLine(source_, table.outputName));
+    return written_;
+  }
   void Row(const TableInfo &table, Span<const Value> values) override {
     writer_.Row(table, values);
   }
   void EndTable(const TableInfo &table) override {
-    ++tables;
-    rows += table.rows;
+    if (written_) {
+      ++tables;
+      rows += table.rows;
+    }
+    written_ = false;
     writer_.EndTable(table);
   }
   int tables = 0;
@@ -161,6 +170,8 @@ class CountingSqlite : public TableConsumer {
 
  private:
   SqliteWriter &writer_;
+  const std::string &source_;
+  bool written_ = false;
 };
 #endif
 
@@ -177,7 +188,7 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     if (settings.force) RemoveStaleTemporaries(job.output);
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
-    CountingSqlite consumer(writer);
+    CountingSqlite consumer(writer, job.input);
     job.running.store(true);
     ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
     job.running.store(false);
@@ -221,6 +232,9 @@ ExitCode RunConvert(const Args &args) {
   }
   if (parsed.Has("output") && parsed.Has("output-dir")) {
     throw HostError(ExitCode::kUsage, "convert takes -o or --output-dir, not both");
+  }
+  if (!parsed.Has("output") && std::count(inputs.begin(), inputs.end(), "-") > 0) {
+    throw HostError(ExitCode::kUsage, "convert reads standard input (-) only with -o OUT.sqlite");
   }
   if (parsed.Has("output") && inputs.size() != 1) {
     throw HostError(ExitCode::kUsage,

@@ -65,6 +65,7 @@ ExitCode RunTrace(const Args &args) {
   auto library = LoadFilter(parsed);
 
   FileStream stream(file);
+  stream.ClaimLargestLength();
   Output out(1, "standard output");
   TraceEvents events(out);
   FilterSession session(*library, events);

@@ -18,9 +18,14 @@ class Counting : public TableConsumer {
   void Row(const TableInfo &table, Span<const Value> values) override { inner_.Row(table, values); }
   void EndTable(const TableInfo &table) override {
     rows += table.rows;
+    if (table.columns.empty() && table.rows > 0 && lostRecords.empty()) {
+      lostRecords = "table \"" + table.outputName + "\": " + std::to_string(table.rows) +
+                    " records without column descriptions could not be read";
+    }
     inner_.EndTable(table);
   }
   uint64_t rows = 0;
+  std::string lostRecords;  // the first table whose records have no fields
 
  private:
   TableConsumer &inner_;
@@ -47,10 +52,16 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   TableReader reader(counting, decoder);
   FilterSession session(library, reader);
   stream.ReportTo(progress);
+  stream.ClaimLargestLength();
 
   int32_t opened = session.Open(stream, options.charSet);
   if (!stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, path + ": read error: " + stream.readError());
+  }
+  if (opened != MDB_OPEN_OK) {
+    // A refusal that a missing part explains is the missing part.
+    std::string missing = stream.Missing();
+    if (!missing.empty()) throw HostError(ExitCode::kIncomplete, path + ": incomplete: " + missing);
   }
   if (opened == MDB_OPEN_NO_TABLES) {
     throw HostError(ExitCode::kNoUserTables, path + ": the database has no user tables");
@@ -65,6 +76,14 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   if (!stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, path + ": read error" + WhereReadingStopped(reader) +
                                                ": " + stream.readError());
+  }
+  std::string missing = stream.Missing();
+  if (missing.empty() && outcome == FilterSession::Outcome::kFinished) {
+    missing = counting.lostRecords;
+  }
+  if (!missing.empty()) {
+    throw HostError(ExitCode::kIncomplete,
+                    path + ": incomplete" + WhereReadingStopped(reader) + ": " + missing);
   }
   if (outcome == FilterSession::Outcome::kBailed) {
     throw HostError(ExitCode::kDamaged,

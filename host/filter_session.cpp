@@ -193,7 +193,10 @@ int32_t FilterSession::Open(FileStream &stream, uint32_t charSet) {
   stream_ = &stream;
   openInfo_ = OpenInfoRecord{};
   openInfo_.charSet = charSet;
-  if (!Call(Step::kOpen)) {
+  stream.set_opening(true);
+  bool called = Call(Step::kOpen);
+  stream.set_opening(false);
+  if (!called) {
     RethrowPending();
     // The open calls no routine; a bail here still means a damaged file.
     return MDB_OPEN_NOT_THIS_TYPE;

@@ -32,12 +32,16 @@ int64_t WriteSome(int fd, const void *bytes, size_t count);
 // Reads at a file position until count bytes or the end of the file (EINTR
 // retried); answers the count read, or -1.
 int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count);
+// Reads on from the descriptor's position (EINTR retried): the count read,
+// 0 at the end, or -1.
+int64_t ReadSome(int fd, void *dest, uint32_t count);
 int Close(int fd);
 bool IsTerminal(int fd);
 // Renames a file over another, replacing it (where the system's rename does
 // not replace, the old file is removed first).
 bool RenameOver(const std::string &from, const std::string &to);
-// Standard output carries bytes as they are: no newline becomes CR LF.
+// Standard output (and input) carry bytes as they are: no newline becomes
+// CR LF.
 void SetBinaryStandardOutput();
 
 // What a path (or an open file) is.

@@ -46,6 +46,13 @@ int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
   return done;
 }
 
+int64_t ReadSome(int fd, void *dest, uint32_t count) {
+  for (;;) {
+    ssize_t n = read(fd, dest, count);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 int Close(int fd) {
   return close(fd);
 }

@@ -52,6 +52,10 @@ int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
   return done;
 }
 
+int64_t ReadSome(int fd, void *dest, uint32_t count) {
+  return _read(fd, dest, count);
+}
+
 int Close(int fd) {
   return _close(fd);
 }
@@ -68,6 +72,7 @@ bool RenameOver(const std::string &from, const std::string &to) {
 
 void SetBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);  // a database may come on standard input
 }
 
 bool FactsOfPath(const std::string &path, bool, FileFacts *facts) {

@@ -4,6 +4,7 @@
 // fails ends any command with exit 1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -40,16 +41,21 @@ mode_t ModeOf(const std::string &path, bool follow = true) {
 class FifoReader {
  public:
   explicit FifoReader(const std::string &path)
-      : thread_([this, path] {
+      : path_(path), thread_([this, path] {
           std::ifstream in(path, std::ios::binary);
           got_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }) {}
+  // After the writer is done: a reader still waiting for a writer (the
+  // program failed before it opened the FIFO) is let go with nothing.
   std::string Take() {
+    int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
     thread_.join();
     return got_;
   }
 
  private:
+  std::string path_;
   std::string got_;
   std::thread thread_;
 };
