@@ -6,9 +6,6 @@
 namespace bench {
 namespace {
 
-constexpr int32_t kFromStart = 0;
-constexpr int32_t kFromEnd = 2;
-
 MemoryStream *StreamOf(HostStreamIo *io) {
   return reinterpret_cast<MemoryStream *>(io);
 }
@@ -25,8 +22,8 @@ int32_t Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead) 
 
 int32_t Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
   MemoryStream *s = StreamOf(io);
-  int64_t base = origin == kFromEnd ? s->size : 0;
-  if (origin != kFromStart && origin != kFromEnd) return 1;
+  int64_t base = origin == MDB_SEEK_FROM_END ? s->size : 0;
+  if (origin != MDB_SEEK_FROM_START && origin != MDB_SEEK_FROM_END) return 1;
   int64_t to = base + offset;
   if (to < 0) return 1;
   s->position = static_cast<uint32_t>(to);

@@ -44,8 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interface/proc_data.h"
 #include "lean_host.h"
+#include "mdbfilter/mdbfilter.h"
 
 namespace {
 

@@ -11,10 +11,6 @@ namespace mdbhost {
 
 namespace {
 
-// Seek origins of the I/O object.
-constexpr int32_t kSeekFromStart = 0;
-constexpr int32_t kSeekFromCurrent = 1;
-constexpr int32_t kSeekFromEnd = 2;
 constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
 constexpr int64_t kMaxTellPosition = 0xFFFFFFFFll;
@@ -248,13 +244,13 @@ int32_t FileStream::Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
   FileStream *s = Of(io);
   int64_t base;
   switch (origin) {
-    case kSeekFromStart:
+    case MDB_SEEK_FROM_START:
       base = 0;
       break;
-    case kSeekFromCurrent:
+    case MDB_SEEK_FROM_CURRENT:
       base = s->Position();
       break;
-    case kSeekFromEnd:
+    case MDB_SEEK_FROM_END:
       base = static_cast<int64_t>(s->claimLargest_ ? kLargestDatabase : s->size_);
       break;
     default:

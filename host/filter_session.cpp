@@ -12,33 +12,6 @@ namespace {
 
 constexpr int32_t kBreakAnswerStop = 1;  // section and end-of-file breaks
 
-// Where the save block keeps what the host reports (VwGetData copies it out).
-// Offset | Size | Field
-//     20 |    2 | dbFormat   1 older variant, 2 newer
-//     32 |    4 | fileSize   measured at open
-constexpr size_t kSavedDbFormat = 20;
-constexpr size_t kSavedFileSize = 32;
-
-// Where the section block keeps the column table (VwGetSectionData copies it
-// out).
-// Offset | Size  | Field
-//      4 |     2 | columnCount  (signed)
-//     48 | 14336 | columns      256 entries of 56 bytes:
-//                  entry + 0 (1 byte) the Access column type,
-//                  entry + 16 (40 bytes) the name; empty for a hole
-constexpr size_t kSectionColumnCount = 4;
-constexpr size_t kSectionColumns = 48;
-constexpr size_t kColumnEntrySize = 56;
-constexpr size_t kColumnEntries = 256;
-constexpr size_t kColumnType = 0;
-constexpr size_t kColumnName = 16;
-
-uint32_t LittleEndian(const uint8_t *p, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
 template <typename Fn>
 SoRoutine AsRoutine(Fn fn) {
   return reinterpret_cast<SoRoutine>(fn);
@@ -223,27 +196,18 @@ FilterSession::Outcome FilterSession::Run(long readLimit) {
 }
 
 SavedPosition FilterSession::savedPosition() const {
-  uint8_t block[MDB_SAVE_BLOCK_SIZE] = {};
-  entries_.getData(block, proc_);
+  VwSaveData save{};
+  entries_.getData(&save, proc_);
   SavedPosition p;
-  p.dbFormat = static_cast<uint16_t>(LittleEndian(block + kSavedDbFormat, 2));
-  p.fileSize = LittleEndian(block + kSavedFileSize, 4);
+  p.dbFormat = save.dbFormat;
+  p.fileSize = save.fileSize;
   return p;
 }
 
 SectionColumns FilterSession::sectionColumns() const {
-  static_assert(kSectionColumns + kColumnEntries * kColumnEntrySize == MDB_SECTION_BLOCK_SIZE,
-                "the column table fills the section block");
-  std::vector<uint8_t> block(MDB_SECTION_BLOCK_SIZE);
-  entries_.getSectionData(block.data(), proc_);
   SectionColumns c;
+  entries_.getSectionData(&c.block, proc_);
   c.dbFormat = savedPosition().dbFormat;
-  c.columnCount = static_cast<int16_t>(LittleEndian(block.data() + kSectionColumnCount, 2));
-  for (size_t i = 0; i < kColumnEntries; ++i) {
-    const uint8_t *entry = block.data() + kSectionColumns + i * kColumnEntrySize;
-    c.type[i] = entry[kColumnType];
-    c.named[i] = entry[kColumnName] != 0;
-  }
   return c;
 }
 

@@ -26,15 +26,12 @@ namespace mdbhost {
 
 class FileStream;
 
-// The column table of the section block (copied out with VwGetSectionData)
-// as far as a host looks at it: each column's Access type, and whether its
-// entry holds a column (in the newer variant an entry with an empty name is a
-// hole the field descriptions pass over).
+// The section block (copied out with VwGetSectionData), whose column table
+// gives each column's Access type, with the variant that tells which of its
+// entries hold a field (MdbColumnEntryFrom).
 struct SectionColumns {
   uint16_t dbFormat = 0;  // of the save block, at the same moment
-  int16_t columnCount = 0;
-  uint8_t type[256] = {};
-  bool named[256] = {};
+  VwSectionData block = {};
 };
 
 // The output routines as a host sees them, one method per routine.

@@ -11,39 +11,26 @@ namespace {
 constexpr size_t kShortValue = 4;
 constexpr size_t kLongValue = 8;
 // Longest names the filter hands over: tableName's field, FieldInfoRecord's.
-constexpr size_t kTableNameField = 32;
+constexpr size_t kTableNameField = MDB_TABLE_NAME_SIZE;
 constexpr size_t kFieldNameField = sizeof(FieldInfoRecord::name);
 constexpr uint32_t kSingleByteMax = 0xFF;
-constexpr size_t kColumnEntries = 256;
-constexpr uint16_t kNewerVariant = 2;
-
-// Access column types, as the column table keeps them.
-constexpr uint8_t kAccessYesNo = 1;
-constexpr uint8_t kAccessCurrency = 5;
-constexpr uint8_t kAccessSingle = 6;
-constexpr uint8_t kAccessDouble = 7;
-constexpr uint8_t kAccessDate = 8;
-constexpr uint8_t kAccessBinary = 9;
-constexpr uint8_t kAccessText = 10;
-constexpr uint8_t kAccessOle = 11;
-constexpr uint8_t kAccessMemo = 12;
 
 // Whether an Access type is one the description's data type is given for.
 bool TypeFitsDescription(uint8_t type, uint32_t dataType) {
   switch (dataType) {
     case MDB_DATA_INTEGER:
-      return type >= kAccessYesNo && type <= kAccessCurrency;
+      return type >= MDB_ACCESS_YES_NO && type <= MDB_ACCESS_CURRENCY;
     case MDB_DATA_SINGLE:
-      return type == kAccessSingle;
+      return type == MDB_ACCESS_SINGLE;
     case MDB_DATA_DOUBLE:
-      return type == kAccessDouble || type == kAccessDate;
+      return type == MDB_ACCESS_DOUBLE || type == MDB_ACCESS_DATE_TIME;
     case MDB_DATA_TEXT:
-      return type == kAccessText || type == kAccessDate;  // a variable-length date
+      return type == MDB_ACCESS_TEXT || type == MDB_ACCESS_DATE_TIME;  // a variable-length date
     case MDB_DATA_MEMO:
-      return type == kAccessMemo;
+      return type == MDB_ACCESS_MEMO;
     default:  // binary, OLE object and types the reader does not know
-      return type < kAccessYesNo || type > kAccessMemo || type == kAccessBinary ||
-             type == kAccessOle;
+      return type < MDB_ACCESS_YES_NO || type > MDB_ACCESS_MEMO || type == MDB_ACCESS_BINARY ||
+             type == MDB_ACCESS_OLE;
   }
 }
 
@@ -101,13 +88,11 @@ void TableReader::TakeAccessTypes(const SectionColumns &columns) {
   // The n-th description is entry n of the column table in the older
   // variant, the n-th entry that holds a column in the newer.
   std::vector<uint8_t> types;
-  size_t entry = 0;
+  int entry = 0;
   for (const ColumnInfo &c : table_.columns) {
-    if (columns.dbFormat == kNewerVariant) {
-      while (entry < kColumnEntries && !columns.named[entry]) ++entry;
-    }
-    if (entry >= kColumnEntries) return;
-    uint8_t type = columns.type[entry++];
+    entry = MdbColumnEntryFrom(columns.block.columns, entry, columns.dbFormat);
+    if (entry >= MDB_COLUMN_ENTRIES) return;
+    uint8_t type = columns.block.columns[entry++].type;
     if (!TypeFitsDescription(type, c.info.dataType)) return;
     types.push_back(type);
   }
@@ -115,13 +100,14 @@ void TableReader::TakeAccessTypes(const SectionColumns &columns) {
     ColumnInfo &c = table_.columns[i];
     c.accessType = types[i];
     // A variable-length date is described as text; its values are dates.
-    if (c.info.dataType == MDB_DATA_TEXT && types[i] == kAccessDate) c.kind = FieldKind::kDate;
+    if (c.info.dataType == MDB_DATA_TEXT && types[i] == MDB_ACCESS_DATE_TIME)
+      c.kind = FieldKind::kDate;
     if (c.info.dataType != MDB_DATA_INTEGER) continue;
     // Yes/No, Currency and the integers share a data type; the display form
     // tells them apart only while the column has no format of another kind.
-    c.kind = types[i] == kAccessYesNo      ? FieldKind::kBoolean
-             : types[i] == kAccessCurrency ? FieldKind::kCurrency
-                                           : FieldKind::kInteger;
+    c.kind = types[i] == MDB_ACCESS_YES_NO     ? FieldKind::kBoolean
+             : types[i] == MDB_ACCESS_CURRENCY ? FieldKind::kCurrency
+                                               : FieldKind::kInteger;
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "interface/damage.h"
+#include "pages/page_read.h"
 
 namespace bailprobe {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "interface/proc_data.h"
-#include "interface/routine_table.h"
+#include "base/proc_data.h"
+#include "base/routine_table.h"
 #include "mdbfilter/hostutil.h"
 #include "test_host.h"
 #ifndef _WIN32

@@ -78,13 +78,14 @@ struct Stream {
   static int32_t Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
     Stream *s = Of(io);
     ++s->seeks;
-    if (origin == 2 && s->failSeekToEnd) {
+    if (origin == MDB_SEEK_FROM_END && s->failSeekToEnd) {
       ++s->faults;
       return 1;
     }
-    int64_t base = origin == 2 ? static_cast<int64_t>(s->claimedSize) : 0;
+    int64_t base = origin == MDB_SEEK_FROM_END ? static_cast<int64_t>(s->claimedSize) : 0;
     int64_t target = base + offset;
-    if ((origin != 0 && origin != 2) || target < 0 || target > 0xFFFFFFFFll) {
+    if ((origin != MDB_SEEK_FROM_START && origin != MDB_SEEK_FROM_END) || target < 0 ||
+        target > 0xFFFFFFFFll) {
       ++s->failedSeeks;
       return 1;
     }

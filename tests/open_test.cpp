@@ -100,12 +100,12 @@ TEST(Open, StandsOnTheFirstUserTableWithTheCatalogsFound) {
   VwProcData *proc = host.proc();
   proc->save.recordNumber = 5;
   proc->save.endOfTable = 1;
-  proc->save.reserved2 = 3;
+  proc->save.dataMarkPage = 3;
   ASSERT_EQ(host.Open(), 0);
   EXPECT_EQ(proc->save.fileSize, f.Image().size());
   EXPECT_EQ(proc->save.recordNumber, 0);
   EXPECT_EQ(proc->save.endOfTable, 0u);
-  EXPECT_EQ(proc->save.reserved2, 0);
+  EXPECT_EQ(proc->save.dataMarkPage, 0);
   EXPECT_EQ(proc->save.dbFormat, kDbFormatOlder);
   EXPECT_EQ(proc->columnCatalogPage, 77);
   EXPECT_EQ(proc->save.columnPage, 77);

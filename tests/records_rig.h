@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output_calls.h"
+#include "base/proc_data.h"
 #include "fixture/page_builder.h"
-#include "interface/output_calls.h"
-#include "interface/proc_data.h"
 #include "test_host.h"
 
 namespace recordsrig {

@@ -35,7 +35,7 @@ int32_t StreamSeek(HostStreamIo *io, int32_t origin, int32_t offset) {
   MemoryStream *s = StreamOf(io);
   ++s->seeks;
   if (s->failSeek) return 1;
-  int64_t base = origin == 2 ? static_cast<int64_t>(s->bytes.size()) : 0;
+  int64_t base = origin == MDB_SEEK_FROM_END ? static_cast<int64_t>(s->bytes.size()) : 0;
   int64_t target = base + offset;
   if (target < 0 || target > 0xFFFFFFFFll) return 1;
   s->position = static_cast<uint32_t>(target);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 #include "mdbfilter/mdbfilter.h"
 #include "trace_format.h"
 

@@ -69,6 +69,25 @@ enum {
   MDB_DATA_MEMO = 12    /* chunks through SoVarField/SoVarFieldMore */
 };
 
+/* Access column types, as the column table keeps them (ColumnDesc.type). */
+enum {
+  MDB_ACCESS_YES_NO = 1,
+  MDB_ACCESS_BYTE = 2,
+  MDB_ACCESS_INTEGER = 3,
+  MDB_ACCESS_LONG = 4,
+  MDB_ACCESS_CURRENCY = 5,
+  MDB_ACCESS_SINGLE = 6,
+  MDB_ACCESS_DOUBLE = 7,
+  MDB_ACCESS_DATE_TIME = 8,
+  MDB_ACCESS_BINARY = 9,
+  MDB_ACCESS_TEXT = 10,
+  MDB_ACCESS_OLE = 11,
+  MDB_ACCESS_MEMO = 12
+};
+
+/* The two file variants (VwSaveData.dbFormat). */
+enum { MDB_VARIANT_OLDER = 1, MDB_VARIANT_NEWER = 2 };
+
 /* The four character-set words that turn on double-byte text handling. */
 #define MDB_CHARSET_SHIFT_JIS 0x13A40000u
 #define MDB_CHARSET_GB2312 0x13A80000u
@@ -82,8 +101,12 @@ enum {
 
 typedef struct HostStreamIo HostStreamIo;
 
+/* Origins of HostStreamIo.Seek. The filter passes only the first and the
+ * last; a host's stream may offer all three. */
+enum { MDB_SEEK_FROM_START = 0, MDB_SEEK_FROM_CURRENT = 1, MDB_SEEK_FROM_END = 2 };
+
 /* Operations of the host's I/O object; each gets the object itself first and
- * answers 0 on success. Seek origin: 0 from the start, 2 from the end. */
+ * answers 0 on success; Seek takes an MDB_SEEK_... origin. */
 typedef int32_t (*HostReadFn)(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead);
 typedef int32_t (*HostSeekFn)(HostStreamIo *io, int32_t origin, int32_t offset);
 typedef int32_t (*HostTellFn)(HostStreamIo *io, uint32_t *position);
@@ -161,6 +184,116 @@ typedef struct VwLocalData {
   uint32_t bufferSize;
   uint32_t reserved52;
 } VwLocalData;
+
+/* ---- The two blocks a host saves and restores ---------------------------- */
+
+/* VwGetData/VwSetData copy the save block (the reading position) and
+ * VwGetSectionData/VwSetSectionData the section block (the current table),
+ * byte for byte, so that a host can go back to a position it saved. A host
+ * may read them; the filter reads a block given back to it with the same
+ * bounds as the file itself. */
+
+enum { MDB_COLUMN_ENTRIES = 256, MDB_COLUMN_NAME_SIZE = 40, MDB_TABLE_NAME_SIZE = 32 };
+
+/* One entry of the column table (56 bytes).
+ * Offset | Size | Field
+ *      0 |    1 | type        MDB_ACCESS_...; 0 for an entry not in use
+ *      1 |    1 | size        declared size in bytes
+ *      2 |    1 | offset      fixed value: position in the row; variable
+ *                             value: 256 minus its number in the var table
+ *      3 |    1 | nullBit     bit number in the row's null mask
+ *      4 |    2 | format      host display-format code; 0xFFFF none
+ *      8 |    4 | formatFlags
+ *     12 |    2 | decimals
+ *     14 |    2 | width       display width in characters
+ *     16 |   40 | name        NUL-terminated when shorter than 40; in the
+ *                             newer variant an empty name is a hole       */
+typedef struct ColumnDesc {
+  uint8_t type;
+  uint8_t size;
+  uint8_t offset;
+  uint8_t nullBit;
+  uint16_t format;
+  uint32_t formatFlags;
+  uint16_t decimals;
+  uint16_t width;
+  char name[MDB_COLUMN_NAME_SIZE];
+} ColumnDesc;
+
+/* The save block (40 bytes).
+ * Offset | Size | Field
+ *      0 |    2 | recordNumber        records delivered since the section began
+ *      2 |    2 | dataMarkPage        a data page the row reader's walk has
+ *                                     visited; ends a chain that leads back
+ *      4 |    2 | catalogPage         object catalog page being scanned
+ *      6 |    2 | catalogRowCount     its row count
+ *      8 |    2 | catalogRow          next offset-table entry to look at
+ *     10 |    2 | columnPage          column catalog page of the field pass
+ *     12 |    2 | columnRow           entry index on columnPage
+ *     14 |    2 | dataPage            current data page
+ *     16 |    2 | dataRowCount        its row count
+ *     18 |    2 | dataRow             entry index on dataPage
+ *     20 |    2 | dbFormat            MDB_VARIANT_...
+ *     22 |    2 | propertyRow         newer variant: the table's property row
+ *     24 |    2 | propertyPage        ... and its page
+ *     28 |    4 | endOfTable          1 once the table's last data page is done
+ *     32 |    4 | fileSize            measured at open
+ *     36 |    2 | catalogPagesWalked  moves to a next object catalog page
+ *                                     since open
+ *     38 |    2 | catalogMarkPage     a catalog page already walked; with the
+ *                                     count, ends a chain that leads back   */
+typedef struct VwSaveData {
+  uint16_t recordNumber;
+  uint16_t dataMarkPage;
+  uint16_t catalogPage;
+  uint16_t catalogRowCount;
+  uint16_t catalogRow;
+  uint16_t columnPage;
+  uint16_t columnRow;
+  uint16_t dataPage;
+  uint16_t dataRowCount;
+  uint16_t dataRow;
+  uint16_t dbFormat;
+  uint16_t propertyRow;
+  uint16_t propertyPage;
+  uint32_t endOfTable;
+  uint32_t fileSize;
+  uint16_t catalogPagesWalked;
+  uint16_t catalogMarkPage;
+} VwSaveData;
+
+/* The section block (14384 bytes).
+ * Offset | Size  | Field
+ *      0 |     2 | firstDataPage  0xFFFF after open until a table is found
+ *      2 |     2 | tableId        definition page; key of the column rows
+ *      4 |     2 | columnCount    (signed) fields the table has
+ *      8 |     4 | catalogRowPos  catalog page * 2048 + row start
+ *     12 |     4 | dataPageMoves  the row reader's page-move bound: bits
+ *                                 0..15 the data-page moves counted, bits
+ *                                 16..31 the page the last one went to
+ *     16 |    32 | tableName      NUL-terminated, at most 16 characters
+ *     48 | 14336 | columns        256 ColumnDesc                          */
+typedef struct VwSectionData {
+  uint16_t firstDataPage;
+  uint16_t tableId;
+  int16_t columnCount;
+  uint32_t catalogRowPos;
+  uint32_t dataPageMoves;
+  char tableName[MDB_TABLE_NAME_SIZE];
+  ColumnDesc columns[MDB_COLUMN_ENTRIES];
+} VwSectionData;
+
+/* The first entry from `entry` on that holds a field, MDB_COLUMN_ENTRIES when
+ * none is left: in the newer variant the entries with an empty name are holes
+ * and passed over; in the older every entry holds one. The n-th field
+ * description of a section and the n-th value of each record belong to the
+ * entry this gives after n - 1 steps from entry 0. */
+static inline int MdbColumnEntryFrom(const ColumnDesc *columns, int entry, uint16_t dbFormat) {
+  if (dbFormat == MDB_VARIANT_NEWER) {
+    while (entry < MDB_COLUMN_ENTRIES && columns[entry].name[0] == '\0') ++entry;
+  }
+  return entry;
+}
 
 /* ---- Entry points ------------------------------------------------------- */
 
@@ -332,6 +465,38 @@ MDB_STATIC_ASSERT(offsetof(VwLocalData, hostValue) == 24, "VwLocalData.hostValue
 MDB_STATIC_ASSERT(offsetof(VwLocalData, self) == 32, "VwLocalData.self");
 MDB_STATIC_ASSERT(offsetof(VwLocalData, buffer) == 40, "VwLocalData.buffer");
 MDB_STATIC_ASSERT(offsetof(VwLocalData, bufferSize) == 48, "VwLocalData.bufferSize");
+MDB_STATIC_ASSERT(sizeof(ColumnDesc) == 56, "ColumnDesc size");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, offset) == 2, "ColumnDesc.offset");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, nullBit) == 3, "ColumnDesc.nullBit");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, format) == 4, "ColumnDesc.format");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, formatFlags) == 8, "ColumnDesc.formatFlags");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, decimals) == 12, "ColumnDesc.decimals");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, width) == 14, "ColumnDesc.width");
+MDB_STATIC_ASSERT(offsetof(ColumnDesc, name) == 16, "ColumnDesc.name");
+MDB_STATIC_ASSERT(sizeof(VwSaveData) == MDB_SAVE_BLOCK_SIZE, "VwSaveData size");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, dataMarkPage) == 2, "VwSaveData.dataMarkPage");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, catalogPage) == 4, "VwSaveData.catalogPage");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, catalogRowCount) == 6, "VwSaveData.catalogRowCount");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, catalogRow) == 8, "VwSaveData.catalogRow");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, columnPage) == 10, "VwSaveData.columnPage");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, columnRow) == 12, "VwSaveData.columnRow");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, dataPage) == 14, "VwSaveData.dataPage");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, dataRowCount) == 16, "VwSaveData.dataRowCount");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, dataRow) == 18, "VwSaveData.dataRow");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, dbFormat) == 20, "VwSaveData.dbFormat");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, propertyRow) == 22, "VwSaveData.propertyRow");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, propertyPage) == 24, "VwSaveData.propertyPage");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, endOfTable) == 28, "VwSaveData.endOfTable");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, fileSize) == 32, "VwSaveData.fileSize");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, catalogPagesWalked) == 36, "VwSaveData.catalogPagesWalked");
+MDB_STATIC_ASSERT(offsetof(VwSaveData, catalogMarkPage) == 38, "VwSaveData.catalogMarkPage");
+MDB_STATIC_ASSERT(sizeof(VwSectionData) == MDB_SECTION_BLOCK_SIZE, "VwSectionData size");
+MDB_STATIC_ASSERT(offsetof(VwSectionData, tableId) == 2, "VwSectionData.tableId");
+MDB_STATIC_ASSERT(offsetof(VwSectionData, columnCount) == 4, "VwSectionData.columnCount");
+MDB_STATIC_ASSERT(offsetof(VwSectionData, catalogRowPos) == 8, "VwSectionData.catalogRowPos");
+MDB_STATIC_ASSERT(offsetof(VwSectionData, dataPageMoves) == 12, "VwSectionData.dataPageMoves");
+MDB_STATIC_ASSERT(offsetof(VwSectionData, tableName) == 16, "VwSectionData.tableName");
+MDB_STATIC_ASSERT(offsetof(VwSectionData, columns) == 48, "VwSectionData.columns");
 #undef MDB_STATIC_ASSERT
 
 #endif /* MDBFILTER_MDBFILTER_H */

@@ -31,15 +31,16 @@
 
 #include <cstring>
 
+#include "base/byte_reader.h"
+#include "base/column_defaults.h"
+#include "base/damage.h"
+#include "catalog/catalog_row.h"
 #include "catalog/older_properties.h"
-#include "interface/damage.h"
-#include "pages/byte_reader.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
 namespace {
 
-constexpr int32_t kRowLengthOffset = 0;
 constexpr int32_t kColumnCountOffset = 2;
 constexpr int32_t kVarCountOffset = 3;
 constexpr int32_t kDefinitionPageOffset = 4;
@@ -47,11 +48,9 @@ constexpr int32_t kZeroByteOffset = 7;
 constexpr int32_t kOneByteOffset = 8;
 constexpr uint8_t kCatalogRowColumns = 9;
 constexpr int16_t kFirstDefinitionPage = 10;
-// Entry i of the variable table lies at E - 3 - i; the name runs from entry 1
-// (E - 4) to entry 2 (E - 5).
+// Entry i of the variable table lies at E - 3 - i (catalog_row.cpp reads the
+// name's entries 1 and 2).
 constexpr int32_t kVarTableFromEnd = 3;
-constexpr int32_t kNameStartFromEnd = 4;
-constexpr int32_t kNameEndFromEnd = 5;
 
 constexpr int32_t kReferenceRowOffset = 4;
 constexpr int32_t kReferencePageOffset = 5;
@@ -105,94 +104,57 @@ bool FindPropertyReference(ByteSpan page, int32_t s, int32_t e, int32_t k, VwPro
 // Reads the first data page from the head of the definition page, straight
 // through the host stream, so that the catalog page stays in the buffer.
 bool ReadFirstDataPage(int16_t definitionPage, uint16_t *firstDataPage, VwProcData *proc) {
-  HostStreamIo *io = proc->stream->io;
-  if (io->Seek(io, kSeekFromStart, static_cast<int32_t>(definitionPage) * kPageSize) != 0) {
+  uint8_t head[kDefinitionHeadSize] = {};
+  if (!ReadPagePart(static_cast<uint16_t>(definitionPage), head, kDefinitionHeadSize, proc)) {
     return false;
   }
-  uint8_t head[kDefinitionHeadSize] = {};
-  uint32_t count = 0;
-  if (io->Read(io, head, kDefinitionHeadSize, &count) != 0) return false;
-  if (count != static_cast<uint32_t>(kDefinitionHeadSize)) return false;
   return SpanU16(ByteSpan{head, kDefinitionHeadSize}, kFirstDataPageOffset, firstDataPage);
-}
-
-bool TestByte(ByteSpan page, int32_t pos, uint8_t expected) {
-  uint8_t v = 0;
-  return SpanU8(page, pos, &v) && v == expected;
-}
-
-// The display-property defaults of entries 0..254.
-void SetDisplayDefaults(VwProcData *proc) {
-  for (int i = 0; i < kDefaultedColumnEntries; ++i) {
-    ColumnDesc &c = proc->section.columns[i];
-    c.format = kNoFormat;
-    c.formatFlags = 0;
-    c.decimals = kDefaultDecimals;
-    c.width = kDefaultWidth;
-  }
 }
 
 }  // namespace
 
-bool CatalogRowName(ByteSpan page, int32_t s, int32_t *end, int32_t *nameStart,
-                    int32_t *nameLength) {
-  uint16_t length = 0;
-  if (!SpanU16(page, s + kRowLengthOffset, &length)) return false;
-  if (length >= kPageSize || s - kNameEndFromEnd + length >= kPageSize) return false;
-  const int32_t e = s + length;
-  uint8_t first = 0;
-  uint8_t after = 0;
-  if (!SpanU8(page, e - kNameStartFromEnd, &first)) return false;
-  if (!SpanU8(page, e - kNameEndFromEnd, &after)) return false;
-  if (s + first >= kPageSize) return false;
-  *end = e;
-  *nameStart = s + first;
-  *nameLength = after > first ? after - first : 0;
-  return true;
-}
-
-uint16_t ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
+bool ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
-  if (s + kZeroByteOffset >= kPageSize) return 0;
-  if (!TestByte(page, s + kColumnCountOffset, kCatalogRowColumns)) return 0;
-  if (!TestByte(page, s + kOneByteOffset, 1)) return 0;
-  if (!TestByte(page, s + kZeroByteOffset, 0)) return 0;
+  if (s + kZeroByteOffset >= kPageSize) return false;
+  if (!SpanByteIs(page, s + kColumnCountOffset, kCatalogRowColumns)) return false;
+  if (!SpanByteIs(page, s + kOneByteOffset, 1)) return false;
+  if (!SpanByteIs(page, s + kZeroByteOffset, 0)) return false;
 
   int32_t e = 0;
   int32_t nameStart = 0;
   int32_t nameLength = 0;
-  if (!CatalogRowName(page, s, &e, &nameStart, &nameLength)) return 0;
+  if (!CatalogRowName(page, s, &e, &nameStart, &nameLength)) return false;
   if (nameLength > kTableNameMax) nameLength = kTableNameMax;
-  if (!SpanHas(page, nameStart, nameLength)) return 0;
+  if (!SpanHas(page, nameStart, nameLength)) return false;
   char *name = proc->section.tableName;
   std::memcpy(name, page.data + nameStart, static_cast<size_t>(nameLength));
   name[nameLength] = '\0';
-  if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return 0;
+  if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return false;
 
   uint16_t definitionWord = 0;
-  if (!SpanU16(page, s + kDefinitionPageOffset, &definitionWord)) return 0;
+  if (!SpanU16(page, s + kDefinitionPageOffset, &definitionWord)) return false;
   const int16_t definitionPage = static_cast<int16_t>(definitionWord);
-  if (definitionPage < kFirstDefinitionPage) return 0;
+  if (definitionPage < kFirstDefinitionPage) return false;
 
   if (proc->save.dbFormat == kDbFormatNewer) {
     uint8_t k = 0;
-    if (!SpanU8(page, s + kVarCountOffset, &k)) return 0;
-    if (!FindPropertyReference(page, s, e, k, proc)) return 0;
+    if (!SpanU8(page, s + kVarCountOffset, &k)) return false;
+    if (!FindPropertyReference(page, s, e, k, proc)) return false;
   }
 
   // A first data page of 0 is an empty table, and a table all the same.
   uint16_t firstDataPage = 0;
-  if (!ReadFirstDataPage(definitionPage, &firstDataPage, proc)) return 0;
+  if (!ReadFirstDataPage(definitionPage, &firstDataPage, proc)) return false;
   proc->section.firstDataPage = firstDataPage;
   proc->section.tableId = static_cast<uint16_t>(definitionPage);
   proc->section.catalogRowPos = pagePosition + static_cast<uint32_t>(s);
-  return 1;
+  return true;
 }
 
 uint16_t FindNextTable(VwProcData *proc) {
   VwSaveData &save = proc->save;
-  if (proc->pageNumber != save.catalogPage && ReadPage(save.catalogPage, proc) == 0) {
+  if (proc->pageNumber != save.catalogPage && !ReadPage(save.catalogPage, proc)) {
     return kNoMoreTables;
   }
   const ByteSpan page = PageSpan(proc);
@@ -213,17 +175,16 @@ uint16_t FindNextTable(VwProcData *proc) {
     if (t < end) continue;
 
     // The page is done: on to the next page of the chain.
-    uint16_t next = 0;
-    SpanU16(page, kNextPageOffset, &next);
+    const uint16_t next = PageU16(proc, kNextPageOffset);
     if (next == 0) return kNoMoreTables;
     ChainWalk walk{save.catalogPagesWalked, save.catalogMarkPage};
     if (ChainLeadsBack(walk, next, proc)) return kNoMoreTables;
-    if (ReadPage(next, proc) == 0) return kNoMoreTables;
+    if (!ReadPage(next, proc)) return kNoMoreTables;
     ChainMoved(&walk, next);
     save.catalogPagesWalked = walk.moves;
     save.catalogMarkPage = walk.mark;
     save.catalogPage = next;
-    SpanU16(page, kRowCountOffset, &save.catalogRowCount);
+    save.catalogRowCount = PageU16(proc, kRowCountOffset);
     save.catalogRow = 0;
     end = static_cast<int16_t>(kRowTableOffset + 2 * save.catalogRowCount);
     t = kRowTableOffset;
@@ -233,11 +194,17 @@ uint16_t FindNextTable(VwProcData *proc) {
   save.dataPage = proc->section.firstDataPage;
   // Every table starts from the defaults, so that columns no property block
   // names neither keep the open's values nor an earlier table's.
-  SetDisplayDefaults(proc);
+  SetColumnDefaults(proc, ColumnDefaults::kDisplay);
   if (ReadColumnProps1(proc)) {
+    // Display properties of the older kind: the table is read as the older
+    // variant, whatever the open decided, so that its field pass describes
+    // the rows in row order with the properties just stored by column number,
+    // instead of gathering them and looking for a property value of the newer
+    // kind that would overwrite them. Nothing sets the variant back, so the
+    // file is read as the older variant from here on.
     save.dbFormat = kDbFormatOlder;
   } else {
-    SetDisplayDefaults(proc);
+    SetColumnDefaults(proc, ColumnDefaults::kDisplay);
   }
   return kTableFound;
 }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
-#include "pages/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/proc_data.h"
 
 constexpr uint16_t kTableFound = 1;
 constexpr uint16_t kNoMoreTables = 0;
@@ -16,15 +16,8 @@ constexpr uint16_t kCatalogDamaged = 0xFFFF;
 // page.
 uint16_t FindNextTable(VwProcData *proc);
 
-// 1 when the catalog row at start s of the page at pagePosition (page * 2048)
-// is a user table whose facts have been taken, 0 otherwise.
-uint16_t ParseCatalogRow(int16_t s, uint32_t pagePosition, VwProcData *proc);
-
-// Where the name of the catalog row at start s of the page lies: the row's
-// end, the name's first byte and its whole length (0 when its second entry
-// lies below its first), not cut and not tested against the page. False when
-// the row's length or its name entries do not lie within the page.
-bool CatalogRowName(ByteSpan page, int32_t s, int32_t *end, int32_t *nameStart,
-                    int32_t *nameLength);
+// True when the catalog row at start s of the page at pagePosition
+// (page * 2048) is a user table whose facts have been taken.
+bool ParseCatalogRow(int16_t s, uint32_t pagePosition, VwProcData *proc);
 
 #endif

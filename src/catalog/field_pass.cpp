@@ -17,9 +17,9 @@
 
 #include <cstring>
 
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "catalog/newer_properties.h"
-#include "interface/damage.h"
-#include "interface/output_calls.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -353,13 +353,10 @@ void WalkColumnCatalog(VwProcData *proc, Pass *pass) {
 // Newer variant: the gathered entries in entry order, holes passed over.
 void DescribeGathered(VwProcData *proc, Pass *pass) {
   const ColumnDesc *columns = proc->section.columns;
+  const int32_t count = proc->section.columnCount;
   int32_t c = 0;
-  int32_t holes = 0;
-  while (c < proc->section.columnCount + holes) {
-    while (c < kColumnEntries && columns[c].name[0] == '\0') {
-      ++c;
-      ++holes;
-    }
+  for (int32_t described = 0; described < count; ++described, ++c) {
+    c = MdbColumnEntryFrom(columns, c, kDbFormatNewer);
     if (c >= kColumnEntries) return;
     const ColumnDesc &column = columns[c];
     pass->info.width = column.width;
@@ -368,7 +365,6 @@ void DescribeGathered(VwProcData *proc, Pass *pass) {
     for (; n < kColumnNameSize && column.name[n] != '\0'; ++n) pass->info.name[n] = column.name[n];
     if (n < kColumnNameSize) pass->info.name[n] = '\0';
     CallSoFieldInfo(&pass->info, proc);
-    ++c;
   }
 }
 
@@ -406,8 +402,7 @@ void DescribeFields(VwProcData *proc) {
   ReadPage(pageAtStart, proc);
 }
 
-extern "C" int32_t VwStreamSection(HostStream *stream, VwProcData *proc) {
-  MDB_ENTRY_GUARD(proc, 0);
+void StartSection(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
   CallSoSectionType(kSectionKind, 0, 0, proc);
   CallSoCharSet(proc->charSet, proc);
@@ -417,5 +412,4 @@ extern "C" int32_t VwStreamSection(HostStream *stream, VwProcData *proc) {
   proc->save.recordNumber = 0;
   proc->save.dataRow = 0;
   proc->save.dataPage = proc->section.firstDataPage;
-  return 0;
 }

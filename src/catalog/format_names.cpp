@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-const FormatName FormatNameTable[kFormatNameCount] = {
+namespace {
+
+const FormatName kFormatNames[] = {
     {"General Number", 0x0, 0x8},
     {"Currency", 0x1, 0xA8},
     {"Fixed", 0x4, 0x8},
@@ -18,8 +20,10 @@ const FormatName FormatNameTable[kFormatNameCount] = {
     {"Short Time", 0x1000, 0x20000},
 };
 
+}  // namespace
+
 const FormatName *LookupFormatName(const uint8_t *text, int32_t length) {
-  for (const FormatName &row : FormatNameTable) {
+  for (const FormatName &row : kFormatNames) {
     if (static_cast<int32_t>(std::strlen(row.name)) == length &&
         std::memcmp(row.name, text, static_cast<size_t>(length)) == 0) {
       return &row;

@@ -10,9 +10,6 @@ struct FormatName {
   uint32_t flags;
 };
 
-constexpr int kFormatNameCount = 13;
-extern const FormatName FormatNameTable[kFormatNameCount];
-
 // Flags that custom format texts add: those of "Medium Date" for d m w y,
 // those of "Long Time" for h n s t.
 constexpr uint32_t kDateLetterFlags = 0x212200;

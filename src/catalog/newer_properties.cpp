@@ -44,8 +44,8 @@
 // have is a damaged file.
 #include "catalog/newer_properties.h"
 
+#include "base/damage.h"
 #include "catalog/format_names.h"
-#include "interface/damage.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -98,7 +98,7 @@ void NextRow(ValueStream *vs) {
   const uint16_t next = PageU16OrDamage(proc, kNextPageOffset, MDB_HERE);
   if (ChainLeadsBack(vs->walk, next, proc)) Damage(proc, MDB_HERE);
   const int64_t past = kPageSize - vs->pageBase;  // first position beyond this page
-  if (ReadPage(next, proc) == 0) Damage(proc, MDB_HERE);
+  if (!ReadPage(next, proc)) Damage(proc, MDB_HERE);
   ChainMoved(&vs->walk, next);
   const int32_t row = PageU16OrDamage(proc, kRowTableOffset, MDB_HERE) & kRowPositionMask;
   vs->rowLength = PageU16OrDamage(proc, row + kRowLength, MDB_HERE);
@@ -278,7 +278,7 @@ bool ReadBlock(ValueStream *vs, int64_t b, const PropertyNames &names, int64_t *
 }  // namespace
 
 void ReadColumnProps2(VwProcData *proc) {
-  if (ReadPage(proc->save.propertyPage, proc) == 0) return;
+  if (!ReadPage(proc->save.propertyPage, proc)) return;
   const int32_t entry = kRowTableOffset + 2 * proc->save.propertyRow;
   const int32_t start = PageU16OrDamage(proc, entry, MDB_HERE) & kRowPositionMask;
   if (!SpanHas(PageSpan(proc), start, kFirstRowFixed)) Damage(proc, MDB_HERE);

@@ -2,7 +2,7 @@
 #ifndef MDBFILTER_CATALOG_NEWER_PROPERTIES_H
 #define MDBFILTER_CATALOG_NEWER_PROPERTIES_H
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 // Sets width, format and formatFlags of the columns the property value at
 // propertyPage/propertyRow names. Damage ends in SoBail.

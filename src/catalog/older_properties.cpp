@@ -39,10 +39,10 @@
 
 #include <cstring>
 
-#include "catalog/catalog_walk.h"
+#include "base/byte_reader.h"
+#include "base/damage.h"
+#include "catalog/catalog_row.h"
 #include "catalog/format_names.h"
-#include "interface/damage.h"
-#include "pages/byte_reader.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -124,11 +124,6 @@ uint8_t ByteAt(ByteSpan page, int32_t pos) {
   uint8_t v = 0;
   SpanU8(page, pos, &v);  // callers have tested that pos lies in the page
   return v;
-}
-
-bool TestByte(ByteSpan page, int32_t pos, uint8_t expected) {
-  uint8_t v = 0;
-  return SpanU8(page, pos, &v) && v == expected;
 }
 
 // The first byte at or after pos that is a or b, or -1 when the page ends
@@ -247,15 +242,12 @@ ByteSpan PropertyRowName(const VwProcData *proc, uint8_t (&whole)[kWholeNameRoom
   return ByteSpan{whole, length};
 }
 
-// Finds the property row from the catalog row after the table's own on,
-// following the catalog chain. Answers the row's start and the position of
-// the property data in it, or false.
 // The fixed bytes of a property row at start (IsPropertyRow's first two
 // tests, whatever the name).
 bool HasPropertyRowShape(ByteSpan page, int32_t s) {
   if (s < 0 || s + kPropRowHeadLast >= kPageSize) return false;
   for (const ExpectedByte &b : kPropRowSignature) {
-    if (!TestByte(page, s + b.offset, b.value)) return false;
+    if (!SpanByteIs(page, s + b.offset, b.value)) return false;
   }
   return true;
 }
@@ -268,17 +260,12 @@ CatalogPageSummary &CatalogSlot(VwProcData *proc, uint16_t page) {
   return proc->catalogIndex[page % kCatalogIndexSlots];
 }
 
-// ReadPage's file-size test: page n lies beyond the file when n * 2048 - 2048
-// (32-bit, the page number taken as signed) exceeds the file's size.
-bool PageWithinFile(uint16_t n, const VwProcData *proc) {
-  const uint32_t position =
-      static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
-  return position - static_cast<uint32_t>(kPageSize) <= proc->save.fileSize;
-}
-
+// Finds the property row from the catalog row after the table's own on,
+// following the catalog chain. Answers the row's start and the position of
+// the property data in it, or false.
 bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition) {
   const VwSaveData &save = proc->save;
-  if (EnsurePage(save.catalogPage, proc) == 0) return false;
+  if (!EnsurePage(save.catalogPage, proc)) return false;
   const ByteSpan page = PageSpan(proc);
   uint8_t whole[kWholeNameRoom];
   const ByteSpan name = PropertyRowName(proc, whole);
@@ -294,7 +281,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
     if (row >= rowCount) {
       uint16_t next = passedNext;
       if (inBuffer) {
-        SpanU16(page, kNextPageOffset, &next);
+        next = PageU16(proc, kNextPageOffset);
         if (wholePage && !shapeSeen) CatalogSlot(proc, current) = CatalogPageSummary{current, next};
       }
       const bool found = next != 0 && !ChainLeadsBack(walk, next, proc);
@@ -307,7 +294,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
         row = rowCount = 0;
         continue;
       }
-      if (!found || ReadPage(next, proc) == 0) {
+      if (!found || !ReadPage(next, proc)) {
         // The buffer holds what a search that read every page would hold.
         if (!inBuffer) ReadPage(current, proc);
         return false;
@@ -317,7 +304,7 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
       inBuffer = true;
       wholePage = true;
       shapeSeen = false;
-      SpanU16(page, kRowCountOffset, &rowCount);
+      rowCount = PageU16(proc, kRowCountOffset);
       row = 0;
       continue;
     }
@@ -348,14 +335,14 @@ bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
   ByteSpan page = PageSpan(proc);
   const int32_t p = *rowStart + dataPosition;
   if (!SpanHas(page, p, kReferenceBytes)) return false;
-  if (TestByte(page, p, kInlineFirst) && TestByte(page, p + 1, kInlineSecond)) {
+  if (SpanByteIs(page, p, kInlineFirst) && SpanByteIs(page, p + 1, kInlineSecond)) {
     *marker = FindByte(page, p + kInlineMarkerSize, kInlineStartMarker, kInlineStartMarker);
     return *marker >= 0;
   }
   const uint8_t row = ByteAt(page, p + kReferenceRowOffset);
   uint16_t lvPage = 0;
   SpanU16(page, p + kReferencePageOffset, &lvPage);
-  if (EnsurePage(lvPage, proc) == 0) return false;
+  if (!EnsurePage(lvPage, proc)) return false;
   uint16_t entry = 0;
   if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
   if ((entry & kRowFlagsMask) == 0) return false;
@@ -368,36 +355,36 @@ bool FindPropertyData(VwProcData *proc, int32_t *rowStart, int32_t *marker) {
 
 }  // namespace
 
-uint16_t IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc) {
+bool IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc) {
   const ByteSpan page = PageSpan(proc);
   const int32_t s = start;
-  if (!HasPropertyRowShape(page, s)) return 0;
+  if (!HasPropertyRowShape(page, s)) return false;
   const int32_t n = name.size;
   if (!SpanEquals(page, s + kPropRowNameOffset, reinterpret_cast<const char *>(name.data), n)) {
-    return 0;
+    return false;
   }
-  if (s + kPropRowNameOffset + 1 + n >= kPageSize) return 0;
-  if (!TestByte(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return 0;
-  if (!TestByte(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return 0;
+  if (s + kPropRowNameOffset + 1 + n >= kPageSize) return false;
+  if (!SpanByteIs(page, s + kPropRowNameOffset + n, kAfterNameFirst)) return false;
+  if (!SpanByteIs(page, s + kPropRowNameOffset + n + 1, kAfterNameSecond)) return false;
   *dataPosition = static_cast<int16_t>(kPropDataFromName + n);
-  return 1;
+  return true;
 }
 
-uint16_t ReadColumnProps1(VwProcData *proc) {
+bool ReadColumnProps1(VwProcData *proc) {
   int32_t rowStart = 0;
   int32_t marker = 0;
-  if (!FindPropertyData(proc, &rowStart, &marker)) return 0;
+  if (!FindPropertyData(proc, &rowStart, &marker)) return false;
   const ByteSpan page = PageSpan(proc);
   uint16_t rowLength = 0;
-  if (!SpanU16(page, rowStart + kPropRowLengthOffset, &rowLength)) return 0;
+  if (!SpanU16(page, rowStart + kPropRowLengthOffset, &rowLength)) return false;
 
   const int32_t count = FindByte(page, marker + 1, kCountFollows, kTokenEnd);
-  if (count < 0) return 0;
+  if (count < 0) return false;
   int32_t blocks = 1;
   int32_t pos = count;
   if (ByteAt(page, count) == kCountFollows) {
     uint8_t n = 0;
-    if (!SpanU8(page, count + 1, &n)) return 0;
+    if (!SpanU8(page, count + 1, &n)) return false;
     blocks = n;
     pos = count + 1;
   }
@@ -408,9 +395,9 @@ uint16_t ReadColumnProps1(VwProcData *proc) {
     Block block{};
     switch (ReadBlock(page, rowStart, rowLength, &pos, &block)) {
       case Scan::kUnreadable:
-        return 0;
+        return false;
       case Scan::kDone:
-        return 1;
+        return true;
       case Scan::kGoOn:
         break;
     }
@@ -423,5 +410,5 @@ uint16_t ReadColumnProps1(VwProcData *proc) {
     c.decimals = block.decimals;
     c.width = block.width;
   }
-  return 1;
+  return true;
 }

@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
-#include "pages/byte_reader.h"
+#include "base/byte_reader.h"
+#include "base/proc_data.h"
 
-// 1 with *dataPosition = 43 + the name's length (relative to the row) when
-// the row at `start` of the page buffer is the property row of the table
+// True, with *dataPosition = 43 + the name's length (relative to the row),
+// when the row at `start` of the page buffer is the property row of the table
 // whose whole name is `name`.
-uint16_t IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc);
+bool IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcData *proc);
 
 // Finds the current table's property row from its catalog row on and stores
-// its blocks in the column table: 1 read, 0 not found or unreadable.
-uint16_t ReadColumnProps1(VwProcData *proc);
+// its blocks in the column table: true read, false not found or unreadable.
+bool ReadColumnProps1(VwProcData *proc);
 
 #endif

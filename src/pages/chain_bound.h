@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 // Page numbers are 16-bit and 0 ends every chain, so no chain has more
 // distinct pages than this.

@@ -1,6 +1,7 @@
 // The open: checks that the host means this filter, tells the host the file
-// type, measures the file, decides the variant, finds the two system catalogs,
-// gives the column table its defaults and stands on the first user table.
+// type, measures the file, decides the variant, finds the two system catalogs
+// and gives the column table its defaults. The entry point then has the
+// catalog walk stand the record on the first user table.
 //
 // Fixed pages:
 // Page | Bytes  | Meaning
@@ -12,10 +13,11 @@
 // answered with 9 (not this type, or damaged) or 10 (no user table).
 #include <cstring>
 
-#include "catalog/catalog_walk.h"
-#include "interface/proc_data.h"
+#include "pages/open.h"
+
+#include "base/column_defaults.h"
+#include "base/proc_data.h"
 #include "mdbfilter/mdbfilter.h"
-#include "pages/byte_reader.h"
 #include "pages/page_read.h"
 #include "pages/variant_detect.h"
 
@@ -26,12 +28,6 @@ constexpr uint16_t kColumnCatalogPointerPage = 4;
 constexpr uint16_t kNoTableYet = 0xFFFF;
 
 constexpr char kTypeName[] = "Microsoft Access";  // copied with its NUL
-
-uint16_t BufferU16(const VwProcData *proc, int32_t pos) {
-  uint16_t v = 0;
-  SpanU16(ByteSpan{proc->page, kPageSize}, pos, &v);  // envelope fields lie inside
-  return v;
-}
 
 // Measures the file through the handle's own positioning and answers the
 // handle's position afterwards: the file's length after a successful seek to
@@ -57,26 +53,9 @@ uint32_t MeasureFile(HostStream *stream) {
   return static_cast<uint32_t>(stream->bufferStart + stream->bufferFill - stream->bufferLeft);
 }
 
-// The column defaults of an open: width in every case; in the newer variant,
-// whose field pass indexes columns by number, also an empty name (no column)
-// and no display format.
-void SetOpenColumnDefaults(VwProcData *proc) {
-  for (int i = 0; i < kDefaultedColumnEntries; ++i) {
-    ColumnDesc &c = proc->section.columns[i];
-    c.width = kDefaultWidth;
-    if (proc->save.dbFormat == kDbFormatNewer) {
-      c.name[0] = '\0';
-      c.format = kNoFormat;
-      c.formatFlags = 0;
-      c.decimals = kDefaultDecimals;
-    }
-  }
-}
-
 }  // namespace
 
-extern "C" int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenInfoRecord *info,
-                                VwProcData *proc) {
+int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProcData *proc) {
   proc->charSet = info->charSet;
   // Whatever the catalog searches saw belongs to the file read before, if any.
   proc->columnIndex.pages = 0;
@@ -89,7 +68,7 @@ extern "C" int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenI
   VwSaveData &save = proc->save;
   proc->stream = stream;
   save.recordNumber = 0;
-  save.reserved2 = 0;
+  save.dataMarkPage = 0;
   save.catalogPagesWalked = 0;
   save.endOfTable = 0;
   save.fileSize = MeasureFile(stream);
@@ -101,26 +80,21 @@ extern "C" int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenI
   // then taken from what it holds.
   ReadPage(kColumnCatalogPointerPage, proc);
   save.columnRow = 0;
-  save.columnPage = BufferU16(proc, kNextPageOffset);
+  save.columnPage = PageU16(proc, kNextPageOffset);
   proc->columnCatalogPage = save.columnPage;
   proc->section.firstDataPage = kNoTableYet;
 
   ReadPage(kObjectCatalogPointerPage, proc);
-  save.catalogPage = BufferU16(proc, kNextPageOffset);
+  save.catalogPage = PageU16(proc, kNextPageOffset);
   save.catalogMarkPage = save.catalogPage;
   ReadPage(save.catalogPage, proc);
   save.catalogRow = 0;
-  save.catalogRowCount = BufferU16(proc, kRowCountOffset);
+  save.catalogRowCount = PageU16(proc, kRowCountOffset);
   if (save.catalogRowCount == 0) return MDB_OPEN_NOT_THIS_TYPE;
 
-  SetOpenColumnDefaults(proc);
-
-  switch (FindNextTable(proc)) {
-    case kNoMoreTables:
-      return MDB_OPEN_NO_TABLES;
-    case kCatalogDamaged:
-      return MDB_OPEN_NOT_THIS_TYPE;
-    default:
-      return MDB_OPEN_OK;
-  }
+  // The width in every case; in the newer variant, whose field pass indexes
+  // columns by number, also an empty name (no column) and no display format.
+  SetColumnDefaults(proc, save.dbFormat == kDbFormatNewer ? ColumnDefaults::kDisplayEmptyName
+                                                          : ColumnDefaults::kWidth);
+  return MDB_OPEN_OK;
 }

@@ -4,11 +4,17 @@
 
 namespace {
 
+// Where page n begins: the page number taken as signed, 32-bit arithmetic.
 uint32_t PagePosition(uint16_t n) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n)) * kPageSize);
 }
 
 }  // namespace
+
+bool PageWithinFile(uint16_t n, const VwProcData *proc) {
+  // Wraps below zero on purpose: page 0 is refused for every sane file size.
+  return PagePosition(n) - static_cast<uint32_t>(kPageSize) <= proc->save.fileSize;
+}
 
 int32_t ReadPageDirect(uint16_t n, VwProcData *proc) {
   HostStreamIo *io = proc->stream->io;
@@ -22,22 +28,17 @@ int32_t ReadPageDirect(uint16_t n, VwProcData *proc) {
   return rc;
 }
 
-uint16_t ReadPage(uint16_t n, VwProcData *proc) {
-  uint32_t p = PagePosition(n);
-  // Wraps below zero on purpose: page 0 is refused for every sane file size.
-  if (p - static_cast<uint32_t>(kPageSize) > proc->save.fileSize) return 0;
-  if (ReadPageDirect(n, proc) != 0) return 0;
+bool ReadPage(uint16_t n, VwProcData *proc) {
+  if (!PageWithinFile(n, proc)) return false;
+  if (ReadPageDirect(n, proc) != 0) return false;
   proc->pageNumber = n;
-  return 1;
+  return true;
 }
 
-extern "C" int32_t VwStreamSeek(HostStream *stream, VwProcData *proc) {
-  proc->stream = stream;
-  if (proc->pageNumber == proc->save.dataPage) return 1;
-  return ReadPage(proc->save.dataPage, proc);
-}
-
-extern "C" int32_t VwStreamTell(HostStream *stream, VwProcData *proc) {
-  proc->stream = stream;
-  return 0;
+bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc) {
+  HostStreamIo *io = proc->stream->io;
+  if (io->Seek(io, kSeekFromStart, static_cast<int32_t>(PagePosition(n))) != 0) return false;
+  uint32_t got = 0;
+  if (io->Read(io, dest, static_cast<uint32_t>(count), &got) != 0) return false;
+  return got == static_cast<uint32_t>(count);
 }

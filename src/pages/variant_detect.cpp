@@ -10,7 +10,6 @@
 // whose last marker byte s + 58 lies inside the page.
 #include "pages/variant_detect.h"
 
-#include "pages/byte_reader.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 
@@ -39,7 +38,7 @@ bool IsMarkerRow(ByteSpan page, int32_t s) {
 // would run past the page stops after the last entry that lies wholly inside
 // it; a negative count scans nothing.
 bool PageHasMarkerRow(const VwProcData *proc, int16_t count) {
-  ByteSpan page{proc->page, kPageSize};
+  const ByteSpan page = PageSpan(proc);
   for (int32_t i = 0; i < count; ++i) {
     uint16_t entry = 0;
     if (!SpanU16(page, kRowTableOffset + 2 * i, &entry)) break;
@@ -49,16 +48,10 @@ bool PageHasMarkerRow(const VwProcData *proc, int16_t count) {
   return false;
 }
 
-uint16_t PageU16(const VwProcData *proc, int32_t pos) {
-  uint16_t v = 0;
-  SpanU16(ByteSpan{proc->page, kPageSize}, pos, &v);  // envelope fields lie inside
-  return v;
-}
-
 }  // namespace
 
 uint16_t DetectDbFormat(VwProcData *proc) {
-  if (ReadPage(kVariantPage, proc) == 0) return kDbFormatOlder;
+  if (!ReadPage(kVariantPage, proc)) return kDbFormatOlder;
   uint16_t count = PageU16(proc, kRowCountOffset);
   if (count == 0 || count > kFirstPageMaxRows) return kDbFormatOlder;
 
@@ -69,7 +62,7 @@ uint16_t DetectDbFormat(VwProcData *proc) {
     // marker row.
     uint16_t next = PageU16(proc, kNextPageOffset);
     if (ChainLeadsBack(walk, next, proc)) return kDbFormatOlder;
-    if (ReadPage(next, proc) == 0) return kDbFormatOlder;
+    if (!ReadPage(next, proc)) return kDbFormatOlder;
     ChainMoved(&walk, next);
     count = PageU16(proc, kRowCountOffset);
     if (count == 0) return kDbFormatOlder;

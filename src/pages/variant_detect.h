@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 constexpr uint16_t kDetectDamaged = 0xFFFF;
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "platform/process_heap.h"
+#ifdef MDBFILTER_TESTING
 #include "platform/process_heap_testing.h"
+#endif
 
 namespace {
 
@@ -34,9 +36,11 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
   return 1;
 }
 
+#ifdef MDBFILTER_TESTING
 void ProcessHeapFailAfter(int64_t count) {
   g_allocationsLeft = count;
 }
 uint64_t ProcessHeapAllocations() {
   return g_allocations;
 }
+#endif

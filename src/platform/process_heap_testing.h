@@ -1,4 +1,5 @@
-// Test controls of the process heap stand-in (POSIX test builds only).
+// Test controls of the process heap stand-in (POSIX test builds only: the
+// library a host loads has none).
 #ifndef MDBFILTER_PLATFORM_PROCESS_HEAP_TESTING_H
 #define MDBFILTER_PLATFORM_PROCESS_HEAP_TESTING_H
 

@@ -8,8 +8,9 @@
 
 #include <cstring>
 
-#include "interface/damage.h"
-#include "interface/output_calls.h"
+#include "base/damage.h"
+#include "base/output_calls.h"
+#include "pages/page_read.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 void PutIntegerField(int16_t position, int16_t width, VwProcData *proc);
 void PutCurrencyField(int16_t position, VwProcData *proc);

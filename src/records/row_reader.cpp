@@ -9,9 +9,9 @@
 // later resumes at the next entry.
 #include "records/row_reader.h"
 
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "catalog/catalog_walk.h"
-#include "interface/damage.h"
-#include "interface/output_calls.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
 #include "records/field_values.h"
@@ -65,38 +65,35 @@ constexpr int16_t kDoubleWidth = 8;
 // every value operation refuses unless it has nothing to read.
 constexpr int32_t kFarOutside = INT16_MAX;
 
-// The page-move bound of the data walk lives in the section block's reserved
-// word, which travels with the host's copies of the block:
+// The page-move bound of the data walk lives in the section block's
+// dataPageMoves, which travels with the host's copies of the block:
 //   bits  0..15  the data-page moves since the walk was last put onto a page
 //                by someone else (the section start, the catalog walk, a
 //                restore that does not match)
 //   bits 16..31  the page the last counted move went to
-// and in the save block's reserved word at offset 2: a page of the walk
-// already visited, moved on after the 1st, 2nd, 4th ... move (see
-// pages/chain_bound.h). A move back to that page, or one more than the file
-// has pages, is refused, so a chain that loops back ends the table within
-// about two rounds. A restored position reads on with the count it had; one whose
-// data page is not the page last moved to counts afresh. Within one call the
-// count is never started again, so every walk ends.
+// and in the save block's dataMarkPage: a page of the walk already visited,
+// moved on after the 1st, 2nd, 4th ... move (see pages/chain_bound.h). A move
+// back to that page, or one more than the file has pages, is refused, so a
+// chain that loops back ends the table within about two rounds. A restored
+// position reads on with the count it had; one whose data page is not the
+// page last moved to counts afresh. Within one call the count is never
+// started again, so every walk ends.
 constexpr uint32_t kMoveCountMask = 0xFFFF;
 constexpr int kMovedToShift = 16;
 
 uint16_t PageMoves(const VwProcData *proc) {
-  return static_cast<uint16_t>(proc->section.reserved12 & kMoveCountMask);
+  return static_cast<uint16_t>(proc->section.dataPageMoves & kMoveCountMask);
 }
 uint16_t MovedTo(const VwProcData *proc) {
-  return static_cast<uint16_t>(proc->section.reserved12 >> kMovedToShift);
+  return static_cast<uint16_t>(proc->section.dataPageMoves >> kMovedToShift);
 }
 void SetMoves(VwProcData *proc, uint16_t moves, uint16_t page) {
-  proc->section.reserved12 = moves | (static_cast<uint32_t>(page) << kMovedToShift);
-}
-uint16_t &MarkPage(VwProcData *proc) {
-  return proc->save.reserved2;
+  proc->section.dataPageMoves = moves | (static_cast<uint32_t>(page) << kMovedToShift);
 }
 
 void StartMoveCount(VwProcData *proc) {
   SetMoves(proc, 0, proc->save.dataPage);
-  MarkPage(proc) = proc->save.dataPage;
+  proc->save.dataMarkPage = proc->save.dataPage;
 }
 
 int16_t AsPosition(int32_t v) {
@@ -110,13 +107,11 @@ uint8_t Byte(VwProcData *proc, int32_t pos) {
 // Page 0 is the file's header page, never a data page: a table without one
 // has dataPage 0 and no rows.
 bool DataPageInHand(VwProcData *proc) {
-  return proc->save.dataPage != 0 && EnsurePage(proc->save.dataPage, proc) != 0;
+  return proc->save.dataPage != 0 && EnsurePage(proc->save.dataPage, proc);
 }
 
-uint16_t RowCountOfPage(VwProcData *proc) {
-  uint16_t n = 0;
-  SpanU16(PageSpan(proc), kRowCountOffset, &n);
-  return n;
+uint16_t RowCountOfPage(const VwProcData *proc) {
+  return PageU16(proc, kRowCountOffset);
 }
 
 bool HoldsRow(uint16_t entry) {
@@ -301,18 +296,13 @@ void SendRow(int32_t s, VwProcData *proc) {
   r.b = FindTrailer(r, proc);
 
   int32_t fixedEnd = kFixedStart;
-  int32_t holes = 0;
   const int32_t count = proc->section.columnCount;
   const ColumnDesc *columns = proc->section.columns;
-  const bool newer = proc->save.dbFormat == kDbFormatNewer;
-  for (int32_t c = 0; c < count + holes && c < kColumnEntries; ++c) {
-    if (newer) {
-      while (c < kColumnEntries && columns[c].name[0] == '\0') {
-        ++c;
-        ++holes;
-      }
-      if (c >= kColumnEntries) break;
-    }
+  const uint16_t dbFormat = proc->save.dbFormat;
+  int32_t c = 0;
+  for (int32_t sent = 0; sent < count; ++sent, ++c) {
+    c = MdbColumnEntryFrom(columns, c, dbFormat);
+    if (c >= kColumnEntries) break;
     SendColumn(r, columns[c], static_cast<int16_t>(c), &fixedEnd, proc);
   }
 }
@@ -329,16 +319,15 @@ void Advance(VwProcData *proc) {
   }
   if (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount)) return;
 
-  uint16_t next = 0;
-  SpanU16(PageSpan(proc), kNextPageOffset, &next);
-  ChainWalk walk{PageMoves(proc), MarkPage(proc)};
-  if (next == 0 || ChainLeadsBack(walk, next, proc) || EnsurePage(next, proc) == 0) {
+  const uint16_t next = PageU16(proc, kNextPageOffset);
+  ChainWalk walk{PageMoves(proc), proc->save.dataMarkPage};
+  if (next == 0 || ChainLeadsBack(walk, next, proc) || !EnsurePage(next, proc)) {
     save.endOfTable = 1;
     return;
   }
   ChainMoved(&walk, next);
   SetMoves(proc, walk.moves, next);
-  MarkPage(proc) = walk.mark;
+  proc->save.dataMarkPage = walk.mark;
   save.dataPage = next;
   save.dataRow = 0;
   save.dataRowCount = RowCountOfPage(proc);
@@ -381,7 +370,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
       if (s + kForwardLast >= kPageSize) Damage(proc, MDB_HERE);
       uint8_t row = Byte(proc, s + kForwardRow);
       uint16_t page = PageU16OrDamage(proc, s + kForwardPage, MDB_HERE);
-      if (EnsurePage(page, proc) == 0) Damage(proc, MDB_HERE);
+      if (!EnsurePage(page, proc)) Damage(proc, MDB_HERE);
       s = PageU16OrDamage(proc, kRowTableOffset + 2 * row, MDB_HERE) & kRowPositionMask;
     }
     if (HoldsRow(entry)) {
@@ -389,7 +378,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
       delivered = true;
     }
     // Back to the data page; without it the walk cannot go on.
-    if (flags == kRowForwarded && EnsurePage(save.dataPage, proc) == 0) Damage(proc, MDB_HERE);
+    if (flags == kRowForwarded && !EnsurePage(save.dataPage, proc)) Damage(proc, MDB_HERE);
     Advance(proc);
   }
   if (delivered) ++save.recordNumber;
@@ -413,21 +402,18 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
   return out;
 }
 
-// Where an entry point lands when the host's SoBail returned after all: the
-// reading is over, and the next VwStreamRead sends the end-of-file break.
+}  // namespace
+
 int32_t EndAfterDamage(VwProcData *proc) {
   proc->save.endOfTable = 1;
   return 0;
 }
 
-}  // namespace
-
 int32_t ReadOneRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
   return ReadEntry(stream, breakWord, proc).lastBreak;
 }
 
-extern "C" int32_t VwStreamRead(HostStream *stream, VwProcData *proc) {
-  MDB_ENTRY_GUARD(proc, EndAfterDamage(proc));
+int32_t ReadRecords(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
   proc->stopWord = 0;
   if (DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);
@@ -441,9 +427,4 @@ extern "C" int32_t VwStreamRead(HostStream *stream, VwProcData *proc) {
     if (ReadEntry(stream, 0, proc).sectionBreak || proc->stopWord != 0) break;
   }
   return 0;
-}
-
-extern "C" int32_t VwStreamReadRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
-  MDB_ENTRY_GUARD(proc, EndAfterDamage(proc));
-  return ReadOneRecord(stream, breakWord, proc);
 }

@@ -4,9 +4,21 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
-// VwStreamReadRecord without its bail guard, for VwStreamRead.
+// VwStreamRead's work: entries one after the other until a break is answered
+// with non-zero, a section break was sent, or the end-of-file break went out
+// (which this sends once the last table has ended). Answers 0.
+int32_t ReadRecords(HostStream *stream, VwProcData *proc);
+
+// VwStreamReadRecord's work: one entry of the data page (and the move to the
+// next table at a table's end). Answers the last break's answer, 0 when no
+// break was sent.
 int32_t ReadOneRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc);
+
+// What the reading entry points answer when the host's SoBail returned after
+// all: the reading is over, and the next VwStreamRead sends the end-of-file
+// break. Answers 0.
+int32_t EndAfterDamage(VwProcData *proc);
 
 #endif

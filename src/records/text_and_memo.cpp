@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "interface/damage.h"
-#include "interface/output_calls.h"
+#include "base/damage.h"
+#include "base/output_calls.h"
 #include "pages/page_read.h"
 
 namespace {
@@ -126,7 +126,7 @@ void SendReferencedMemo(int16_t offset, VwProcData *proc) {
   SpanU8(page, offset + kReferenceRow, &row);
   SpanU16(page, offset + kReferencePage, &lvPage);
 
-  if (ReadPage(lvPage, proc) == 0) {
+  if (!ReadPage(lvPage, proc)) {
     SendEmptyMemo(proc);
     return;
   }
@@ -189,8 +189,8 @@ void PutEmptyMemoField(VwProcData *proc) {
 }
 
 void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *proc) {
-  // Only the column's declared size was ever read from its entry, and long
-  // memos are sent whole; the column is kept for the callers' sake.
+  // A memo is sent whole, whatever its column declares, so the column's
+  // entry is not read.
   (void)column;
   if (offset < kMemoHeaderSize || offset > kPageSize) Damage(proc, MDB_HERE);
   if (length > 0 && offset + length >= kPageSize) Damage(proc, MDB_HERE);
@@ -213,5 +213,5 @@ void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *pr
   SendReferencedMemo(offset, proc);
   // The row reader's page goes back into the buffer in every case. Should
   // that read fail, the rest of the row cannot be read: the file is reported.
-  if (ReadPage(rowPage, proc) == 0) Damage(proc, MDB_HERE);
+  if (!ReadPage(rowPage, proc)) Damage(proc, MDB_HERE);
 }

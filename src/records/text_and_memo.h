@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 void PutTextField(int16_t offset, int16_t length, VwProcData *proc);
 // offset: just behind the memo field's four header bytes; length: the field's

@@ -61,7 +61,7 @@ struct Event {
 struct Replay {
   SoRoutine routines[kRoutineNumbers] = {};
   uint16_t dbFormat = 1;
-  uint8_t section[MDB_SECTION_BLOCK_SIZE] = {};
+  VwSectionData section = {};
   uint64_t user1 = 0, user2 = 0;
   int32_t openResult = 9;
   std::vector<Event> events;
@@ -284,19 +284,18 @@ void Play(Replay *r, Until until) {
         Routine<SoBailFn>(r, SO_BAIL)(e.a, u1, u2);
         return;  // a host whose SoBail returns
       case Op::kColumns: {
-        // columnCount at 4, entries of 56 bytes from 48: type at 0, name at 16.
         r->dbFormat = static_cast<uint16_t>(e.a);
-        std::memset(r->section, 0, sizeof r->section);
-        int count = 0;
-        for (size_t i = 0; i < e.bytes.size(); ++i) {
-          uint8_t *entry = r->section + 48 + 56 * i;
-          entry[0] = static_cast<uint8_t>(e.bytes[i]);
+        r->section = VwSectionData{};
+        int16_t count = 0;
+        for (size_t i = 0; i < e.bytes.size() && i < MDB_COLUMN_ENTRIES; ++i) {
+          ColumnDesc &entry = r->section.columns[i];
+          entry.type = static_cast<uint8_t>(e.bytes[i]);
           if (e.bytes[i] != '\0') {
-            entry[16] = 'c';
+            entry.name[0] = 'c';
             ++count;
           }
         }
-        r->section[4] = static_cast<uint8_t>(count);
+        r->section.columnCount = count;
         break;
       }
     }
@@ -379,11 +378,12 @@ static void RpSetUser(uint64_t u1, uint64_t u2, VwProcData *p) {
   Of(p)->user2 = u2;
 }
 static void RpGetData(void *area, VwProcData *p) {
-  std::memset(area, 0, MDB_SAVE_BLOCK_SIZE);
-  static_cast<uint8_t *>(area)[20] = static_cast<uint8_t>(Of(p)->dbFormat);
+  VwSaveData save{};
+  save.dbFormat = Of(p)->dbFormat;
+  std::memcpy(area, &save, sizeof save);
 }
 static void RpGetSectionData(void *area, VwProcData *p) {
-  std::memcpy(area, Of(p)->section, MDB_SECTION_BLOCK_SIZE);
+  std::memcpy(area, &Of(p)->section, sizeof Of(p)->section);
 }
 static void RpSetData(const void *, VwProcData *) {}
 static int32_t RpOpen(HostStream *s, uint16_t type, void *, OpenInfoRecord *info, VwProcData *p) {

@@ -1,4 +1,4 @@
-#include "interface/build_info.h"
+#include "entry/build_info.h"
 
 // The compiler's own stamps have exactly the forms the host expects.
 static_assert(sizeof(__DATE__) == 12, "Mmm dd yyyy");

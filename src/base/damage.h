@@ -8,18 +8,16 @@
 //
 // Every exported entry point that may report damage starts with
 // MDB_ENTRY_GUARD, which marks where that jump lands and what the entry point
-// then answers. Entry points never call one another through their guards
-// (VwStreamRead uses the record reader's inner function), so one jump buffer
-// per record is enough.
+// then answers. Entry points (src/entry) never call one another: each calls
+// its subsystem's work directly, so one jump buffer per record is enough.
 //
 // Test builds (MDBFILTER_TESTING) also record where the damage was found.
-#ifndef MDBFILTER_INTERFACE_DAMAGE_H
-#define MDBFILTER_INTERFACE_DAMAGE_H
+#ifndef MDBFILTER_BASE_DAMAGE_H
+#define MDBFILTER_BASE_DAMAGE_H
 
 #include <csetjmp>
 
-#include "interface/proc_data.h"
-#include "pages/byte_reader.h"
+#include "base/proc_data.h"
 
 #define MDB_HERE (DamageSite{__FILE__, __LINE__})
 
@@ -32,22 +30,4 @@
     }                                    \
   } while (0)
 
-// The page buffer as a span.
-inline ByteSpan PageSpan(const VwProcData *proc) {
-  return ByteSpan{proc->page, kPageSize};
-}
-
-// Reads from the page buffer where a byte outside the page means damage.
-inline uint8_t PageU8OrDamage(VwProcData *proc, int32_t pos, DamageSite site) {
-  uint8_t v = 0;
-  if (!SpanU8(PageSpan(proc), pos, &v)) Damage(proc, site);
-  return v;
-}
-
-inline uint16_t PageU16OrDamage(VwProcData *proc, int32_t pos, DamageSite site) {
-  uint16_t v = 0;
-  if (!SpanU16(PageSpan(proc), pos, &v)) Damage(proc, site);
-  return v;
-}
-
-#endif  // MDBFILTER_INTERFACE_DAMAGE_H
+#endif  // MDBFILTER_BASE_DAMAGE_H

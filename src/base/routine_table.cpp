@@ -1,5 +1,5 @@
 // Registration of the host's output routines by number.
-#include "interface/routine_table.h"
+#include "base/routine_table.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void ResetRoutines(VwProcData *proc) {
   for (SoRoutine &r : proc->routines.second) r = &SODummy;
 }
 
-extern "C" void VwSetSoRtn(int16_t number, SoRoutine routine, VwProcData *proc) {
+void SetRoutine(int16_t number, SoRoutine routine, VwProcData *proc) {
   SoRoutine *slot = SlotAddress(SlotForNumber(number), proc);
   if (slot == nullptr) return;
   if (routine == nullptr) routine = &SODummy;

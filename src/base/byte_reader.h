@@ -4,8 +4,8 @@
 // Positions are 32-bit so that a sum of 16-bit positions and lengths is tested
 // as it stands, before anything is read; a position outside the span is never
 // dereferenced.
-#ifndef MDBFILTER_PAGES_BYTE_READER_H
-#define MDBFILTER_PAGES_BYTE_READER_H
+#ifndef MDBFILTER_BASE_BYTE_READER_H
+#define MDBFILTER_BASE_BYTE_READER_H
 
 #include <cstdint>
 
@@ -40,6 +40,12 @@ inline bool SpanU32(ByteSpan s, int32_t pos, uint32_t *out) {
   return true;
 }
 
+// True when the byte at pos lies in the span and equals expected.
+inline bool SpanByteIs(ByteSpan s, int32_t pos, uint8_t expected) {
+  uint8_t v = 0;
+  return SpanU8(s, pos, &v) && v == expected;
+}
+
 // Compares count bytes at pos with text; false when they do not all lie in
 // the span.
 inline bool SpanEquals(ByteSpan s, int32_t pos, const char *text, int32_t count) {
@@ -50,4 +56,4 @@ inline bool SpanEquals(ByteSpan s, int32_t pos, const char *text, int32_t count)
   return true;
 }
 
-#endif  // MDBFILTER_PAGES_BYTE_READER_H
+#endif  // MDBFILTER_BASE_BYTE_READER_H

@@ -1,6 +1,7 @@
 // The entry points that do not read the file: the table of entry points, the
 // information codes, the instance record's life and its two blocks, the local
-// object, the user words, and the do-nothing function.
+// object, the output routines and the user words, and the do-nothing
+// function. Those that read the file are in stream_entries.cpp.
 //
 // The host's order of calls, and why:
 //   1. VwGetRtns, VwGetInfo      need no record and touch no state
@@ -20,9 +21,9 @@
 // but its own block; the filter keeps no state outside the record.
 #include <cstring>
 
-#include "interface/build_info.h"
-#include "interface/proc_data.h"
-#include "interface/routine_table.h"
+#include "base/proc_data.h"
+#include "base/routine_table.h"
+#include "entry/build_info.h"
 #include "mdbfilter/hostutil.h"
 #include "platform/process_heap.h"
 #ifdef MDBFILTER_GUARD_ZONES
@@ -213,6 +214,10 @@ void VwLocalDown(VwLocalData *local, uint64_t *hostValue) {
   if (local->buffer != nullptr) HeapFree(heap, 0, local->buffer);
   HeapFree(heap, 0, local->self);
   *hostValue = value;
+}
+
+void VwSetSoRtn(int16_t number, SoRoutine routine, VwProcData *proc) {
+  SetRoutine(number, routine, proc);
 }
 
 void VwSetUser(uint64_t user1, uint64_t user2, VwProcData *proc) {

@@ -3,11 +3,11 @@
 // Every call passes the record's user words last. A slot that holds SODummy
 // is not called at all: the do-nothing routine then stands for any
 // signature, and SoBreak's answer counts as 0 (go on reading).
-#ifndef MDBFILTER_INTERFACE_OUTPUT_CALLS_H
-#define MDBFILTER_INTERFACE_OUTPUT_CALLS_H
+#ifndef MDBFILTER_BASE_OUTPUT_CALLS_H
+#define MDBFILTER_BASE_OUTPUT_CALLS_H
 
-#include "interface/proc_data.h"
-#include "interface/routine_table.h"
+#include "base/proc_data.h"
+#include "base/routine_table.h"
 
 // The registered routine as its own signature, or null for SODummy.
 template <typename Fn, int kNumber>
@@ -97,4 +97,4 @@ inline void CallSoTextBegin(VwProcData *proc) {
 // Cold: damage only.
 void CallSoBail(int32_t code, VwProcData *proc);
 
-#endif  // MDBFILTER_INTERFACE_OUTPUT_CALLS_H
+#endif  // MDBFILTER_BASE_OUTPUT_CALLS_H

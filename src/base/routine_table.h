@@ -1,8 +1,8 @@
 // The output routine table: where each routine number lives.
-#ifndef MDBFILTER_INTERFACE_ROUTINE_TABLE_H
-#define MDBFILTER_INTERFACE_ROUTINE_TABLE_H
+#ifndef MDBFILTER_BASE_ROUTINE_TABLE_H
+#define MDBFILTER_BASE_ROUTINE_TABLE_H
 
-#include "interface/proc_data.h"
+#include "base/proc_data.h"
 
 // The slot of a routine number: a run (main or second) and an index in it.
 // Number 121 also writes the main slot of number 4.
@@ -63,4 +63,8 @@ SoRoutine RoutineFor(const VwProcData *proc) {
 // Puts SODummy into every slot of both runs.
 void ResetRoutines(VwProcData *proc);
 
-#endif  // MDBFILTER_INTERFACE_ROUTINE_TABLE_H
+// Registers routine under number (VwSetSoRtn): a null routine stands for
+// SODummy, a number without a slot is ignored.
+void SetRoutine(int16_t number, SoRoutine routine, VwProcData *proc);
+
+#endif  // MDBFILTER_BASE_ROUTINE_TABLE_H

@@ -1,11 +1,10 @@
-#include "interface/damage.h"
+#include "base/damage.h"
 
-#include "interface/output_calls.h"
+#include "base/output_calls.h"
 
 void Damage(VwProcData *proc, DamageSite site) {
 #ifdef MDBFILTER_TESTING
   proc->lastDamage = site;
-  ++proc->damageCount;
 #else
   (void)site;
 #endif
