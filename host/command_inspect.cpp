@@ -16,9 +16,11 @@ class TableList : public TableConsumer {
   bool BeginTable(const TableInfo &) override { return false; }
   void EndTable(const TableInfo &table) override {
     names.push_back(table.outputName);
+    cutNames.push_back(table.cutName);
     rows.push_back(table.rows);
   }
   std::vector<std::string> names;
+  std::vector<std::string> cutNames;  // as the filter announced them
   std::vector<uint64_t> rows;
 };
 
@@ -53,7 +55,8 @@ void WriteStdout(const std::string &text) {
 
 ExitCode RunTables(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"counts", 0, false}}), "tables", &parsed)) {
+  if (ParseCommand(args, WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}}),
+                   "tables", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "tables");
@@ -63,7 +66,7 @@ ExitCode RunTables(const Args &args) {
   ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
-    text += Printable(list.names[i]);
+    text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
     if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
     text += "\n";
   }

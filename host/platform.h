@@ -109,6 +109,8 @@ void CloseCodePage(CodePageConverter *converter);
 // not define becomes one U+FFFD per byte where it starts, and the conversion
 // goes on with the next byte.
 void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_view bytes);
+// The lower-case form of a Unicode code point (itself when it has none).
+uint32_t LowerCase(uint32_t codePoint);
 // Examples of code page names the system knows, for an error line.
 const char *CodePageNameHint();
 

@@ -2,12 +2,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <vector>
 
 #include "platform.h"
@@ -277,6 +280,18 @@ void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_v
     break;
   }
   out.resize(start + written);
+}
+
+uint32_t LowerCase(uint32_t codePoint) {
+  // The C library's case mapping of a UTF-8 locale; ASCII alone without one.
+  static const locale_t kUtf8 = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return l != static_cast<locale_t>(0) ? l : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", l);
+  }();
+  if (kUtf8 == static_cast<locale_t>(0)) {
+    return codePoint >= 'A' && codePoint <= 'Z' ? codePoint - 'A' + 'a' : codePoint;
+  }
+  return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(codePoint), kUtf8));
 }
 
 const char *CodePageNameHint() {

@@ -295,6 +295,13 @@ void ConvertToUtf8(CodePageConverter *c, std::string &out, std::string_view byte
   }
 }
 
+uint32_t LowerCase(uint32_t codePoint) {
+  if (codePoint > 0xFFFF) return codePoint;
+  wchar_t one[2] = {static_cast<wchar_t>(codePoint), 0};
+  CharLowerBuffW(one, 1);
+  return one[0];
+}
+
 const char *CodePageNameHint() {
   return "such as windows-1252, windows-1253, CP932";
 }

@@ -54,6 +54,8 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   EndTable();
   table_.index = tablesSeen_;
   table_.name.clear();
+  table_.cutName.clear();
+  announced_.clear();
   table_.outputName.clear();
   table_.columns.clear();
   table_.rows = 0;
@@ -61,9 +63,9 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
 }
 
 void TableReader::SectionName(const char *name) {
-  table_.name = name != nullptr
-                    ? decoder_.Decode(std::string_view(name, strnlen(name, kTableNameField)))
-                    : std::string();
+  announced_ = name != nullptr ? std::string(name, strnlen(name, kTableNameField)) : std::string();
+  table_.cutName = decoder_.Decode(announced_);
+  table_.name = table_.cutName;
 }
 
 void TableReader::FieldInfo(const FieldInfoRecord &info) {
@@ -80,6 +82,10 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
 
 void TableReader::SectionStarted(const SectionColumns &columns) {
   if (!inSection_) return;
+  if (catalogPages_) {
+    std::string whole = WholeTableName(catalogPages_, columns.block.catalogRowPos, announced_);
+    if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
+  }
   TakeAccessTypes(columns);
   BeginTable();
 }

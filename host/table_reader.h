@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog_name.h"
 #include "code_page.h"
 #include "filter_session.h"
 #include "names.h"
@@ -31,7 +32,8 @@ struct ColumnInfo {
 
 struct TableInfo {
   int index = 0;           // 0 for the file's first table
-  std::string name;        // as the filter gives it (at most 16 bytes), UTF-8
+  std::string name;        // the whole name (see WholeTableName), UTF-8
+  std::string cutName;     // as the filter announced it (at most 16 bytes), UTF-8
   std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
@@ -51,6 +53,9 @@ class TableConsumer {
 class TableReader : public FilterEvents {
  public:
   TableReader(TableConsumer &consumer, TextDecoder &decoder);
+  // Where whole table names are read; without it tables keep the names the
+  // filter announces.
+  void set_catalogPages(PageSource source) { catalogPages_ = std::move(source); }
 
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
@@ -86,6 +91,8 @@ class TableReader : public FilterEvents {
 
   TableConsumer &consumer_;
   TextDecoder &decoder_;
+  PageSource catalogPages_;
+  std::string announced_;  // the name's bytes as the filter announced them
   UniqueNames tableNames_;
   TableInfo table_;
   int tablesSeen_ = 0;
