@@ -26,6 +26,11 @@ std::vector<OptionDef> WithReadingOptions(std::initializer_list<OptionDef> own);
 bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
                   const std::string &command, ParsedArgs *parsed);
 std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed);
+// --keep-going, for the commands that take it.
+extern const OptionDef kKeepGoingOption;
+// The end of a command that read with --keep-going: the line about what went
+// wrong, and its exit code (kOk when nothing did).
+ExitCode Outcome(const ReadSummary &summary);
 ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
 // The one FILE of a command, or a usage error.
 std::string OneFile(const ParsedArgs &parsed, const std::string &command);

@@ -190,13 +190,23 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     SqliteWriter writer(pending.temporary(), job.output);
     CountingSqlite consumer(writer, job.input);
     job.running.store(true);
-    ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
+    ReadSummary summary =
+        ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
     job.running.store(false);
     writer.Commit();
     pending.Commit(settings.force || inPlace);
     if (!settings.quiet) {
+      std::string partial;
+      for (const std::string &t : summary.partialTables) {
+        partial += (partial.empty() ? "; partial: " : ", ") + t;
+      }
       progress.Say("converted " + job.input + " -> " + job.output + " (" +
-                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") + ")");
+                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") +
+                   partial + ")");
+    }
+    if (summary.problem != ExitCode::kOk) {
+      job.result = summary.problem;
+      progress.Say("mdbfilter: " + summary.problemLine);
     }
 #endif
   } catch (const HostError &e) {
@@ -220,6 +230,7 @@ ExitCode RunConvert(const Args &args) {
       {"force", 0, false},
       {"jobs", 'j', true},
       {"quiet", 'q', false},
+      kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
 #ifndef MDBFILTER_HOST_SQLITE

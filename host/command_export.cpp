@@ -166,6 +166,7 @@ ExitCode RunExport(const Args &args) {
       {"delimiter", 'd', true},
       {"null", 0, true},
       {"dialect", 0, true},
+      kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
   if (parsed.positional.empty()) {
@@ -204,9 +205,9 @@ ExitCode RunExport(const Args &args) {
     std::filesystem::create_directories(directory, ec);
     if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
     Exporter exporter(*writer, selection, nullptr, directory);
-    ReadDatabase(*library, file, options, exporter);
+    ReadSummary summary = ReadDatabase(*library, file, options, exporter);
     selection.RequireAllFound(file);
-    return ExitCode::kOk;
+    return Outcome(summary);
   }
 
   std::string path = parsed.Get("output", "-");
@@ -222,7 +223,7 @@ ExitCode RunExport(const Args &args) {
   }
   Exporter exporter(*writer, selection, out, std::string());
   writer->BeginFile(*out);
-  ReadDatabase(*library, file, options, exporter);
+  ReadSummary summary = ReadDatabase(*library, file, options, exporter);
   selection.RequireAllFound(file);
   writer->EndFile(*out);
   if (outputFile) {
@@ -230,7 +231,7 @@ ExitCode RunExport(const Args &args) {
   } else {
     out->Flush();
   }
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 }  // namespace mdbhost

@@ -55,15 +55,17 @@ void WriteStdout(const std::string &text) {
 
 ExitCode RunTables(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}}),
-                   "tables", &parsed)) {
+  if (ParseCommand(
+          args,
+          WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}, kKeepGoingOption}),
+          "tables", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "tables");
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   TableList list;
-  ReadDatabase(*library, file, options, list);
+  ReadSummary summary = ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
     text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
@@ -71,12 +73,13 @@ ExitCode RunTables(const Args &args) {
     text += "\n";
   }
   WriteStdout(text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}}), "schema", &parsed)) {
+  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kKeepGoingOption}), "schema",
+                   &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "schema");
@@ -84,9 +87,9 @@ ExitCode RunSchema(const Args &args) {
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   SchemaList schema(dialect, file);
-  ReadDatabase(*library, file, options, schema);
+  ReadSummary summary = ReadDatabase(*library, file, options, schema);
   WriteStdout(schema.text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 ExitCode RunInfo(const Args &args) {

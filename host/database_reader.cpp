@@ -1,10 +1,14 @@
 #include "database_reader.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "code_page.h"
 #include "file_stream.h"
 #include "filter_session.h"
 #include "host_error.h"
 #include "identify.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -54,11 +58,11 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
     return stream.ReadAt(static_cast<uint64_t>(page) * MDB_PAGE_SIZE, bytes, MDB_PAGE_SIZE) ==
            MDB_PAGE_SIZE;
   });
-  FilterSession session(library, reader);
+  auto session = std::make_unique<FilterSession>(library, reader);
   stream.ReportTo(progress);
   stream.ClaimLargestLength();
 
-  int32_t opened = session.Open(stream, options.charSet);
+  int32_t opened = session->Open(stream, options.charSet);
   if (!stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, path + ": read error: " + stream.readError());
   }
@@ -76,30 +80,74 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                         ": not a database of the 2048-byte-page layout, or damaged at its "
                         "start (the reader refused it)");
   }
-  FilterSession::Outcome outcome = session.Run();
-  if (!stream.readError().empty()) {
-    throw HostError(ExitCode::kCannotRead, path + ": read error" + WhereReadingStopped(reader) +
-                                               ": " + stream.readError());
+  ReadSummary summary;
+  SavedPosition saved = session->savedPosition();
+  FilterSession::Outcome outcome = session->Run();
+  std::string damage;  // the first line about damage
+  std::vector<std::string> resumedFrom;
+  while (outcome != FilterSession::Outcome::kFinished) {
+    if (!stream.readError().empty()) {
+      throw HostError(ExitCode::kCannotRead, path + ": read error" + WhereReadingStopped(reader) +
+                                                 ": " + stream.readError());
+    }
+    std::string line =
+        path + ": damaged file: " +
+        (outcome == FilterSession::Outcome::kBailed ? "the reader gave up"
+                                                    : "the reader did not come to its end") +
+        WhereReadingStopped(reader);
+    if (!options.keepGoing) {
+      std::string missing = stream.Missing();
+      if (!missing.empty()) {
+        throw HostError(ExitCode::kIncomplete,
+                        path + ": incomplete" + WhereReadingStopped(reader) + ": " + missing);
+      }
+      throw HostError(ExitCode::kDamaged, line);
+    }
+    // Salvage: what was read of the table is kept, and the reading goes on
+    // with the next table on the file opened again.
+    if (damage.empty()) damage = line;
+    const TableInfo *table = reader.current();
+    if (table != nullptr) {
+      summary.partialTables.push_back(table->outputName.empty() ? table->name : table->outputName);
+      Warn(Printable(line) + "; " + std::to_string(table->rows) +
+           " records kept as a partial table");
+    }
+    reader.AbandonTable();
+    FilterSession::Position at;
+    if (!session->PositionBeforeSection(&at)) break;
+    // A position tried before would lead round in a circle.
+    std::string key(reinterpret_cast<const char *>(&at), sizeof at);
+    if (std::find(resumedFrom.begin(), resumedFrom.end(), key) != resumedFrom.end()) break;
+    resumedFrom.push_back(key);
+    session = std::make_unique<FilterSession>(library, reader);
+    if (session->Open(stream, options.charSet) != MDB_OPEN_OK) break;
+    outcome = session->ResumeAfter(at);
   }
+  // What the salvage did not come back from is damage too.
   std::string missing = stream.Missing();
   if (missing.empty() && outcome == FilterSession::Outcome::kFinished) {
     missing = counting.lostRecords;
   }
   if (!missing.empty()) {
-    throw HostError(ExitCode::kIncomplete,
-                    path + ": incomplete" + WhereReadingStopped(reader) + ": " + missing);
+    summary.problem = ExitCode::kIncomplete;
+    summary.problemLine = path + ": incomplete: " + missing;
+  } else if (!damage.empty()) {
+    summary.problem = ExitCode::kDamaged;
+    summary.problemLine = damage;
+    if (!summary.partialTables.empty()) {
+      std::string names;
+      for (const std::string &t : summary.partialTables) {
+        names += (names.empty() ? "\"" : ", \"") + t + "\"";
+      }
+      size_t n = summary.partialTables.size();
+      summary.problemLine = path + ": damaged file: " + std::to_string(n) +
+                            (n == 1 ? " table" : " tables") + " read in part (" + names +
+                            "), every other table whole";
+    }
   }
-  if (outcome == FilterSession::Outcome::kBailed) {
-    throw HostError(ExitCode::kDamaged,
-                    path + ": damaged file: the reader gave up" + WhereReadingStopped(reader));
+  if (summary.problem != ExitCode::kOk && !options.keepGoing) {
+    throw HostError(summary.problem, summary.problemLine);
   }
-  if (outcome == FilterSession::Outcome::kReadLimit) {
-    throw HostError(
-        ExitCode::kDamaged,
-        path + ": damaged file: the reader did not come to its end" + WhereReadingStopped(reader));
-  }
-  ReadSummary summary;
-  SavedPosition saved = session.savedPosition();
   summary.dbFormat = saved.dbFormat;
   summary.fileSize = stream.size();
   summary.tables = reader.tablesSeen();

@@ -59,6 +59,7 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   table_.outputName.clear();
   table_.columns.clear();
   table_.rows = 0;
+  table_.partial = false;
   inSection_ = true;
 }
 
@@ -134,6 +135,21 @@ void TableReader::BeginTable() {
   textValue_ = nullptr;
   text_.clear();
   wantValues_ = consumer_.BeginTable(table_);
+}
+
+void TableReader::AbandonTable() {
+  inText_ = false;
+  textValue_ = nullptr;
+  valueIndex_ = 0;
+  text_.clear();
+  for (Value &v : values_) v.type = Value::Type::kNull;
+  if (inSection_ && !inTable_) {
+    // Given up while its fields were described: a table without records.
+    inSection_ = false;
+    return;
+  }
+  table_.partial = true;
+  EndTable();
 }
 
 void TableReader::EndTable() {

@@ -37,7 +37,8 @@ struct TableInfo {
   std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
-  uint64_t rows = 0;  // records so far; all of them at EndTable
+  uint64_t rows = 0;     // records so far; all of them at EndTable
+  bool partial = false;  // the reader gave up inside the table (a salvage)
 };
 
 class TableConsumer {
@@ -60,6 +61,9 @@ class TableReader : public FilterEvents {
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
   int tablesSeen() const { return tablesSeen_; }
+  // The filter gave up inside the current table: its complete records are
+  // kept, a record cut short is dropped, and the table ends as partial.
+  void AbandonTable();
 
   void SectionType(int32_t, int32_t, int32_t) override;
   void CharSet(uint32_t charSet) override { table_.charSet = charSet; }
