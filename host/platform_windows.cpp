@@ -75,16 +75,26 @@ void SetBinaryStandardOutput() {
   _setmode(_fileno(stdin), _O_BINARY);  // a database may come on standard input
 }
 
+namespace {
+
+FileFacts FactsOf(const struct _stat64 &st) {
+  FileFacts f;
+  f.kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileFacts::Kind::kRegular
+           : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileFacts::Kind::kDirectory
+                                                : FileFacts::Kind::kOther;
+  f.mode = static_cast<unsigned>(st.st_mode & 0777);
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.modifiedNs = static_cast<int64_t>(st.st_mtime) * 1000000000;
+  return f;
+}
+
+}  // namespace
+
 bool FactsOfPath(const std::string &path, bool, FileFacts *facts) {
   struct _stat64 st;
   *facts = FileFacts();
   if (_stat64(path.c_str(), &st) != 0) return errno == ENOENT;
-  facts->kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileFacts::Kind::kRegular
-                : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileFacts::Kind::kDirectory
-                                                     : FileFacts::Kind::kOther;
-  facts->mode = static_cast<unsigned>(st.st_mode & 0777);
-  facts->size = static_cast<uint64_t>(st.st_size);
-  facts->modifiedNs = static_cast<int64_t>(st.st_mtime) * 1000000000;
+  *facts = FactsOf(st);
   return true;
 }
 
@@ -92,12 +102,7 @@ bool FactsOfFile(int fd, FileFacts *facts) {
   struct _stat64 st;
   *facts = FileFacts();
   if (_fstat64(fd, &st) != 0) return false;
-  facts->kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileFacts::Kind::kRegular
-                : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileFacts::Kind::kDirectory
-                                                     : FileFacts::Kind::kOther;
-  facts->mode = static_cast<unsigned>(st.st_mode & 0777);
-  facts->size = static_cast<uint64_t>(st.st_size);
-  facts->modifiedNs = static_cast<int64_t>(st.st_mtime) * 1000000000;
+  *facts = FactsOf(st);
   return true;
 }
 

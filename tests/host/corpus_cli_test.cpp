@@ -181,8 +181,8 @@ TEST_F(CorpusCli, ConvertGivesTheManifestsTablesAndRowsInUtf8) {
       EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table), std::to_string(t.rows) + "\n");
       std::string columns;
       for (const corpus::Column &c : t.columns) columns += c.name + "\n";
-      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" + corpus::WholeName(t, f.codepage) +
-                               "') ORDER BY cid"),
+      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" +
+                               corpus::WholeName(t, f.codepage) + "') ORDER BY cid"),
                 columns);
       for (const corpus::Column &c : t.columns) {
         if (c.type != "Text" && c.type != "Memo") continue;
