@@ -27,6 +27,9 @@ class UniqueNames {
 };
 
 std::string FoldCase(std::string_view name);
+// UTF-8 text with every letter in lower case, not only ASCII (Ä as ä, Σ as
+// σ): how a name typed on the command line is matched.
+std::string FoldLetters(std::string_view utf8);
 
 // A table name as a file name: path separators, characters that file systems
 // refuse and control characters become '_', as do a leading dot and trailing
