@@ -1,9 +1,8 @@
-// Output names: two tables may have one name (or names that differ only in
-// case) and column names may repeat or be empty, so every name written (SQL
-// tables and columns, JSON members, files per table) is made unique within
-// its scope: Name, Name_2, Name_3, ... Names are compared without regard to
-// case, in every script: SQL compares ASCII letters so, and common file
-// systems compare all letters so.
+// Output names: table names reach the host cut to 16 bytes and column names
+// may repeat or be empty, so every name written (SQL tables and columns, JSON
+// members, files per table) is made unique within its scope: Name, Name_2,
+// Name_3, ... Names are compared without regard to ASCII case, as SQL and
+// common file systems compare them.
 #ifndef MDBFILTER_HOST_NAMES_H
 #define MDBFILTER_HOST_NAMES_H
 
@@ -27,8 +26,10 @@ class UniqueNames {
   std::unordered_set<std::string> used_;  // folded to lower case
 };
 
-// A UTF-8 name with its letters folded to one case, for comparisons.
 std::string FoldCase(std::string_view name);
+// UTF-8 text with every letter in lower case, not only ASCII (Ä as ä, Σ as
+// σ): how a name typed on the command line is matched.
+std::string FoldLetters(std::string_view utf8);
 
 // A table name as a file name: path separators, characters that file systems
 // refuse and control characters become '_', as do a leading dot and trailing

@@ -44,9 +44,8 @@ T Load(const void *p) {
 
 }  // namespace
 
-TableReader::TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary,
-                         TableNames *names)
-    : consumer_(consumer), decoder_(decoder), binary_(binary), names_(names) {
+TableReader::TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary)
+    : consumer_(consumer), decoder_(decoder), binary_(binary) {
   raw_.reserve(4096);
   text_.reserve(16384);
 }
@@ -55,26 +54,19 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   EndTable();
   table_.index = tablesSeen_;
   table_.name.clear();
-  table_.announcedName.clear();
-  table_.outputName.clear();
+  table_.cutName.clear();
   announced_.clear();
-  wholeNameTaken_ = false;
+  table_.outputName.clear();
   table_.columns.clear();
   table_.rows = 0;
+  table_.partial = false;
   inSection_ = true;
 }
 
 void TableReader::SectionName(const char *name) {
   announced_ = name != nullptr ? std::string(name, strnlen(name, kTableNameField)) : std::string();
-  table_.announcedName = decoder_.Decode(announced_);
-  table_.name = table_.announcedName;
-}
-
-void TableReader::TakeWholeName(const VwSectionData &block) {
-  if (names_ == nullptr || !inSection_ || wholeNameTaken_) return;
-  wholeNameTaken_ = true;
-  std::string whole = names_->Whole(block.catalogRowPos, announced_);
-  if (whole != announced_) table_.name = decoder_.Decode(whole);
+  table_.cutName = decoder_.Decode(announced_);
+  table_.name = table_.cutName;
 }
 
 void TableReader::FieldInfo(const FieldInfoRecord &info) {
@@ -91,7 +83,10 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
 
 void TableReader::SectionStarted(const SectionColumns &columns) {
   if (!inSection_) return;
-  TakeWholeName(columns.block);
+  if (catalogPages_) {
+    std::string whole = WholeTableName(catalogPages_, columns.block.catalogRowPos, announced_);
+    if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
+  }
   TakeAccessTypes(columns);
   BeginTable();
 }
@@ -140,6 +135,21 @@ void TableReader::BeginTable() {
   textValue_ = nullptr;
   text_.clear();
   wantValues_ = consumer_.BeginTable(table_);
+}
+
+void TableReader::AbandonTable() {
+  inText_ = false;
+  textValue_ = nullptr;
+  valueIndex_ = 0;
+  text_.clear();
+  for (Value &v : values_) v.type = Value::Type::kNull;
+  if (inSection_ && !inTable_) {
+    // Given up while its fields were described: a table without records.
+    inSection_ = false;
+    return;
+  }
+  table_.partial = true;
+  EndTable();
 }
 
 void TableReader::EndTable() {

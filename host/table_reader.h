@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog_name.h"
 #include "code_page.h"
 #include "filter_session.h"
 #include "names.h"
 #include "span.h"
-#include "table_names.h"
 #include "values.h"
 
 namespace mdbhost {
@@ -31,13 +31,14 @@ struct ColumnInfo {
 };
 
 struct TableInfo {
-  int index = 0;              // 0 for the file's first table
-  std::string name;           // whole, from the catalog row when it can be had; UTF-8
-  std::string announcedName;  // as the filter announced it (at most 16 bytes), UTF-8
-  std::string outputName;     // unique within the file
+  int index = 0;           // 0 for the file's first table
+  std::string name;        // the whole name (see WholeTableName), UTF-8
+  std::string cutName;     // as the filter announced it (at most 16 bytes), UTF-8
+  std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
-  uint64_t rows = 0;  // records so far; all of them at EndTable
+  uint64_t rows = 0;     // records so far; all of them at EndTable
+  bool partial = false;  // the reader gave up inside the table (a salvage)
 };
 
 class TableConsumer {
@@ -53,18 +54,17 @@ class TableConsumer {
 class TableReader : public FilterEvents {
  public:
   // binary: the form of OLE values that the reader sends as binary values.
-  // With `names`, each table's whole name is taken from its catalog row when
-  // its section has begun; without, tables keep the announced names.
-  TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary = BinaryForm::kOmit,
-              TableNames *names = nullptr);
+  TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary = BinaryForm::kOmit);
+  // Where whole table names are read; without it tables keep the names the
+  // filter announces.
+  void set_catalogPages(PageSource source) { catalogPages_ = std::move(source); }
 
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
   int tablesSeen() const { return tablesSeen_; }
-  // Takes the whole name of the table whose section is being started from
-  // its catalog row (once per section); a section that failed before its
-  // fields were complete gets it from here.
-  void TakeWholeName(const VwSectionData &block);
+  // The filter gave up inside the current table: its complete records are
+  // kept, a record cut short is dropped, and the table ends as partial.
+  void AbandonTable();
 
   void SectionType(int32_t, int32_t, int32_t) override;
   void CharSet(uint32_t charSet) override { table_.charSet = charSet; }
@@ -97,9 +97,8 @@ class TableReader : public FilterEvents {
   TableConsumer &consumer_;
   TextDecoder &decoder_;
   BinaryForm binary_;
-  TableNames *names_;
-  std::string announced_;  // the announced name's bytes
-  bool wholeNameTaken_ = false;
+  PageSource catalogPages_;
+  std::string announced_;  // the name's bytes as the filter announced them
   UniqueNames tableNames_;
   TableInfo table_;
   int tablesSeen_ = 0;

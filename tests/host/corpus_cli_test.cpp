@@ -1,10 +1,9 @@
 // The shared corpus of real databases through the built `mdbfilter`, as a
-// user runs it: every user table of the manifest listed in catalog order by
-// its whole name (and cut to 16 bytes when asked) with its row count, its
-// columns named and typed, converted into SQLite with the same tables, rows
-// and UTF-8 names, exported as CSV that parses back to the same rows and
-// columns; and the files of later layouts, or files that are no database,
-// refused with one line that says why.
+// user runs it: every user table of the manifest listed in catalog order with
+// its row count, its columns named and typed, converted into SQLite with the
+// same tables, rows and UTF-8 names, exported as CSV that parses back to the
+// same rows and columns; and the files of later layouts, or files that are
+// no database, refused with one line that says why.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -142,15 +141,9 @@ TEST_F(CorpusCli, TablesAndSchemaAreTheManifests) {
     EXPECT_EQ(tables.err, "");
     std::vector<std::string> listed;
     for (const corpus::Table &t : f.tables) {
-      listed.push_back(t.name + "\t" + std::to_string(t.rows));
+      listed.push_back(corpus::WholeName(t, f.codepage) + "\t" + std::to_string(t.rows));
     }
     EXPECT_EQ(Lines(tables.out), listed);
-    // The names as the reader gives them: their first 16 bytes.
-    Result cut = RunCli({"tables", Path(f), "--cut-names", "--codepage", f.codepage});
-    ASSERT_EQ(cut.code, 0) << cut.err;
-    std::vector<std::string> cutNames;
-    for (const corpus::Table &t : f.tables) cutNames.push_back(corpus::CutName(t, f.codepage));
-    EXPECT_EQ(Lines(cut.out), cutNames);
 
     Result schema = RunCli({"schema", Path(f), "--dialect", "mysql", "--codepage", f.codepage});
     ASSERT_EQ(schema.code, 0) << schema.err;
@@ -159,7 +152,7 @@ TEST_F(CorpusCli, TablesAndSchemaAreTheManifests) {
     for (size_t i = 0; i < seen.size(); ++i) {
       const corpus::Table &want = f.tables[i];
       SCOPED_TRACE(want.name);
-      EXPECT_EQ(seen[i].name, want.name);
+      EXPECT_EQ(seen[i].name, corpus::WholeName(want, f.codepage));
       ASSERT_EQ(seen[i].columns.size(), want.columns.size());
       for (size_t c = 0; c < want.columns.size(); ++c) {
         EXPECT_EQ(seen[i].columns[c].first, want.columns[c].name);
@@ -179,16 +172,17 @@ TEST_F(CorpusCli, ConvertGivesTheManifestsTablesAndRowsInUtf8) {
     Result conv = RunCli({"convert", Path(f), "-o", out, "--codepage", f.codepage});
     ASSERT_EQ(conv.code, 0) << conv.err;
     std::string names;
-    for (const corpus::Table &t : f.tables) names += t.name + "\n";
+    for (const corpus::Table &t : f.tables) names += corpus::WholeName(t, f.codepage) + "\n";
     EXPECT_EQ(Query(out, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
               names);
     for (const corpus::Table &t : f.tables) {
-      const std::string table = SqlName(t.name);
+      const std::string table = SqlName(corpus::WholeName(t, f.codepage));
       SCOPED_TRACE(t.name);
       EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table), std::to_string(t.rows) + "\n");
       std::string columns;
       for (const corpus::Column &c : t.columns) columns += c.name + "\n";
-      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" + t.name + "') ORDER BY cid"),
+      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" +
+                               corpus::WholeName(t, f.codepage) + "') ORDER BY cid"),
                 columns);
       for (const corpus::Column &c : t.columns) {
         if (c.type != "Text" && c.type != "Memo") continue;
@@ -218,7 +212,7 @@ TEST_F(CorpusCli, ConvertKeepsOleValuesAndMissingTextIsNull) {
   EXPECT_EQ(Query(out, "SELECT typeof(Val9), length(Val9) FROM USysAddIns WHERE Val9 IS NOT NULL"),
             "blob|3342\n");
   for (const corpus::Table &t : add->tables) {
-    const std::string table = SqlName(t.name);
+    const std::string table = SqlName(corpus::WholeName(t, add->codepage));
     for (const corpus::Column &c : t.columns) {
       if (c.type != "Text" && c.type != "Memo") continue;
       EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table + " WHERE " + SqlName(c.name) + " = ''"),
@@ -238,7 +232,7 @@ TEST_F(CorpusCli, CsvOfEveryTableParsesBackToItsRowsAndColumns) {
     ASSERT_EQ(csv.code, 0) << csv.err;
     for (const corpus::Table &t : f.tables) {
       SCOPED_TRACE(t.name);
-      auto records = ParseCsv(ReadFile(dir + "/" + t.name + ".csv"));
+      auto records = ParseCsv(ReadFile(dir + "/" + corpus::WholeName(t, f.codepage) + ".csv"));
       ASSERT_EQ(records.size(), static_cast<size_t>(t.rows) + 1);
       std::vector<std::string> header;
       for (const corpus::Column &c : t.columns) header.push_back(c.name);
