@@ -30,9 +30,22 @@ int CreateNew(const std::string &path, unsigned mode);
 int OpenForWriting(const std::string &path);
 // Writes some of the bytes; answers how many, or -1.
 int64_t WriteSome(int fd, const void *bytes, size_t count);
-// Reads at a file position until count bytes or the end of the file (EINTR
-// retried); answers the count read, or -1.
-int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count);
+// Reads some bytes at a file position (EINTR retried): the count read, 0 at
+// the end of the file, or -1.
+int64_t ReadSomeAt(int fd, uint64_t position, void *dest, uint32_t count);
+// Reads at a file position until count bytes or the end of the file; answers
+// the count read, or -1.
+inline int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  uint8_t *out = static_cast<uint8_t *>(dest);
+  uint32_t done = 0;
+  while (done < count) {
+    int64_t n = ReadSomeAt(fd, position + done, out + done, count - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
 // Reads on from the descriptor's position (EINTR retried): the count read,
 // 0 at the end, or -1.
 int64_t ReadSome(int fd, void *dest, uint32_t count);

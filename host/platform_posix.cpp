@@ -33,19 +33,11 @@ int64_t WriteSome(int fd, const void *bytes, size_t count) {
   return write(fd, bytes, count);
 }
 
-int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
-  uint8_t *out = static_cast<uint8_t *>(dest);
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, out + done, count - done, static_cast<off_t>(position + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
+int64_t ReadSomeAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  for (;;) {
+    ssize_t n = pread(fd, dest, count, static_cast<off_t>(position));
+    if (n >= 0 || errno != EINTR) return n;
   }
-  return done;
 }
 
 int64_t ReadSome(int fd, void *dest, uint32_t count) {

@@ -36,20 +36,12 @@ int64_t WriteSome(int fd, const void *bytes, size_t count) {
   return _write(fd, bytes, static_cast<unsigned>(count < kMostAtOnce ? count : kMostAtOnce));
 }
 
-int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
-  uint8_t *out = static_cast<uint8_t *>(dest);
-  uint32_t done = 0;
-  while (done < count) {
-    if (_lseeki64(fd, static_cast<__int64>(position + done), SEEK_SET) < 0) return -1;
-    int n = _read(fd, out + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
+int64_t ReadSomeAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  if (_lseeki64(fd, static_cast<__int64>(position), SEEK_SET) < 0) return -1;
+  for (;;) {
+    int n = _read(fd, dest, count);
+    if (n >= 0 || errno != EINTR) return n;
   }
-  return done;
 }
 
 int64_t ReadSome(int fd, void *dest, uint32_t count) {

@@ -82,12 +82,13 @@ void AppendSqliteLiteral(std::string &out, std::string_view text) {
 }
 
 // PostgreSQL: an escape string E'...' when the text holds a control
-// character (\xHH) or would need one; a text value cannot hold U+0000, which
-// becomes U+FFFD.
+// character (\xHH) or a backslash, so that the literal reads the same
+// whatever standard_conforming_strings says; a text value cannot hold U+0000,
+// which becomes U+FFFD.
 void AppendPostgresLiteral(std::string &out, std::string_view text) {
-  bool control = false;
-  for (char ch : text) control = control || IsControl(static_cast<unsigned char>(ch));
-  if (!control) {
+  bool escaped = false;
+  for (char ch : text) escaped = escaped || ch == '\\' || IsControl(static_cast<unsigned char>(ch));
+  if (!escaped) {
     out += '\'';
     for (char ch : text) {
       if (ch == '\'') out += '\'';
@@ -115,14 +116,13 @@ void AppendPostgresLiteral(std::string &out, std::string_view text) {
   out += '\'';
 }
 
-// MySQL: backslash escapes for the quote, the backslash and the control
-// characters that have one (\0 \b \n \r \t \Z); a text with any other
-// control character is written whole as a hexadecimal string in UTF-8.
+// MySQL: a plain quoted string, the quote doubled, when the text holds no
+// backslash and no control character; any other text is written whole as a
+// hexadecimal string in UTF-8, which reads the same whether or not the
+// server takes backslashes as escapes (NO_BACKSLASH_ESCAPES).
 void AppendMysqlLiteral(std::string &out, std::string_view text) {
   for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    bool named = c == 0 || c == '\b' || c == '\n' || c == '\r' || c == '\t' || c == 0x1A;
-    if (IsControl(c) && !named) {
+    if (ch == '\\' || IsControl(static_cast<unsigned char>(ch))) {
       out += "_utf8mb4 X'";
       for (char b : text) AppendHexByte(out, static_cast<unsigned char>(b));
       out += '\'';
@@ -131,34 +131,8 @@ void AppendMysqlLiteral(std::string &out, std::string_view text) {
   }
   out += '\'';
   for (char ch : text) {
-    switch (ch) {
-      case '\'':
-        out += "''";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0x1A:
-        out += "\\Z";
-        break;
-      default:
-        out += ch;
-    }
+    if (ch == '\'') out += '\'';
+    out += ch;
   }
   out += '\'';
 }

@@ -342,14 +342,17 @@ TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
     const char *text, *literal;
   } sqlCases[] = {
       {Dialect::kSqlite, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
-      {Dialect::kPostgres, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
-      {Dialect::kMysql, "a`b\"", "`a``b\"`", "it's \\", "'it''s \\\\'"},
+      {Dialect::kPostgres, "a\"b", "\"a\"\"b\"", "it's \\", "E'it''s \\\\'"},
+      {Dialect::kMysql, "a`b\"", "`a``b\"`", "it's", "'it''s'"},
+      // A backslash: literals that read the same whatever the server's
+      // backslash setting (standard_conforming_strings, NO_BACKSLASH_ESCAPES).
+      {Dialect::kMysql, "a", "`a`", "it's \\", "_utf8mb4 X'69742773205c'"},
       // Control characters: escaped in literals by each dialect's own means,
       // never left raw where a reader could take them for code.
       {Dialect::kSqlite, "a\nb", "\"a\nb\"", "x\ny\x1b",
        "'x' || char(10) || 'y' || char(27) || ''"},
       {Dialect::kPostgres, "a\n\\b", "U&\"a\\000a\\\\b\"", "x\n\\'", "E'x\\x0a\\\\'''"},
-      {Dialect::kMysql, "a\nb", "`a\nb`", "x\r\n\t\x1a", "'x\\r\\n\\t\\Z'"},
+      {Dialect::kMysql, "a\nb", "`a\nb`", "x\r\n\t\x1a", "_utf8mb4 X'780d0a091a'"},
       {Dialect::kMysql, "a", "`a`", "\x1b[2J", "_utf8mb4 X'1b5b324a'"},
   };
   for (const SqlCase &c : sqlCases) {
