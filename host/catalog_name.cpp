@@ -1,5 +1,7 @@
 #include "catalog_name.h"
 
+#include <algorithm>
+
 #include "mdbfilter/mdbfilter.h"
 
 namespace mdbhost {
@@ -35,7 +37,9 @@ std::string WholeTableName(const PageSource &read, uint32_t rowPosition,
   uint32_t to = start + page[end - kNameEndFromEnd];
   if (to <= from || to > end) return fallback;
   std::string whole(reinterpret_cast<const char *>(page) + from, to - from);
-  // The announced bytes stop at the first NUL or after 16 bytes.
+  // A name ends at its first NUL, as the announced one does; the announced
+  // bytes stop there or after 16 bytes.
+  whole.resize(std::min(whole.size(), whole.find('\0')));
   if (whole.size() <= announced.size() || whole.compare(0, announced.size(), announced) != 0) {
     return fallback;
   }

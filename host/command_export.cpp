@@ -21,15 +21,15 @@ namespace {
 class Selection {
  public:
   explicit Selection(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string &n : names_) folded_.push_back(FoldLetters(n));
+    for (const std::string &n : names_) folded_.push_back(FoldCase(n));
     found_.assign(names_.size(), false);
   }
   bool Selects(const TableInfo &table) {
     if (names_.empty()) return true;
     // A name is also found in the form `tables` prints it, with its
     // control characters escaped.
-    std::string name = FoldLetters(table.outputName);
-    std::string printed = FoldLetters(Printable(table.outputName));
+    std::string name = FoldCase(table.outputName);
+    std::string printed = FoldCase(Printable(table.outputName));
     bool selected = false;
     for (size_t i = 0; i < folded_.size(); ++i) {
       if (folded_[i] == name || folded_[i] == printed) found_[i] = selected = true;

@@ -35,7 +35,10 @@ class Counting : public TableConsumer {
   TableConsumer &inner_;
 };
 
-std::string WhereReadingStopped(const TableReader &reader) {
+// Names the table being read, by its whole name also when the filter gave
+// up before the table's fields were complete.
+std::string WhereReadingStopped(TableReader &reader, const FilterSession &session) {
+  reader.TakeWholeName(session.sectionColumns().block);
   const TableInfo *table = reader.current();
   if (table == nullptr) return std::string();
   std::string where = " in table \"" + table->name + "\"";
@@ -87,19 +90,21 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   std::vector<std::string> resumedFrom;
   while (outcome != FilterSession::Outcome::kFinished) {
     if (!stream.readError().empty()) {
-      throw HostError(ExitCode::kCannotRead, path + ": read error" + WhereReadingStopped(reader) +
-                                                 ": " + stream.readError());
+      throw HostError(ExitCode::kCannotRead, path + ": read error" +
+                                                 WhereReadingStopped(reader, *session) + ": " +
+                                                 stream.readError());
     }
     std::string line =
         path + ": damaged file: " +
         (outcome == FilterSession::Outcome::kBailed ? "the reader gave up"
                                                     : "the reader did not come to its end") +
-        WhereReadingStopped(reader);
+        WhereReadingStopped(reader, *session);
     if (!options.keepGoing) {
       std::string missing = stream.Missing();
       if (!missing.empty()) {
-        throw HostError(ExitCode::kIncomplete,
-                        path + ": incomplete" + WhereReadingStopped(reader) + ": " + missing);
+        throw HostError(
+            ExitCode::kIncomplete,
+            path + ": incomplete" + WhereReadingStopped(reader, *session) + ": " + missing);
       }
       throw HostError(ExitCode::kDamaged, line);
     }

@@ -1,6 +1,5 @@
 #include "names.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "platform.h"
@@ -8,57 +7,7 @@
 namespace mdbhost {
 
 std::string FoldCase(std::string_view name) {
-  std::string out(name);
-  for (char &c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string FoldLetters(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xE  ? 3
-                    : (lead >> 3) == 0x1E ? 4
-                                          : 0;
-    bool valid = length > 0 && i + length <= utf8.size();
-    uint32_t code = length == 1   ? lead
-                    : length == 2 ? lead & 0x1F
-                    : length == 3 ? lead & 0x0F
-                                  : lead & 0x07;
-    for (size_t k = 1; valid && k < length; ++k) {
-      unsigned char c = static_cast<unsigned char>(utf8[i + k]);
-      valid = (c & 0xC0) == 0x80;
-      code = code << 6 | (c & 0x3F);
-    }
-    if (!valid) {
-      out += utf8[i++];  // not UTF-8: kept as it is
-      continue;
-    }
-    uint32_t lower = platform::LowerCase(code);
-    if (lower < 0x80) {
-      out += static_cast<char>(lower);
-    } else if (lower < 0x800) {
-      out += static_cast<char>(0xC0 | lower >> 6);
-      out += static_cast<char>(0x80 | (lower & 0x3F));
-    } else if (lower < 0x10000) {
-      out += static_cast<char>(0xE0 | lower >> 12);
-      out += static_cast<char>(0x80 | (lower >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (lower & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | lower >> 18);
-      out += static_cast<char>(0x80 | (lower >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (lower >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (lower & 0x3F));
-    }
-    i += length;
-  }
-  return out;
+  return platform::FoldCase(name);
 }
 
 bool UniqueNames::Used(std::string_view name) const {

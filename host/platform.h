@@ -2,7 +2,8 @@
 // descriptor, the process, the loaded filter library, and code page
 // conversion. platform_posix.cpp answers on POSIX systems (with iconv),
 // platform_windows.cpp on Windows (with the system's code page conversion);
-// nothing else in the host looks at which system it runs on.
+// case folding of UTF-8 text comes from ICU on POSIX systems and from the
+// system on Windows; nothing else in the host looks at which system it runs on.
 //
 // Calls that fail answer -1 (or null, or false) and leave errno set, so that
 // the caller words the error line.
@@ -122,10 +123,14 @@ void CloseCodePage(CodePageConverter *converter);
 // not define becomes one U+FFFD per byte where it starts, and the conversion
 // goes on with the next byte.
 void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_view bytes);
-// The lower-case form of a Unicode code point (itself when it has none).
-uint32_t LowerCase(uint32_t codePoint);
 // Examples of code page names the system knows, for an error line.
 const char *CodePageNameHint();
+
+// UTF-8 text with every letter folded to one case, for comparing names
+// without regard to case in any script (Unicode case folding; on Windows
+// the system's lower case of its upper case). Bytes that are not UTF-8 stay
+// as they are.
+std::string FoldCase(std::string_view utf8);
 
 }  // namespace platform
 }  // namespace mdbhost

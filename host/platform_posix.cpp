@@ -2,15 +2,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
-#include <wctype.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cwctype>
 #include <vector>
 
 #include "platform.h"
@@ -274,20 +273,26 @@ void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_v
   out.resize(start + written);
 }
 
-uint32_t LowerCase(uint32_t codePoint) {
-  // The C library's case mapping of a UTF-8 locale; ASCII alone without one.
-  static const locale_t kUtf8 = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return l != static_cast<locale_t>(0) ? l : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", l);
-  }();
-  if (kUtf8 == static_cast<locale_t>(0)) {
-    return codePoint >= 'A' && codePoint <= 'Z' ? codePoint - 'A' + 'a' : codePoint;
-  }
-  return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(codePoint), kUtf8));
-}
-
 const char *CodePageNameHint() {
   return "any name that iconv knows, such as windows-1252, windows-1253, CP932";
+}
+
+std::string FoldCase(std::string_view utf8) {
+  std::string out(utf8.size() + 8, '\0');
+  for (int pass = 0; pass < 2; ++pass) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, utf8.data(), static_cast<int32_t>(utf8.size()),
+                               &out[0], static_cast<int32_t>(out.size()), nullptr, status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && pass == 0) {
+      out.assign(static_cast<size_t>(n), '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  return std::string(utf8);
 }
 
 }  // namespace platform

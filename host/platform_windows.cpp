@@ -292,15 +292,41 @@ void ConvertToUtf8(CodePageConverter *c, std::string &out, std::string_view byte
   }
 }
 
-uint32_t LowerCase(uint32_t codePoint) {
-  if (codePoint > 0xFFFF) return codePoint;
-  wchar_t one[2] = {static_cast<wchar_t>(codePoint), 0};
-  CharLowerBuffW(one, 1);
-  return one[0];
-}
-
 const char *CodePageNameHint() {
   return "such as windows-1252, windows-1253, CP932";
+}
+
+namespace {
+
+// The text mapped to upper or lower case by the system; false when it fails.
+bool MapCase(DWORD flags, const std::wstring &in, std::wstring *out) {
+  int n = static_cast<int>(in.size());
+  int l =
+      LCMapStringEx(LOCALE_NAME_INVARIANT, flags, in.data(), n, nullptr, 0, nullptr, nullptr, 0);
+  if (l <= 0) return false;
+  out->assign(static_cast<size_t>(l), L'\0');
+  return LCMapStringEx(LOCALE_NAME_INVARIANT, flags, in.data(), n, &(*out)[0], l, nullptr, nullptr,
+                       0) > 0;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view utf8) {
+  int n = static_cast<int>(utf8.size());
+  if (n == 0) return std::string();
+  int w = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, nullptr, 0);
+  if (w <= 0) return std::string(utf8);
+  std::wstring wide(static_cast<size_t>(w), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, &wide[0], w);
+  // Upper case first, so that letters with two lower forms (final and other
+  // sigma) meet, then lower.
+  std::wstring upper, lower;
+  if (!MapCase(LCMAP_UPPERCASE, wide, &upper) || !MapCase(LCMAP_LOWERCASE, upper, &lower)) {
+    return std::string(utf8);
+  }
+  std::string out;
+  AppendUtf8(out, lower.data(), static_cast<int>(lower.size()));
+  return out;
 }
 
 }  // namespace platform

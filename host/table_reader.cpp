@@ -56,6 +56,7 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   table_.name.clear();
   table_.cutName.clear();
   announced_.clear();
+  wholeNameTaken_ = false;
   table_.outputName.clear();
   table_.columns.clear();
   table_.rows = 0;
@@ -81,12 +82,16 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
   baseJulianDay_ = julianDay;
 }
 
+void TableReader::TakeWholeName(const VwSectionData &block) {
+  if (!catalogPages_ || !inSection_ || inTable_ || wholeNameTaken_) return;
+  wholeNameTaken_ = true;
+  std::string whole = WholeTableName(catalogPages_, block.catalogRowPos, announced_);
+  if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
+}
+
 void TableReader::SectionStarted(const SectionColumns &columns) {
   if (!inSection_) return;
-  if (catalogPages_) {
-    std::string whole = WholeTableName(catalogPages_, columns.block.catalogRowPos, announced_);
-    if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
-  }
+  TakeWholeName(columns.block);
   TakeAccessTypes(columns);
   BeginTable();
 }

@@ -91,8 +91,8 @@ constexpr const char *kValues = R"(VALUES
     fields, and fields that are empty, are null.
     Tables go by their whole names, which mdbfilter reads from the
     database's catalog (the reader announces only their first 16 bytes);
-    names that would repeat are made unique as Name, Name_2, ... in every
-    output. Names shown on a terminal or in a message have their control
+    names that would repeat, also when they differ only in case, are made
+    unique as Name, Name_2, ... in every output. Names shown on a terminal or in a message have their control
     characters escaped (\n, \x1b); in SQL every name is a quoted identifier
     and every value a literal of the dialect, control characters escaped. A
     table without columns is left out of SQL and SQLite output, with a line

@@ -384,6 +384,18 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   EXPECT_EQ(names.Take("Orders"), "Orders_5") << "a suffix already taken is passed over";
   EXPECT_EQ(names.Take("", "Table"), "Table");
   EXPECT_EQ(names.Take("", "Table"), "Table_2");
+  // Letters of every script: Ärger and ÄRGER, the Greek word with its final
+  // sigma and in capitals; an a with diaeresis is no a. Bytes that are not
+  // UTF-8 are kept.
+  EXPECT_EQ(names.Take("\xC3\x84rger"), "\xC3\x84rger");
+  EXPECT_EQ(names.Take("\xC3\x84RGER"), "\xC3\x84RGER_2");
+  EXPECT_EQ(names.Take("\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82"),
+            "\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82");
+  EXPECT_EQ(names.Take("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3"),
+            "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3_2");
+  EXPECT_EQ(names.Take("\xC3\xA4rger"), "\xC3\xA4rger_3");
+  EXPECT_EQ(names.Take("argeR"), "argeR");
+  EXPECT_EQ(FoldCase("Not UTF-8: \xFF\xC3"), "not utf-8: \xFF\xC3");
 
   struct Case {
     const char *name, *file;
