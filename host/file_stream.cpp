@@ -147,8 +147,11 @@ void FileStream::NoteReach(uint64_t end) {
 }
 
 void FileStream::NoteBeyondEnd(int64_t position) {
-  if (opening_ && position == kVariantTestPage * kPageSize &&
+  // The open's variant test reads page 23 before anything else reads it; a
+  // sound database of fewer pages has none. Any later read of it is missing.
+  if (opening_ && !variantProbeMissed_ && position == kVariantTestPage * kPageSize &&
       size_ <= static_cast<uint64_t>(position)) {
+    variantProbeMissed_ = true;
     return;
   }
   if (firstBeyondEnd_ < 0) firstBeyondEnd_ = position;

@@ -65,8 +65,12 @@ class FileStream {
 
   void ClaimLargestLength() { claimLargest_ = true; }
   // While the filter opens the file: its variant test reads page 23, which
-  // a database of fewer pages does not have; that read is not missing.
-  void set_opening(bool opening) { opening_ = opening; }
+  // a database of fewer pages does not have; that one read of each open is
+  // not missing (see NoteBeyondEnd).
+  void set_opening(bool opening) {
+    opening_ = opening;
+    if (opening) variantProbeMissed_ = false;
+  }
   // What the reading could not have, in words ("" when nothing): a size that
   // is not a whole number of pages, a read past the end, a file that
   // changed while it was read.
@@ -101,7 +105,8 @@ class FileStream {
   int64_t modifiedNs_ = 0;
   bool claimLargest_ = false;
   bool opening_ = false;
-  int64_t firstBeyondEnd_ = -1;  // the first read the file could not satisfy
+  bool variantProbeMissed_ = false;  // the open's page-23 test, exempt once
+  int64_t firstBeyondEnd_ = -1;      // the first read the file could not satisfy
   uint64_t readsBeyondEnd_ = 0;
   uint32_t bufferSize_;
   std::unique_ptr<uint8_t[]> buffer_;

@@ -274,3 +274,30 @@ TEST_F(CorpusCli, WhatIsNoDatabaseOfThisLayoutIsRefusedInOneLine) {
 }
 
 }  // namespace
+
+// A real file cut off at a page boundary anywhere in its first half is
+// incomplete, never "no user tables" or "not a database": cuts before the
+// catalogs' first row pages, and cuts of a small file whose table is
+// defined on page 23, the page the variant test reads too.
+TEST_F(CorpusCli, AFileCutAtAPageBoundaryIsIncomplete) {
+  constexpr size_t kPage = 2048;
+  constexpr size_t kFirstCut = 5;  // fewer pages are no database of this layout
+  constexpr size_t kDenseUpTo = 24;
+  constexpr size_t kStepAfter = 8;
+  for (const corpus::File &f : oldLayout_) {
+    if (f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    const std::string bytes = ReadFile(Path(f));
+    const size_t pages = bytes.size() / kPage;
+    for (size_t k = kFirstCut; k <= pages / 2; k += k < kDenseUpTo ? 1 : kStepAfter) {
+      SCOPED_TRACE(k);
+      const std::string cut = scratch_.Path("cut.mdb");
+      WriteFile(cut, bytes.substr(0, k * kPage));
+      Result r = RunCli({"tables", cut});
+      EXPECT_EQ(r.code, 12) << r.err;
+      EXPECT_NE(r.err.find(": incomplete: the file ends at byte " + std::to_string(k * kPage)),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}

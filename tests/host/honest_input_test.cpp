@@ -122,8 +122,8 @@ TEST_F(HonestInput, AFileCutBeforeItsCatalogIsIncompleteNotEmpty) {
   // The fixed pages are there, the object catalog's rows are not.
   std::string cut = CutTo(5 * 2048);
   Result r = RunCli({"tables", cut});
-  EXPECT_NE(r.code, 10) << r.err;
-  EXPECT_NE(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, 12) << r.err;
+  EXPECT_NE(r.err.find("before the first pages of its catalogs"), std::string::npos) << r.err;
 }
 
 TEST(HonestTables, ATableWithoutItsColumnDescriptionsIsNotCountedAsConverted) {

@@ -414,8 +414,10 @@ std::string LayoutFile(size_t pages, int objectFirst, int columnFirst, int objec
                        int columnRows = 1) {
   std::string f(pages * 2048, '\0');
   if (pages > 4) {
-    f[3 * 2048 + 12] = static_cast<char>(objectFirst);
-    f[4 * 2048 + 12] = static_cast<char>(columnFirst);
+    f[3 * 2048 + 12] = static_cast<char>(objectFirst & 0xFF);
+    f[3 * 2048 + 13] = static_cast<char>(objectFirst >> 8);
+    f[4 * 2048 + 12] = static_cast<char>(columnFirst & 0xFF);
+    f[4 * 2048 + 13] = static_cast<char>(columnFirst >> 8);
   }
   auto rows = [&f, pages](int page, int count) {
     if (page <= 0 || static_cast<size_t>(page) >= pages) return;
@@ -441,7 +443,9 @@ TEST(Identify, RefusesWhatCannotBeADatabaseOfThisLayout) {
       {"empty", "", Identification::Kind::kNotDatabase, "shorter than five pages"},
       {"four pages", LayoutFile(4, 0, 0, 0), Identification::Kind::kNotDatabase, "five pages"},
       {"later", later, Identification::Kind::kLaterLayout, "\"Standard ACE DB\""},
-      {"catalog past the end", LayoutFile(8, 9, 6, 1), Identification::Kind::kNotDatabase,
+      {"catalog past the end: cut off", LayoutFile(8, 9, 6, 1), Identification::Kind::kIncomplete,
+       "before the first pages of its catalogs"},
+      {"catalog past any database", LayoutFile(8, 40000, 6, 1), Identification::Kind::kNotDatabase,
        "pages 3 and 4"},
       {"catalog on a fixed page", LayoutFile(8, 2, 6, 1), Identification::Kind::kNotDatabase,
        "pages 3 and 4"},
