@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "cli_harness.h"
 #include "code_page.h"
@@ -19,6 +20,7 @@
 #include "json_writer.h"
 #include "names.h"
 #include "sql_dialect.h"
+#include "terminal.h"
 #include "values.h"
 
 namespace {
@@ -373,6 +375,38 @@ TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kSqlite), "t_sqlite_stat1");
   EXPECT_EQ(SqlTableName("SQLITE_x", Dialect::kSqlite), "t_SQLITE_x");
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kPostgres), "sqlite_stat1");
+}
+
+// What an export or a schema shows on a terminal: lines and tabs as they
+// are, every other control character escaped, also a C1 control whose two
+// bytes arrive in two pieces.
+TEST(Terminal, ControlCharactersReachATerminalEscaped) {
+  struct Case {
+    std::vector<std::string> pieces;
+    const char *shown;
+  } cases[] = {
+      {{"a,b\r\nc\td\n"}, "a,b\r\nc\td\n"},
+      {{"x\x1b[2Jy"}, "x\\x1b[2Jy"},
+      {{"lone\rcr\x7f"}, "lone\\x0dcr\\x7f"},
+      {{"\xc2\x9b"
+        "31m \xc3\xa9"},
+       "\\u009b31m \xc3\xa9"},
+      {{"a\xc2",
+        "\x9b"
+        "b"},
+       "a\xc2\\x9bb"},
+      {{"a\xc2",
+        "\xa9"
+        "b"},
+       "a\xc2\xa9"
+       "b"},
+  };
+  for (const Case &c : cases) {
+    std::string out;
+    bool afterLead = false;
+    for (const std::string &piece : c.pieces) AppendForTerminal(out, piece, &afterLead);
+    EXPECT_EQ(out, c.shown) << c.pieces[0];
+  }
 }
 
 TEST(Names, OutputNamesAreUniqueAndSafe) {
