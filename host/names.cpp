@@ -1,10 +1,18 @@
 #include "names.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform.h"
 
 namespace mdbhost {
+
+namespace {
+
+constexpr size_t kMostFileNameBytes = 180;
+
+}  // namespace
 
 std::string FoldCase(std::string_view name) {
   return platform::FoldCase(name);
@@ -40,6 +48,22 @@ std::string FileSafeName(std::string_view name) {
   }
   if (!out.empty() && out[0] == '.') out[0] = '_';
   if (out.empty()) out = "_";
+  // Names the system reserves for devices, whatever follows a dot: "CON" is
+  // the console on Windows, wherever the file is later copied.
+  std::string stem = FoldCase(out.substr(0, out.find('.')));
+  static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
+  bool device = std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices);
+  device = device || (stem.size() == 4 &&
+                      (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+                      stem[3] >= '1' && stem[3] <= '9');
+  if (device) out.insert(0, 1, '_');
+  // Room for a suffix, the extension and the temporary name's additions
+  // within the usual limit of 255 bytes, cut where a UTF-8 character begins.
+  if (out.size() > kMostFileNameBytes) {
+    size_t cut = kMostFileNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
   return out;
 }
 

@@ -34,7 +34,8 @@ std::string FoldCase(std::string_view name);
 
 // A table name as a file name: path separators, characters that file systems
 // refuse and control characters become '_', as do a leading dot and trailing
-// dots and blanks.
+// dots and blanks; a device name of Windows (CON, NUL, COM1, ...) gets a '_'
+// before it, and a name longer than 180 bytes is cut.
 std::string FileSafeName(std::string_view name);
 
 }  // namespace mdbhost

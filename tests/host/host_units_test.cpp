@@ -438,8 +438,15 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
       {"..", "__"},           {"", "_"},
       {"x:y*?", "x_y__"},     {"tab\there", "tab_here"},
       {".hidden", "_hidden"}, {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"CON", "_CON"},        {"nul.old", "_nul.old"},
+      {"Com7", "_Com7"},      {"COM10", "COM10"},
+      {"Console", "Console"},
   };
   for (const Case &c : cases) EXPECT_EQ(FileSafeName(c.name), c.file) << c.name;
+  // A long name is cut where a character begins: 200 two-byte letters.
+  std::string e;
+  for (int i = 0; i < 200; ++i) e += "\xC3\xA9";
+  EXPECT_EQ(FileSafeName(e), e.substr(0, 180));
 }
 
 // A file of `pages` pages with the catalog pages 3 and 4 named as asked, and
