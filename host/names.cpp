@@ -8,12 +8,6 @@
 
 namespace mdbhost {
 
-namespace {
-
-constexpr size_t kMostFileNameBytes = 180;
-
-}  // namespace
-
 std::string FoldCase(std::string_view name) {
   return platform::FoldCase(name);
 }
@@ -26,10 +20,31 @@ void UniqueNames::Reserve(std::string_view name) {
   used_.insert(FoldCase(name));
 }
 
-std::string UniqueNames::Take(std::string_view name, std::string_view fallback) {
-  std::string base(name.empty() ? fallback : name);
-  std::string candidate = base;
-  for (int n = 2; Used(candidate); ++n) candidate = base + "_" + std::to_string(n);
+namespace {
+
+// A file name made of a table name keeps room for a suffix, the extension and
+// the temporary name's additions within the usual limit of 255 bytes.
+constexpr size_t kMostFileNameBytes = 180;
+
+// The first bytes of a UTF-8 text, at most limit of them (none: the whole),
+// cut where a character begins.
+std::string_view CutToBytes(std::string_view text, size_t limit) {
+  if (limit == 0 || text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+}  // namespace
+
+std::string UniqueNames::Take(std::string_view name, std::string_view fallback, size_t maxBytes) {
+  std::string_view base = name.empty() ? fallback : name;
+  std::string candidate(CutToBytes(base, maxBytes));
+  for (int n = 2; Used(candidate); ++n) {
+    std::string suffix = "_" + std::to_string(n);
+    size_t room = maxBytes == 0 ? 0 : maxBytes > suffix.size() ? maxBytes - suffix.size() : 1;
+    candidate = std::string(CutToBytes(base, room)) + suffix;
+  }
   Reserve(candidate);
   return candidate;
 }
@@ -57,14 +72,7 @@ std::string FileSafeName(std::string_view name) {
                       (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
                       stem[3] >= '1' && stem[3] <= '9');
   if (device) out.insert(0, 1, '_');
-  // Room for a suffix, the extension and the temporary name's additions
-  // within the usual limit of 255 bytes, cut where a UTF-8 character begins.
-  if (out.size() > kMostFileNameBytes) {
-    size_t cut = kMostFileNameBytes;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
-  return out;
+  return std::string(CutToBytes(out, kMostFileNameBytes));
 }
 
 }  // namespace mdbhost

@@ -409,6 +409,31 @@ TEST(Terminal, ControlCharactersReachATerminalEscaped) {
   }
 }
 
+// PostgreSQL keeps 63 bytes of an identifier and MySQL 64 characters: longer
+// table and column names are cut, and stay distinct, so that the SQL loads.
+TEST(Quoting, IdentifiersFitTheirDialect) {
+  TableInfo table;
+  table.outputName = std::string(70, 'Q') + "one";
+  for (const char *tail : {"first", "second"}) {
+    ColumnInfo c;
+    c.outputName = std::string(64, 'C') + tail;
+    table.columns.push_back(c);
+  }
+  for (Dialect d : {Dialect::kPostgres, Dialect::kMysql}) {
+    std::vector<std::string> names = SqlColumnNames(table, d);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(FoldCase(names[0]), FoldCase(names[1]));
+    for (const std::string &n : names) EXPECT_LE(n.size(), IdentifierLimit(d));
+    std::string create = CreateTableStatement(table, "t", d);
+    EXPECT_NE(create.find(names[1]), std::string::npos) << create;
+  }
+  std::vector<std::string> sqlite = SqlColumnNames(table, Dialect::kSqlite);
+  EXPECT_EQ(sqlite[1], table.columns[1].outputName) << "SQLite keeps every name whole";
+  UniqueNames tables;
+  EXPECT_EQ(tables.Take(table.outputName, "Table", 63), std::string(63, 'Q'));
+  EXPECT_EQ(tables.Take(std::string(70, 'Q') + "two", "Table", 63), std::string(61, 'Q') + "_2");
+}
+
 TEST(Names, OutputNamesAreUniqueAndSafe) {
   UniqueNames names;
   EXPECT_EQ(names.Take("Orders"), "Orders");
@@ -430,6 +455,13 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   EXPECT_EQ(names.Take("\xC3\xA4rger"), "\xC3\xA4rger_3");
   EXPECT_EQ(names.Take("argeR"), "argeR");
   EXPECT_EQ(FoldCase("Not UTF-8: \xFF\xC3"), "not utf-8: \xFF\xC3");
+
+  // A limit on the answer: the name cut where a character begins, before
+  // its suffix.
+  UniqueNames limited;
+  const std::string stem(40, 'x');
+  EXPECT_EQ(limited.Take(stem + "\xCE\xB1\xCE\xB2", "Table", 41), stem);
+  EXPECT_EQ(limited.Take(stem + "\xCE\xB1\xCE\xB3", "Table", 41), std::string(39, 'x') + "_2");
 
   struct Case {
     const char *name, *file;
