@@ -88,19 +88,28 @@ uint8_t Blanked(uint8_t b) {
 }
 
 // Copies count bytes, each as Blanked makes it unless the bytes are kept as
-// they are. Blocks of a fixed 16 bytes first, which the compiler turns into a
-// few vector instructions, then the rest one by one.
+// they are. Blocks of a fixed 16 bytes, which the compiler turns into a few
+// vector instructions; a value shorter than a block byte by byte.
 void CopyValue(uint8_t *__restrict to, const uint8_t *__restrict from, int32_t count, bool keep) {
   if (keep) {
     std::memcpy(to, from, static_cast<size_t>(count));
     return;
   }
   constexpr int32_t kBlock = 16;
+  if (count < kBlock) {
+    for (int32_t i = 0; i < count; ++i) to[i] = Blanked(from[i]);
+    return;
+  }
   int32_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     for (int32_t k = 0; k < kBlock; ++k) to[i + k] = Blanked(from[i + k]);
   }
-  for (; i < count; ++i) to[i] = Blanked(from[i]);
+  // The rest as one more block that ends on the last byte: the bytes it
+  // covers twice come out the same both times.
+  if (i < count) {
+    const int32_t last = count - kBlock;
+    for (int32_t k = 0; k < kBlock; ++k) to[last + k] = Blanked(from[last + k]);
+  }
 }
 
 void SendEmptyMemo(VwProcData *proc) {
