@@ -5,6 +5,7 @@
 #include "code_page.h"
 #include "host_error.h"
 #include "mdbfilter/hostutil.h"
+#include "terminal.h"
 #include "usage.h"
 
 namespace mdbhost {
@@ -35,8 +36,16 @@ std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed) {
   return std::make_unique<FilterLibrary>(parsed.Get("filter", FilterLibrary::DefaultPath()));
 }
 
+const OptionDef kKeepGoingOption = {"keep-going", 0, false};
+
+ExitCode Outcome(const ReadSummary &summary) {
+  if (summary.problem != ExitCode::kOk) Warn(Printable(summary.problemLine));
+  return summary.problem;
+}
+
 ReadOptions ReadOptionsOf(const ParsedArgs &parsed) {
   ReadOptions options;
+  options.keepGoing = parsed.Has("keep-going");
   if (parsed.Has("charset")) options.charSet = ParseCharSet(parsed.Get("charset"));
   options.codePage = parsed.Get("codepage");
   // Refuse an unknown code page before any file is read.

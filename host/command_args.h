@@ -26,6 +26,11 @@ std::vector<OptionDef> WithReadingOptions(std::initializer_list<OptionDef> own);
 bool ParseCommand(const Args &args, const std::vector<OptionDef> &optionDefs,
                   const std::string &command, ParsedArgs *parsed);
 std::unique_ptr<FilterLibrary> LoadFilter(const ParsedArgs &parsed);
+// --keep-going, for the commands that take it.
+extern const OptionDef kKeepGoingOption;
+// The end of a command that read with --keep-going: the line about what went
+// wrong, and its exit code (kOk when nothing did).
+ExitCode Outcome(const ReadSummary &summary);
 ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
 // The reader's two options, which it asks of the host utility library when
 // it opens a file: control characters kept in text and memos, and OLE values

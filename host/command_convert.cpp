@@ -20,6 +20,8 @@
 #include "names.h"
 #include "output.h"
 #include "platform.h"
+#include "sql_dialect.h"
+#include "terminal.h"
 #ifdef MDBFILTER_HOST_SQLITE
 #include "sqlite_writer.h"
 #endif
@@ -84,7 +86,7 @@ class Progress {
   void Say(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shown_) Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", Printable(line).c_str());
     std::fflush(stderr);
     if (shown_ && !stopped_) Draw();
   }
@@ -145,14 +147,22 @@ std::string Counted(uint64_t n, const char *what) {
 // Counts tables and rows for the line about a converted file.
 class CountingSqlite : public TableConsumer {
  public:
-  explicit CountingSqlite(SqliteWriter &writer) : writer_(writer) {}
-  bool BeginTable(const TableInfo &table) override { return writer_.BeginTable(table); }
+  CountingSqlite(SqliteWriter &writer, const std::string &source)
+      : writer_(writer), source_(source) {}
+  bool BeginTable(const TableInfo &table) override {
+    written_ = writer_.BeginTable(table);
+    if (!written_) Warn(NoColumnsLine(source_, table.outputName));
+    return written_;
+  }
   void Row(const TableInfo &table, Span<const Value> values) override {
     writer_.Row(table, values);
   }
   void EndTable(const TableInfo &table) override {
-    ++tables;
-    rows += table.rows;
+    if (written_) {
+      ++tables;
+      rows += table.rows;
+    }
+    written_ = false;
     writer_.EndTable(table);
   }
   int tables = 0;
@@ -160,6 +170,8 @@ class CountingSqlite : public TableConsumer {
 
  private:
   SqliteWriter &writer_;
+  const std::string &source_;
+  bool written_ = false;
 };
 #endif
 
@@ -168,20 +180,33 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
 #ifndef MDBFILTER_HOST_SQLITE
     (void)settings;
 #else
-    if (!settings.force && PathExists(job.output)) {
+    // A device or FIFO is written into whatever --force says.
+    bool inPlace = ResolveOutput(job.output).inPlace;
+    if (!settings.force && !inPlace && PathExists(job.output)) {
       throw HostError(ExitCode::kOutputExists, job.output + " exists (use --force to replace it)");
     }
+    if (settings.force) RemoveStaleTemporaries(job.output);
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
-    CountingSqlite consumer(writer);
+    CountingSqlite consumer(writer, job.input);
     job.running.store(true);
-    ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
+    ReadSummary summary =
+        ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
     job.running.store(false);
     writer.Commit();
-    pending.Commit(settings.force);
+    pending.Commit(settings.force || inPlace);
     if (!settings.quiet) {
+      std::string partial;
+      for (const std::string &t : summary.partialTables) {
+        partial += (partial.empty() ? "; partial: " : ", ") + t;
+      }
       progress.Say("converted " + job.input + " -> " + job.output + " (" +
-                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") + ")");
+                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") +
+                   partial + ")");
+    }
+    if (summary.problem != ExitCode::kOk) {
+      job.result = summary.problem;
+      progress.Say("mdbfilter: " + summary.problemLine);
     }
 #endif
   } catch (const HostError &e) {
@@ -207,6 +232,7 @@ ExitCode RunConvert(const Args &args) {
       {"quiet", 'q', false},
       {"blank-controls", 0, false},
       {"binary", 0, true},
+      kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
 #ifndef MDBFILTER_HOST_SQLITE
@@ -219,6 +245,9 @@ ExitCode RunConvert(const Args &args) {
   }
   if (parsed.Has("output") && parsed.Has("output-dir")) {
     throw HostError(ExitCode::kUsage, "convert takes -o or --output-dir, not both");
+  }
+  if (!parsed.Has("output") && std::count(inputs.begin(), inputs.end(), "-") > 0) {
+    throw HostError(ExitCode::kUsage, "convert reads standard input (-) only with -o OUT.sqlite");
   }
   if (parsed.Has("output") && inputs.size() != 1) {
     throw HostError(ExitCode::kUsage,

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "output.h"
 #include "sql_writer.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -25,10 +26,13 @@ class Selection {
   }
   bool Selects(const TableInfo &table) {
     if (names_.empty()) return true;
+    // A name is also found in the form `tables` prints it, with its
+    // control characters escaped.
     std::string name = FoldCase(table.outputName);
+    std::string printed = FoldCase(Printable(table.outputName));
     bool selected = false;
     for (size_t i = 0; i < folded_.size(); ++i) {
-      if (folded_[i] == name) found_[i] = selected = true;
+      if (folded_[i] == name || folded_[i] == printed) found_[i] = selected = true;
     }
     return selected;
   }
@@ -36,9 +40,9 @@ class Selection {
   void RequireAllFound(const std::string &file) const {
     for (size_t i = 0; i < names_.size(); ++i) {
       if (!found_[i]) {
-        throw HostError(ExitCode::kNoSuchTable, file + ": no table named \"" + names_[i] +
-                                                    "\" (mdbfilter tables " + file +
-                                                    " lists them)");
+        throw HostError(ExitCode::kNoSuchTable, file + ": no table named \"" +
+                                                    Printable(names_[i]) + "\" (mdbfilter tables " +
+                                                    file + " lists them)");
       }
     }
   }
@@ -110,7 +114,7 @@ char ParseDelimiter(const std::string &text) {
 }
 
 std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const ParsedArgs &parsed,
-                                         bool perTable) {
+                                         bool perTable, const std::string &file) {
   bool csv = format == "csv", tsv = format == "tsv", sql = format == "sql";
   if (parsed.Has("delimiter") && !csv) {
     throw HostError(ExitCode::kUsage, "--delimiter is for --format csv");
@@ -131,7 +135,11 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
   }
   if (format == "json") return std::make_unique<JsonWriter>(JsonWriter::Form::kDocument, perTable);
   if (format == "jsonl") return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable);
-  if (sql) return std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")));
+  if (sql) {
+    auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")));
+    writer->set_source(file);
+    return writer;
+  }
   throw HostError(ExitCode::kUsage,
                   "--format is csv, tsv, json, jsonl or sql, not '" + format + "'");
 }
@@ -160,6 +168,7 @@ ExitCode RunExport(const Args &args) {
       {"dialect", 0, true},
       {"blank-controls", 0, false},
       {"binary", 0, true},
+      kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
   if (parsed.positional.empty()) {
@@ -173,7 +182,7 @@ ExitCode RunExport(const Args &args) {
   }
   bool perTable = parsed.Has("output-dir");
   std::string format = parsed.Get("format", "csv");
-  std::unique_ptr<FormatWriter> writer = MakeWriter(format, parsed, perTable);
+  std::unique_ptr<FormatWriter> writer = MakeWriter(format, parsed, perTable, file);
   ReadOptions options = ReadOptionsOf(parsed);
   TakeValueOptions(parsed, &options);
   // SQL holds the bytes of binary values as literals of their own.
@@ -201,9 +210,9 @@ ExitCode RunExport(const Args &args) {
     std::filesystem::create_directories(directory, ec);
     if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
     Exporter exporter(*writer, selection, nullptr, directory);
-    ReadDatabase(*library, file, options, exporter);
+    ReadSummary summary = ReadDatabase(*library, file, options, exporter);
     selection.RequireAllFound(file);
-    return ExitCode::kOk;
+    return Outcome(summary);
   }
 
   std::string path = parsed.Get("output", "-");
@@ -219,7 +228,7 @@ ExitCode RunExport(const Args &args) {
   }
   Exporter exporter(*writer, selection, out, std::string());
   writer->BeginFile(*out);
-  ReadDatabase(*library, file, options, exporter);
+  ReadSummary summary = ReadDatabase(*library, file, options, exporter);
   selection.RequireAllFound(file);
   writer->EndFile(*out);
   if (outputFile) {
@@ -227,7 +236,7 @@ ExitCode RunExport(const Args &args) {
   } else {
     out->Flush();
   }
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 }  // namespace mdbhost

@@ -4,6 +4,7 @@
 #include "names.h"
 #include "output.h"
 #include "sql_dialect.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -15,29 +16,32 @@ class TableList : public TableConsumer {
   bool BeginTable(const TableInfo &) override { return false; }
   void EndTable(const TableInfo &table) override {
     names.push_back(table.outputName);
+    cutNames.push_back(table.cutName);
     rows.push_back(table.rows);
   }
   std::vector<std::string> names;
+  std::vector<std::string> cutNames;  // as the filter announced them
   std::vector<uint64_t> rows;
 };
 
 class SchemaList : public TableConsumer {
  public:
-  explicit SchemaList(Dialect dialect) : dialect_(dialect) {}
+  SchemaList(Dialect dialect, std::string source) : dialect_(dialect), source_(std::move(source)) {}
   bool BeginTable(const TableInfo &table) override {
+    if (table.columns.empty()) {
+      Warn(NoColumnsLine(source_, table.outputName));
+      return false;
+    }
     std::string name = names_.Take(SqlTableName(table.outputName, dialect_));
     if (!text.empty()) text += "\n";
-    if (table.columns.empty()) {
-      text += "-- " + QuoteIdentifier(name, dialect_) + " has no columns\n";
-    } else {
-      text += CreateTableStatement(table, name, dialect_);
-    }
+    text += CreateTableStatement(table, name, dialect_);
     return false;
   }
   std::string text;
 
  private:
   Dialect dialect_;
+  std::string source_;
   UniqueNames names_;
 };
 
@@ -51,37 +55,41 @@ void WriteStdout(const std::string &text) {
 
 ExitCode RunTables(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"counts", 0, false}}), "tables", &parsed)) {
+  if (ParseCommand(
+          args,
+          WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}, kKeepGoingOption}),
+          "tables", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "tables");
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   TableList list;
-  ReadDatabase(*library, file, options, list);
+  ReadSummary summary = ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
-    text += list.names[i];
+    text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
     if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
     text += "\n";
   }
   WriteStdout(text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}}), "schema", &parsed)) {
+  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kKeepGoingOption}), "schema",
+                   &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "schema");
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  SchemaList schema(dialect);
-  ReadDatabase(*library, file, options, schema);
+  SchemaList schema(dialect, file);
+  ReadSummary summary = ReadDatabase(*library, file, options, schema);
   WriteStdout(schema.text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 ExitCode RunInfo(const Args &args) {
@@ -95,7 +103,7 @@ ExitCode RunInfo(const Args &args) {
   const char *variant = summary.dbFormat == 2   ? " (newer)"
                         : summary.dbFormat == 1 ? " (older)"
                                                 : "";
-  std::string text = "file: " + file + "\n";
+  std::string text = "file: " + Printable(file) + "\n";
   text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
   text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
   text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";

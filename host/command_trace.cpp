@@ -64,6 +64,7 @@ ExitCode RunTrace(const Args &args) {
   SetReaderOptions(parsed.Has("keep-controls"), parsed.Has("binary-values"));
 
   FileStream stream(file);
+  stream.ClaimLargestLength();
   Output out(1, "standard output");
   TraceEvents events(out);
   FilterSession session(*library, events);

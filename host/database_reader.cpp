@@ -1,10 +1,14 @@
 #include "database_reader.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "code_page.h"
 #include "file_stream.h"
 #include "filter_session.h"
 #include "host_error.h"
 #include "identify.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -18,15 +22,23 @@ class Counting : public TableConsumer {
   void Row(const TableInfo &table, Span<const Value> values) override { inner_.Row(table, values); }
   void EndTable(const TableInfo &table) override {
     rows += table.rows;
+    if (table.columns.empty() && table.rows > 0 && lostRecords.empty()) {
+      lostRecords = "table \"" + table.outputName + "\": " + std::to_string(table.rows) +
+                    " records without column descriptions could not be read";
+    }
     inner_.EndTable(table);
   }
   uint64_t rows = 0;
+  std::string lostRecords;  // the first table whose records have no fields
 
  private:
   TableConsumer &inner_;
 };
 
-std::string WhereReadingStopped(const TableReader &reader) {
+// Names the table being read, by its whole name also when the filter gave
+// up before the table's fields were complete.
+std::string WhereReadingStopped(TableReader &reader, const FilterSession &session) {
+  reader.TakeWholeName(session.sectionColumns().block);
   const TableInfo *table = reader.current();
   if (table == nullptr) return std::string();
   std::string where = " in table \"" + table->name + "\"";
@@ -45,12 +57,22 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                                                : options.codePage);
   Counting counting(consumer);
   TableReader reader(counting, decoder, options.binary);
-  FilterSession session(library, reader);
+  reader.set_catalogPages([&stream](uint32_t page, uint8_t *bytes) {
+    return stream.ReadAt(static_cast<uint64_t>(page) * MDB_PAGE_SIZE, bytes, MDB_PAGE_SIZE) ==
+           MDB_PAGE_SIZE;
+  });
+  auto session = std::make_unique<FilterSession>(library, reader);
   stream.ReportTo(progress);
+  stream.ClaimLargestLength();
 
-  int32_t opened = session.Open(stream, options.charSet);
+  int32_t opened = session->Open(stream, options.charSet);
   if (!stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, path + ": read error: " + stream.readError());
+  }
+  if (opened != MDB_OPEN_OK) {
+    // A refusal that a missing part explains is the missing part.
+    std::string missing = stream.Missing();
+    if (!missing.empty()) throw HostError(ExitCode::kIncomplete, path + ": incomplete: " + missing);
   }
   if (opened == MDB_OPEN_NO_TABLES) {
     throw HostError(ExitCode::kNoUserTables, path + ": the database has no user tables");
@@ -61,22 +83,76 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                         ": not a database of the 2048-byte-page layout, or damaged at its "
                         "start (the reader refused it)");
   }
-  FilterSession::Outcome outcome = session.Run();
-  if (!stream.readError().empty()) {
-    throw HostError(ExitCode::kCannotRead, path + ": read error" + WhereReadingStopped(reader) +
-                                               ": " + stream.readError());
-  }
-  if (outcome == FilterSession::Outcome::kBailed) {
-    throw HostError(ExitCode::kDamaged,
-                    path + ": damaged file: the reader gave up" + WhereReadingStopped(reader));
-  }
-  if (outcome == FilterSession::Outcome::kReadLimit) {
-    throw HostError(
-        ExitCode::kDamaged,
-        path + ": damaged file: the reader did not come to its end" + WhereReadingStopped(reader));
-  }
   ReadSummary summary;
-  SavedPosition saved = session.savedPosition();
+  SavedPosition saved = session->savedPosition();
+  FilterSession::Outcome outcome = session->Run();
+  std::string damage;  // the first line about damage
+  std::vector<std::string> resumedFrom;
+  while (outcome != FilterSession::Outcome::kFinished) {
+    if (!stream.readError().empty()) {
+      throw HostError(ExitCode::kCannotRead, path + ": read error" +
+                                                 WhereReadingStopped(reader, *session) + ": " +
+                                                 stream.readError());
+    }
+    std::string line =
+        path + ": damaged file: " +
+        (outcome == FilterSession::Outcome::kBailed ? "the reader gave up"
+                                                    : "the reader did not come to its end") +
+        WhereReadingStopped(reader, *session);
+    if (!options.keepGoing) {
+      std::string missing = stream.Missing();
+      if (!missing.empty()) {
+        throw HostError(
+            ExitCode::kIncomplete,
+            path + ": incomplete" + WhereReadingStopped(reader, *session) + ": " + missing);
+      }
+      throw HostError(ExitCode::kDamaged, line);
+    }
+    // Salvage: what was read of the table is kept, and the reading goes on
+    // with the next table on the file opened again.
+    if (damage.empty()) damage = line;
+    const TableInfo *table = reader.current();
+    if (table != nullptr) {
+      summary.partialTables.push_back(table->outputName.empty() ? table->name : table->outputName);
+      Warn(Printable(line) + "; " + std::to_string(table->rows) +
+           " records kept as a partial table");
+    }
+    reader.AbandonTable();
+    FilterSession::Position at;
+    if (!session->PositionBeforeSection(&at)) break;
+    // A position tried before would lead round in a circle.
+    std::string key(reinterpret_cast<const char *>(&at), sizeof at);
+    if (std::find(resumedFrom.begin(), resumedFrom.end(), key) != resumedFrom.end()) break;
+    resumedFrom.push_back(key);
+    session = std::make_unique<FilterSession>(library, reader);
+    if (session->Open(stream, options.charSet) != MDB_OPEN_OK) break;
+    outcome = session->ResumeAfter(at);
+  }
+  // What the salvage did not come back from is damage too.
+  std::string missing = stream.Missing();
+  if (missing.empty() && outcome == FilterSession::Outcome::kFinished) {
+    missing = counting.lostRecords;
+  }
+  if (!missing.empty()) {
+    summary.problem = ExitCode::kIncomplete;
+    summary.problemLine = path + ": incomplete: " + missing;
+  } else if (!damage.empty()) {
+    summary.problem = ExitCode::kDamaged;
+    summary.problemLine = damage;
+    if (!summary.partialTables.empty()) {
+      std::string names;
+      for (const std::string &t : summary.partialTables) {
+        names += (names.empty() ? "\"" : ", \"") + t + "\"";
+      }
+      size_t n = summary.partialTables.size();
+      summary.problemLine = path + ": damaged file: " + std::to_string(n) +
+                            (n == 1 ? " table" : " tables") + " read in part (" + names +
+                            "), every other table whole";
+    }
+  }
+  if (summary.problem != ExitCode::kOk && !options.keepGoing) {
+    throw HostError(summary.problem, summary.problemLine);
+  }
   summary.dbFormat = saved.dbFormat;
   summary.fileSize = stream.size();
   summary.tables = reader.tablesSeen();

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "host_error.h"
 
 #include "filter_library.h"
 #include "table_reader.h"
@@ -22,6 +25,9 @@ struct ReadOptions {
   // values take in the records.
   bool keepControls = false;
   BinaryForm binary = BinaryForm::kOmit;
+  // Salvage: go on past a table the reader gives up in, and past what is
+  // missing; the summary says what went wrong instead of an exception.
+  bool keepGoing = false;
 };
 
 struct ReadSummary {
@@ -29,9 +35,15 @@ struct ReadSummary {
   uint64_t fileSize = 0;
   int tables = 0;
   uint64_t rows = 0;
+  // With keepGoing: kDamaged or kIncomplete and the line saying so, and the
+  // tables kept in part. kOk when the file was read whole.
+  ExitCode problem = ExitCode::kOk;
+  std::string problemLine;
+  std::vector<std::string> partialTables;
 };
 
-// Throws HostError. `progress`, when given, follows the reading.
+// Throws HostError (without keepGoing, also for damage and for what is
+// missing). `progress`, when given, follows the reading.
 ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress = nullptr);

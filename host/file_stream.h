@@ -10,6 +10,17 @@
 // when the reading goes on where the last system read ended, a page when it
 // jumps); Seek moves inside the buffer when it can and otherwise empties it. A read at the end of
 // the file is short and still a success; a failed system read is a failure.
+//
+// A stream that claims the largest length (ClaimLargestLength) lets the host
+// see what the filter would otherwise refuse without asking: the end of the
+// file is reported as the largest length a database of this layout may have,
+// and a read that the real file cannot satisfy in full fails and is noted,
+// so that the host can say what is missing (a failed read changes nothing
+// for the filter, exactly as a page refused at its own bound).
+//
+// The path "-" is standard input, read whole into memory first. Any other
+// path must name a regular file: anything else is refused before it is read
+// (a FIFO never blocks the open).
 #ifndef MDBFILTER_HOST_FILE_STREAM_H
 #define MDBFILTER_HOST_FILE_STREAM_H
 
@@ -17,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mdbfilter/mdbfilter.h"
 
@@ -33,6 +45,10 @@ class FileStream {
  public:
   static constexpr uint32_t kDefaultBufferSize = 64 * 1024;
 
+  // The largest database of this layout: 32768 pages of 2048 bytes (page
+  // numbers are 16-bit and signed).
+  static constexpr uint64_t kLargestDatabase = 32768ull * MDB_PAGE_SIZE;
+
   // Opens the file for reading; throws HostError (kCannotRead) naming it.
   explicit FileStream(const std::string &path, uint32_t bufferSize = kDefaultBufferSize);
   ~FileStream();
@@ -46,6 +62,19 @@ class FileStream {
   void ReportTo(ReadProgress *progress);
   // The first failed system read, empty when none failed.
   const std::string &readError() const { return readError_; }
+
+  void ClaimLargestLength() { claimLargest_ = true; }
+  // While the filter opens the file: its variant test reads page 23, which
+  // a database of fewer pages does not have; that one read of each open is
+  // not missing (see NoteBeyondEnd).
+  void set_opening(bool opening) {
+    opening_ = opening;
+    if (opening) variantProbeMissed_ = false;
+  }
+  // What the reading could not have, in words ("" when nothing): a size that
+  // is not a whole number of pages, a read past the end, a file that
+  // changed while it was read.
+  std::string Missing() const;
 
   // Reads bytes at a file position directly, outside the handle's state (the
   // host's own look at the file before the filter opens it). Answers the
@@ -65,9 +94,20 @@ class FileStream {
   bool Refill(int64_t position, uint32_t wanted);
   void NoteReach(uint64_t end);
 
+  // Notes a read of the filter that the file cannot satisfy.
+  void NoteBeyondEnd(int64_t position);
+
   std::string path_;
   int fd_ = -1;
+  std::vector<uint8_t> memory_;  // standard input, read whole
+  bool inMemory_ = false;
   uint64_t size_ = 0;
+  int64_t modifiedNs_ = 0;
+  bool claimLargest_ = false;
+  bool opening_ = false;
+  bool variantProbeMissed_ = false;  // the open's page-23 test, exempt once
+  int64_t firstBeyondEnd_ = -1;      // the first read the file could not satisfy
+  uint64_t readsBeyondEnd_ = 0;
   uint32_t bufferSize_;
   std::unique_ptr<uint8_t[]> buffer_;
   HostStreamIo io_{};

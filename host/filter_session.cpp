@@ -149,6 +149,9 @@ bool FilterSession::Call(Step step) {
     case Step::kRead:
       entries_.streamRead(handle, proc_);
       break;
+    case Step::kSeek:
+      entries_.streamSeek(handle, proc_);
+      break;
   }
   inCall_ = false;
   return true;
@@ -166,7 +169,10 @@ int32_t FilterSession::Open(FileStream &stream, uint32_t charSet) {
   stream_ = &stream;
   openInfo_ = OpenInfoRecord{};
   openInfo_.charSet = charSet;
-  if (!Call(Step::kOpen)) {
+  stream.set_opening(true);
+  bool called = Call(Step::kOpen);
+  stream.set_opening(false);
+  if (!called) {
     RethrowPending();
     // The open calls no routine; a bail here still means a damaged file.
     return MDB_OPEN_NOT_THIS_TYPE;
@@ -175,9 +181,36 @@ int32_t FilterSession::Open(FileStream &stream, uint32_t charSet) {
 }
 
 FilterSession::Outcome FilterSession::Run(long readLimit) {
-  bool needSection = true;
+  return Drive(true, readLimit);
+}
+
+bool FilterSession::PositionBeforeSection(Position *at) const {
+  if (!havePosition_) return false;
+  *at = beforeSection_;
+  return true;
+}
+
+FilterSession::Outcome FilterSession::ResumeAfter(const Position &at, long readLimit) {
+  Position restored = at;
+  restored.save.dataPage = 0;
+  entries_.setData(&restored.save, proc_);
+  entries_.setSectionData(&restored.section, proc_);
+  if (!Call(Step::kSeek)) {
+    RethrowPending();
+    return Outcome::kBailed;
+  }
+  return Drive(false, readLimit);
+}
+
+FilterSession::Outcome FilterSession::Drive(bool needSection, long readLimit) {
   for (long reads = 0; reads < readLimit;) {
     if (needSection) {
+      // Kept for a salvage: where the walk stands before this section.
+      entries_.streamTell(stream_->handle(), proc_);
+      entries_.getData(&beforeSection_.save, proc_);
+      entries_.getSectionData(&beforeSection_.section, proc_);
+      havePosition_ = true;
+      ++sectionsStarted_;
       if (!Call(Step::kSection)) break;
       needSection = false;
       events_.SectionStarted(sectionColumns());

@@ -86,6 +86,23 @@ class FilterSession {
   // Rethrows what an event handler threw.
   Outcome Run(long readLimit = kDefaultReadLimit);
 
+  // A reading position as a host keeps it (VwGetData, VwGetSectionData).
+  struct Position {
+    VwSaveData save;
+    VwSectionData section;
+  };
+  // The position just before the last section was started: the catalog
+  // walk already stands behind that table's row. False before any section.
+  bool PositionBeforeSection(Position *at) const;
+  // Salvage after the filter gave up inside a table: from a position saved
+  // before that table's section, on a freshly opened file, the reading goes
+  // on with the table after it. The position is restored with no data page
+  // in hand (page 0 is never one), so the first VwStreamRead finds that the
+  // table is over and the catalog walk moves on to the next table.
+  Outcome ResumeAfter(const Position &at, long readLimit = kDefaultReadLimit);
+  // Sections started by Run or ResumeAfter.
+  int sectionsStarted() const { return sectionsStarted_; }
+
   int32_t bailCode() const { return bailCode_; }
   SavedPosition savedPosition() const;
   SectionColumns sectionColumns() const;
@@ -93,7 +110,9 @@ class FilterSession {
 
  private:
   struct Routines;
-  enum class Step { kOpen, kSection, kRead };
+  enum class Step { kOpen, kSection, kRead, kSeek };
+
+  Outcome Drive(bool needSection, long readLimit);
 
   // Calls one entry point with the jump back armed; false when the call was
   // left through SoBail or a failed event handler.
@@ -118,6 +137,9 @@ class FilterSession {
   int32_t bailCode_ = 0;
   std::exception_ptr pending_;
   int32_t lastBreak_ = 0;  // kind of the last break of the running read
+  bool havePosition_ = false;
+  Position beforeSection_{};
+  int sectionsStarted_ = 0;
 };
 
 }  // namespace mdbhost

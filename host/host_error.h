@@ -19,6 +19,7 @@ enum class ExitCode : int {
   kNotThisFormat = 9,  // not a database of the 2048-byte-page layout
   kNoUserTables = 10,  // a database without user tables
   kDamaged = 11,       // the reader gave up on a damaged file
+  kIncomplete = 12,    // the file lacks what the reading needed: cut off, or changed
 };
 
 class HostError : public std::runtime_error {

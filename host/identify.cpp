@@ -32,6 +32,8 @@ constexpr size_t kFirstRowPageOffset = 12;
 constexpr size_t kRowCountOffset = 8;
 constexpr size_t kRowTableOffset = 20;
 constexpr uint32_t kMaxRowsOnPage = (kPageSize - kRowTableOffset) / 2;
+// Page numbers of this layout are below 32768.
+constexpr uint32_t kLargestPageCount = FileStream::kLargestDatabase / kPageSize;
 
 uint16_t U16(const uint8_t *page, size_t offset) {
   return static_cast<uint16_t>(page[offset] | (page[offset + 1] << 8));
@@ -42,19 +44,25 @@ bool ReadPage(FileStream &stream, uint32_t number, uint8_t *page) {
          static_cast<int64_t>(kPageSize);
 }
 
+// What pages 3 and 4 say of the two catalogs.
+enum class CatalogLook { kSound, kBeyondEnd, kNot };
+
 // A catalog's definition page names a first row page past the fixed pages and
 // inside the file, and that page has a row offset table that fits it. The
 // object catalog lists at least its own system tables; the column catalog of
-// a database without user tables may be empty.
-bool LooksLikeCatalog(FileStream &stream, uint32_t definitionPage, uint64_t pageCount,
-                      uint32_t minimumRows) {
+// a database without user tables may be empty. A first row page that a
+// database of this layout could have but the file does not reach means the
+// file was cut off.
+CatalogLook LookAtCatalog(FileStream &stream, uint32_t definitionPage, uint64_t pageCount,
+                          uint32_t minimumRows) {
   uint8_t page[kPageSize];
-  if (!ReadPage(stream, definitionPage, page)) return false;
+  if (!ReadPage(stream, definitionPage, page)) return CatalogLook::kNot;
   uint32_t first = U16(page, kFirstRowPageOffset);
-  if (first < kMinimumPages || first >= pageCount) return false;
-  if (!ReadPage(stream, first, page)) return false;
+  if (first < kMinimumPages || first >= kLargestPageCount) return CatalogLook::kNot;
+  if (first >= pageCount) return CatalogLook::kBeyondEnd;
+  if (!ReadPage(stream, first, page)) return CatalogLook::kNot;
   uint32_t rows = U16(page, kRowCountOffset);
-  return rows >= minimumRows && rows <= kMaxRowsOnPage;
+  return rows >= minimumRows && rows <= kMaxRowsOnPage ? CatalogLook::kSound : CatalogLook::kNot;
 }
 
 }  // namespace
@@ -83,13 +91,20 @@ Identification Identify(FileStream &stream) {
                 " bytes, shorter than five pages)";
     return id;
   }
-  if (!LooksLikeCatalog(stream, kObjectCatalogDefinition, pageCount, 1) ||
-      !LooksLikeCatalog(stream, kColumnCatalogDefinition, pageCount, 0)) {
-    if (!stream.readError().empty()) {
-      throw HostError(ExitCode::kCannotRead, stream.path() + ": " + stream.readError());
-    }
+  CatalogLook objects = LookAtCatalog(stream, kObjectCatalogDefinition, pageCount, 1);
+  CatalogLook columns = LookAtCatalog(stream, kColumnCatalogDefinition, pageCount, 0);
+  if (!stream.readError().empty()) {
+    throw HostError(ExitCode::kCannotRead, stream.path() + ": " + stream.readError());
+  }
+  if (objects == CatalogLook::kNot || columns == CatalogLook::kNot) {
     id.reason =
         "not a database of the 2048-byte-page layout (pages 3 and 4 are not its catalog pages)";
+    return id;
+  }
+  if (objects == CatalogLook::kBeyondEnd || columns == CatalogLook::kBeyondEnd) {
+    id.kind = Identification::Kind::kIncomplete;
+    id.reason = "incomplete: the file ends at byte " + std::to_string(stream.size()) +
+                ", before the first pages of its catalogs";
     return id;
   }
   id.kind = Identification::Kind::kOlderLayout;
@@ -98,6 +113,9 @@ Identification Identify(FileStream &stream) {
 
 void RequireOlderLayout(FileStream &stream) {
   Identification id = Identify(stream);
+  if (id.kind == Identification::Kind::kIncomplete) {
+    throw HostError(ExitCode::kIncomplete, stream.path() + ": " + id.reason);
+  }
   if (id.kind != Identification::Kind::kOlderLayout) {
     throw HostError(ExitCode::kNotThisFormat, stream.path() + ": " + id.reason);
   }

@@ -16,6 +16,7 @@ struct Identification {
     kOlderLayout,  // worth handing to the filter
     kLaterLayout,  // "Standard Jet DB" / "Standard ACE DB": a later layout
     kNotDatabase,  // too short, or no catalog pages where this layout has them
+    kIncomplete,   // its catalogs begin on pages beyond the file's end: cut off
   };
   Kind kind = Kind::kNotDatabase;
   std::string reason;  // for the refusal line
@@ -23,8 +24,9 @@ struct Identification {
 
 Identification Identify(FileStream &stream);
 
-// Throws HostError (kNotThisFormat) with a line naming the file unless the
-// file looks like a database of the older layout.
+// Throws HostError with a line naming the file unless the file looks like a
+// database of the older layout: kIncomplete for one that is cut off before
+// its catalogs, kNotThisFormat for anything else.
 void RequireOlderLayout(FileStream &stream);
 
 }  // namespace mdbhost

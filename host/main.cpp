@@ -1,6 +1,8 @@
 // mdbfilter: the command-line host. Dispatches to the commands and turns a
 // failure into its one line on standard error and its exit code.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -8,7 +10,9 @@
 #include "commands.h"
 #include "filter_library.h"
 #include "mdbfilter/hostutil.h"
+#include "output.h"
 #include "platform.h"
+#include "terminal.h"
 #include "usage.h"
 
 #ifndef MDBFILTER_VERSION
@@ -48,13 +52,17 @@ int Version(const mdbhost::Args &args) {
   return 0;
 }
 
-}  // namespace
+// Standard output written through stdio (the manual, --version) is checked
+// before the end: a full disk or /dev/full is a failure like any other.
+int Finish(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    mdbhost::Warn(std::string("cannot write standard output: ") + std::strerror(errno));
+    return code == 0 ? static_cast<int>(ExitCode::kFailure) : code;
+  }
+  return code;
+}
 
-int main(int argc, char **argv) {
-  // Standard output carries traces, CSV, JSON and SQL byte for byte, on
-  // every system: no newline may become CR LF on the way out.
-  mdbhost::platform::SetBinaryStandardOutput();
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string> &args) {
   if (args.empty()) {
     std::fputs(mdbhost::ManualText().c_str(), stderr);
     return static_cast<int>(ExitCode::kUsage);
@@ -71,18 +79,28 @@ int main(int argc, char **argv) {
   if (first == "--version") return Version(args);
 
   UTSetGlobalOption(MDB_OPTION_LOCAL_BUFFER_KB, &kLocalBufferKb, sizeof kLocalBufferKb);
+  mdbhost::RemovePendingOnInterrupt();
   for (const Command &command : kCommands) {
     if (first != command.name) continue;
     try {
       return static_cast<int>(command.run(mdbhost::Args(args.begin() + 1, args.end())));
     } catch (const mdbhost::HostError &e) {
-      std::fprintf(stderr, "mdbfilter: %s\n", e.what());
+      mdbhost::Warn(mdbhost::Printable(e.what()));
       return static_cast<int>(e.code());
     } catch (const std::exception &e) {
-      std::fprintf(stderr, "mdbfilter: %s\n", e.what());
+      mdbhost::Warn(mdbhost::Printable(e.what()));
       return static_cast<int>(ExitCode::kFailure);
     }
   }
-  std::fprintf(stderr, "mdbfilter: no command '%s' (mdbfilter --help lists them)\n", first.c_str());
+  mdbhost::Warn("no command '" + mdbhost::Printable(first) + "' (mdbfilter --help lists them)");
   return static_cast<int>(ExitCode::kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Standard output carries traces, CSV, JSON and SQL byte for byte, on
+  // every system: no newline may become CR LF on the way out.
+  mdbhost::platform::SetBinaryStandardOutput();
+  return Finish(Run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -2,14 +2,12 @@
 
 #include <cstring>
 
+#include "platform.h"
+
 namespace mdbhost {
 
 std::string FoldCase(std::string_view name) {
-  std::string out(name);
-  for (char &c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return platform::FoldCase(name);
 }
 
 bool UniqueNames::Used(std::string_view name) const {

@@ -1,8 +1,9 @@
-// Output names: table names reach the host cut to 16 bytes and column names
-// may repeat or be empty, so every name written (SQL tables and columns, JSON
-// members, files per table) is made unique within its scope: Name, Name_2,
-// Name_3, ... Names are compared without regard to ASCII case, as SQL and
-// common file systems compare them.
+// Output names: two tables may have one name (or names that differ only in
+// case) and column names may repeat or be empty, so every name written (SQL
+// tables and columns, JSON members, files per table) is made unique within
+// its scope: Name, Name_2, Name_3, ... Names are compared without regard to
+// case, in every script: SQL compares ASCII letters so, and common file
+// systems compare all letters so.
 #ifndef MDBFILTER_HOST_NAMES_H
 #define MDBFILTER_HOST_NAMES_H
 
@@ -26,6 +27,9 @@ class UniqueNames {
   std::unordered_set<std::string> used_;  // folded to lower case
 };
 
+// A UTF-8 name with every letter folded to one case, not only ASCII (Ä as
+// ä, Σ and ς as σ): how names are compared, among themselves and with a name
+// typed on the command line.
 std::string FoldCase(std::string_view name);
 
 // A table name as a file name: path separators, characters that file systems

@@ -1,6 +1,7 @@
 // Buffered output, and files that appear under their name only when they are
 // complete: each is written under a temporary name beside its final place
-// and renamed at the end; a file that is not committed is removed.
+// and renamed at the end; a file that is not committed is removed. Outputs
+// that are not regular files are written in place.
 #ifndef MDBFILTER_HOST_OUTPUT_H
 #define MDBFILTER_HOST_OUTPUT_H
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform.h"
 
 namespace mdbhost {
 
@@ -55,7 +58,27 @@ class Output {
   size_t used_ = 0;
 };
 
-// A path reserved under a temporary name beside its final place.
+// Where an output path leads. A path that names a regular file, or nothing
+// yet, is written under a temporary name in the same folder and renamed into
+// place, keeping the mode of a file it replaces; a symbolic link is followed
+// and its target replaced so. Anything else (a device, a FIFO, /dev/stdout)
+// is written in place, as a shell redirection writes it.
+struct OutputTarget {
+  std::string path;           // as given, for messages
+  std::string file;           // the links followed: what is written or replaced
+  bool inPlace = false;       // not a regular file
+  int descriptor = -1;        // in place through an open descriptor (/dev/stdout)
+  bool replaces = false;      // a regular file exists there
+  platform::FileFacts facts;  // of the file replaced
+};
+// Throws HostError (kFailure) when the path leads nowhere it can be written.
+OutputTarget ResolveOutput(const std::string &path);
+
+// A path reserved under a temporary name while its content is made. The
+// temporary file lies beside the final one, or, for an output written in
+// place, in the system's temporary folder (its bytes are copied into the
+// output at the end). Until committed or destroyed, the temporary path is
+// on a list that SIGINT and SIGTERM empty (see RemovePendingOnInterrupt).
 class PendingPath {
  public:
   // Creates an empty file under a fresh temporary name. Throws HostError.
@@ -65,18 +88,21 @@ class PendingPath {
   PendingPath &operator=(const PendingPath &) = delete;
 
   const std::string &temporary() const { return temporary_; }
-  const std::string & final() const { return final_; }
-  // Renames the temporary file to the final name; with overwrite false an
-  // existing final file is kept and HostError (kOutputExists) is thrown.
+  const std::string & final() const { return target_.path; }
+  const OutputTarget &target() const { return target_; }
+  // Moves the content to the final place; with overwrite false an existing
+  // final file is kept and HostError (kOutputExists) is thrown.
   void Commit(bool overwrite = true);
 
  private:
-  std::string final_;
+  OutputTarget target_;
   std::string temporary_;
+  int slot_ = -1;
   bool committed_ = false;
 };
 
-// A file written through an Output and renamed when complete.
+// A file written through an Output and moved into place when complete (or
+// written in place, see OutputTarget).
 class OutputFile {
  public:
   explicit OutputFile(const std::string &path);
@@ -85,10 +111,19 @@ class OutputFile {
   void Commit();
 
  private:
-  PendingPath pending_;
+  std::unique_ptr<PendingPath> pending_;
+  std::string path_;
   int fd_ = -1;
   std::unique_ptr<Output> out_;
 };
+
+// From now on SIGINT and SIGTERM remove every temporary file of an output
+// not yet complete, then end the process with 130 or 143.
+void RemovePendingOnInterrupt();
+
+// Removes the temporary files that a run killed before it could clean up
+// left for this output (of processes that no longer run). Answers how many.
+int RemoveStaleTemporaries(const std::string &finalPath);
 
 bool PathExists(const std::string &path);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,20 +36,16 @@ int64_t WriteSome(int fd, const void *bytes, size_t count) {
   return _write(fd, bytes, static_cast<unsigned>(count < kMostAtOnce ? count : kMostAtOnce));
 }
 
-int64_t ReadAt(int fd, uint64_t position, void *dest, uint32_t count) {
-  uint8_t *out = static_cast<uint8_t *>(dest);
-  uint32_t done = 0;
-  while (done < count) {
-    if (_lseeki64(fd, static_cast<__int64>(position + done), SEEK_SET) < 0) return -1;
-    int n = _read(fd, out + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
+int64_t ReadSomeAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  if (_lseeki64(fd, static_cast<__int64>(position), SEEK_SET) < 0) return -1;
+  for (;;) {
+    int n = _read(fd, dest, count);
+    if (n >= 0 || errno != EINTR) return n;
   }
-  return done;
+}
+
+int64_t ReadSome(int fd, void *dest, uint32_t count) {
+  return _read(fd, dest, count);
 }
 
 int Close(int fd) {
@@ -67,6 +64,88 @@ bool RenameOver(const std::string &from, const std::string &to) {
 
 void SetBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);  // a database may come on standard input
+}
+
+namespace {
+
+FileFacts FactsOf(const struct _stat64 &st) {
+  FileFacts f;
+  f.kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? FileFacts::Kind::kRegular
+           : (st.st_mode & _S_IFMT) == _S_IFDIR ? FileFacts::Kind::kDirectory
+                                                : FileFacts::Kind::kOther;
+  f.mode = static_cast<unsigned>(st.st_mode & 0777);
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.modifiedNs = static_cast<int64_t>(st.st_mtime) * 1000000000;
+  return f;
+}
+
+}  // namespace
+
+bool FactsOfPath(const std::string &path, bool, FileFacts *facts) {
+  struct _stat64 st;
+  *facts = FileFacts();
+  if (_stat64(path.c_str(), &st) != 0) return errno == ENOENT;
+  *facts = FactsOf(st);
+  return true;
+}
+
+bool FactsOfFile(int fd, FileFacts *facts) {
+  struct _stat64 st;
+  *facts = FileFacts();
+  if (_fstat64(fd, &st) != 0) return false;
+  *facts = FactsOf(st);
+  return true;
+}
+
+std::string LinkTarget(const std::string &) {
+  return std::string();
+}
+
+int OpenInPlace(const std::string &path) {
+  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+}
+
+void TakeModeAndOwner(int, const FileFacts &) {}
+
+int Duplicate(int fd) {
+  return _dup(fd);
+}
+
+bool RemoveFile(const std::string &path) {
+  return _unlink(path.c_str()) == 0;
+}
+
+void RemoveFileFromSignal(const char *path) {
+  _unlink(path);
+}
+
+std::string TemporaryDirectory() {
+  char buffer[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof buffer, buffer);
+  if (n == 0 || n > sizeof buffer) return ".";
+  std::string dir(buffer, n);
+  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  return dir;
+}
+
+bool ProcessRuns(unsigned pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
+void OnInterrupt(void (*handler)(int)) {
+  std::signal(SIGINT, handler);
+  std::signal(SIGTERM, handler);
+}
+
+void ExitNow(int code) {
+  _exit(code);
 }
 
 unsigned ProcessId() {
@@ -215,6 +294,39 @@ void ConvertToUtf8(CodePageConverter *c, std::string &out, std::string_view byte
 
 const char *CodePageNameHint() {
   return "such as windows-1252, windows-1253, CP932";
+}
+
+namespace {
+
+// The text mapped to upper or lower case by the system; false when it fails.
+bool MapCase(DWORD flags, const std::wstring &in, std::wstring *out) {
+  int n = static_cast<int>(in.size());
+  int l =
+      LCMapStringEx(LOCALE_NAME_INVARIANT, flags, in.data(), n, nullptr, 0, nullptr, nullptr, 0);
+  if (l <= 0) return false;
+  out->assign(static_cast<size_t>(l), L'\0');
+  return LCMapStringEx(LOCALE_NAME_INVARIANT, flags, in.data(), n, &(*out)[0], l, nullptr, nullptr,
+                       0) > 0;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view utf8) {
+  int n = static_cast<int>(utf8.size());
+  if (n == 0) return std::string();
+  int w = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, nullptr, 0);
+  if (w <= 0) return std::string(utf8);
+  std::wstring wide(static_cast<size_t>(w), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), n, &wide[0], w);
+  // Upper case first, so that letters with two lower forms (final and other
+  // sigma) meet, then lower.
+  std::wstring upper, lower;
+  if (!MapCase(LCMAP_UPPERCASE, wide, &upper) || !MapCase(LCMAP_LOWERCASE, upper, &lower)) {
+    return std::string(utf8);
+  }
+  std::string out;
+  AppendUtf8(out, lower.data(), static_cast<int>(lower.size()));
+  return out;
 }
 
 }  // namespace platform

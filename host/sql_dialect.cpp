@@ -4,6 +4,7 @@
 
 #include "host_error.h"
 #include "names.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -29,7 +30,123 @@ Dialect ParseDialect(std::string_view name) {
                   "--dialect is sqlite, postgres or mysql, not '" + std::string(name) + "'");
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
+
+void AppendHexByte(std::string &out, unsigned char c) {
+  out += kHexDigits[c >> 4];
+  out += kHexDigits[c & 0xF];
+}
+
+// PostgreSQL: a quoted identifier that holds a control character is written
+// as U&"..." with the character as \XXXX (and a backslash as \\).
+std::string PostgresUnicodeIdentifier(std::string_view name) {
+  std::string out = "U&\"";
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"') {
+      out += "\"\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (IsControl(c)) {
+      out += "\\00";
+      AppendHexByte(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// SQLite: a control character leaves the quotes and joins as char(N):
+// 'a' || char(10) || 'b'.
+void AppendSqliteLiteral(std::string &out, std::string_view text) {
+  out += '\'';
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\'') {
+      out += "''";
+    } else if (IsControl(c)) {
+      out += "' || char(" + std::to_string(c) + ") || '";
+    } else {
+      out += ch;
+    }
+  }
+  out += '\'';
+}
+
+// PostgreSQL: an escape string E'...' when the text holds a control
+// character (\xHH) or a backslash, so that the literal reads the same
+// whatever standard_conforming_strings says; a text value cannot hold U+0000,
+// which becomes U+FFFD.
+void AppendPostgresLiteral(std::string &out, std::string_view text) {
+  bool escaped = false;
+  for (char ch : text) escaped = escaped || ch == '\\' || IsControl(static_cast<unsigned char>(ch));
+  if (!escaped) {
+    out += '\'';
+    for (char ch : text) {
+      if (ch == '\'') out += '\'';
+      out += ch;
+    }
+    out += '\'';
+    return;
+  }
+  out += "E'";
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\'') {
+      out += "''";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == 0) {
+      out += "\xef\xbf\xbd";
+    } else if (IsControl(c)) {
+      out += "\\x";
+      AppendHexByte(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  out += '\'';
+}
+
+// MySQL: a plain quoted string, the quote doubled, when the text holds no
+// backslash and no control character; any other text is written whole as a
+// hexadecimal string in UTF-8, which reads the same whether or not the
+// server takes backslashes as escapes (NO_BACKSLASH_ESCAPES).
+void AppendMysqlLiteral(std::string &out, std::string_view text) {
+  for (char ch : text) {
+    if (ch == '\\' || IsControl(static_cast<unsigned char>(ch))) {
+      out += "_utf8mb4 X'";
+      for (char b : text) AppendHexByte(out, static_cast<unsigned char>(b));
+      out += '\'';
+      return;
+    }
+  }
+  out += '\'';
+  for (char ch : text) {
+    if (ch == '\'') out += '\'';
+    out += ch;
+  }
+  out += '\'';
+}
+
+}  // namespace
+
 std::string QuoteIdentifier(std::string_view name, Dialect dialect) {
+  if (dialect == Dialect::kPostgres) {
+    for (char ch : name) {
+      if (IsControl(static_cast<unsigned char>(ch))) return PostgresUnicodeIdentifier(name);
+    }
+  }
+  // SQLite and MySQL take every character but NUL (which no name holds)
+  // inside the quotes; only the quote itself is doubled.
   char quote = dialect == Dialect::kMysql ? '`' : '"';
   std::string out(1, quote);
   for (char c : name) {
@@ -41,19 +158,17 @@ std::string QuoteIdentifier(std::string_view name, Dialect dialect) {
 }
 
 void AppendStringLiteral(std::string &out, std::string_view text, Dialect dialect) {
-  out += '\'';
-  for (char c : text) {
-    if (c == '\'') {
-      out += "''";
-    } else if (c == '\\' && dialect == Dialect::kMysql) {
-      out += "\\\\";
-    } else if (c == '\0' && dialect == Dialect::kMysql) {
-      out += "\\0";
-    } else {
-      out += c;
-    }
+  switch (dialect) {
+    case Dialect::kSqlite:
+      AppendSqliteLiteral(out, text);
+      return;
+    case Dialect::kPostgres:
+      AppendPostgresLiteral(out, text);
+      return;
+    case Dialect::kMysql:
+      AppendMysqlLiteral(out, text);
+      return;
   }
-  out += '\'';
 }
 
 std::string ColumnType(const ColumnInfo &column, Dialect dialect) {
@@ -96,6 +211,11 @@ std::string SqlTableName(std::string_view outputName, Dialect dialect) {
     return "t_" + std::string(outputName);
   }
   return std::string(outputName);
+}
+
+std::string NoColumnsLine(const std::string &source, std::string_view tableName) {
+  return Printable(source) + ": table \"" + Printable(tableName) +
+         "\" has no columns; no SQL table is made for it";
 }
 
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect) {

@@ -25,6 +25,9 @@ std::string ColumnType(const ColumnInfo &column, Dialect dialect);
 // names that begin with "sqlite_" for itself.
 std::string SqlTableName(std::string_view outputName, Dialect dialect);
 
+// The warning about a table that SQL output leaves out: it has no columns.
+std::string NoColumnsLine(const std::string &source, std::string_view tableName);
+
 // CREATE TABLE with every column typed, ended by ";\n".
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
 

@@ -1,5 +1,7 @@
 #include "sql_writer.h"
 
+#include "terminal.h"
+
 namespace mdbhost {
 
 void SqlWriter::BeginFile(Output &out) {
@@ -22,8 +24,10 @@ void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
   out.Put('\n');
   insertPrefix_.clear();
   if (table.columns.empty()) {
-    // No SQL table can be made without a column; say so where it would stand.
-    out.Write("-- " + QuoteIdentifier(name, dialect_) + " has no columns\n");
+    // No SQL table can be made without a column: the table is left out, and
+    // said so on standard error (never in the SQL, where a name could end a
+    // comment).
+    Warn(NoColumnsLine(source_, table.outputName));
     return;
   }
   out.Write(CreateTableStatement(table, name, dialect_));

@@ -23,11 +23,15 @@ class SqlWriter : public FormatWriter {
   void EndFile(Output &out) override;
   const char *extension() const override { return ".sql"; }
 
+  // The database named in warnings.
+  void set_source(const std::string &source) { source_ = source; }
+
   // A value as a literal of the dialect, appended to out.
   void AppendLiteral(std::string &out, const Value &v) const;
 
  private:
   Dialect dialect_;
+  std::string source_;
   UniqueNames tableNames_;
   std::string insertPrefix_;  // empty for a table without columns
   std::string line_;

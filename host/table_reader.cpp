@@ -54,16 +54,20 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   EndTable();
   table_.index = tablesSeen_;
   table_.name.clear();
+  table_.cutName.clear();
+  announced_.clear();
+  wholeNameTaken_ = false;
   table_.outputName.clear();
   table_.columns.clear();
   table_.rows = 0;
+  table_.partial = false;
   inSection_ = true;
 }
 
 void TableReader::SectionName(const char *name) {
-  table_.name = name != nullptr
-                    ? decoder_.Decode(std::string_view(name, strnlen(name, kTableNameField)))
-                    : std::string();
+  announced_ = name != nullptr ? std::string(name, strnlen(name, kTableNameField)) : std::string();
+  table_.cutName = decoder_.Decode(announced_);
+  table_.name = table_.cutName;
 }
 
 void TableReader::FieldInfo(const FieldInfoRecord &info) {
@@ -78,8 +82,16 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
   baseJulianDay_ = julianDay;
 }
 
+void TableReader::TakeWholeName(const VwSectionData &block) {
+  if (!catalogPages_ || !inSection_ || inTable_ || wholeNameTaken_) return;
+  wholeNameTaken_ = true;
+  std::string whole = WholeTableName(catalogPages_, block.catalogRowPos, announced_);
+  if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
+}
+
 void TableReader::SectionStarted(const SectionColumns &columns) {
   if (!inSection_) return;
+  TakeWholeName(columns.block);
   TakeAccessTypes(columns);
   BeginTable();
 }
@@ -128,6 +140,21 @@ void TableReader::BeginTable() {
   textValue_ = nullptr;
   text_.clear();
   wantValues_ = consumer_.BeginTable(table_);
+}
+
+void TableReader::AbandonTable() {
+  inText_ = false;
+  textValue_ = nullptr;
+  valueIndex_ = 0;
+  text_.clear();
+  for (Value &v : values_) v.type = Value::Type::kNull;
+  if (inSection_ && !inTable_) {
+    // Given up while its fields were described: a table without records.
+    inSection_ = false;
+    return;
+  }
+  table_.partial = true;
+  EndTable();
 }
 
 void TableReader::EndTable() {

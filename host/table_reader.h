@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog_name.h"
 #include "code_page.h"
 #include "filter_session.h"
 #include "names.h"
@@ -31,11 +32,13 @@ struct ColumnInfo {
 
 struct TableInfo {
   int index = 0;           // 0 for the file's first table
-  std::string name;        // as the filter gives it (at most 16 bytes), UTF-8
+  std::string name;        // the whole name (see WholeTableName), UTF-8
+  std::string cutName;     // as the filter announced it (at most 16 bytes), UTF-8
   std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
-  uint64_t rows = 0;  // records so far; all of them at EndTable
+  uint64_t rows = 0;     // records so far; all of them at EndTable
+  bool partial = false;  // the reader gave up inside the table (a salvage)
 };
 
 class TableConsumer {
@@ -52,10 +55,20 @@ class TableReader : public FilterEvents {
  public:
   // binary: the form of OLE values that the reader sends as binary values.
   TableReader(TableConsumer &consumer, TextDecoder &decoder, BinaryForm binary = BinaryForm::kOmit);
+  // Where whole table names are read; without it tables keep the names the
+  // filter announces.
+  void set_catalogPages(PageSource source) { catalogPages_ = std::move(source); }
 
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
   int tablesSeen() const { return tablesSeen_; }
+  // Takes the whole name of the table whose section is being started from
+  // its catalog row (once per section). A section the filter gave up in
+  // before its fields were complete gets it from here.
+  void TakeWholeName(const VwSectionData &block);
+  // The filter gave up inside the current table: its complete records are
+  // kept, a record cut short is dropped, and the table ends as partial.
+  void AbandonTable();
 
   void SectionType(int32_t, int32_t, int32_t) override;
   void CharSet(uint32_t charSet) override { table_.charSet = charSet; }
@@ -88,6 +101,9 @@ class TableReader : public FilterEvents {
   TableConsumer &consumer_;
   TextDecoder &decoder_;
   BinaryForm binary_;
+  PageSource catalogPages_;
+  std::string announced_;  // the name's bytes as the filter announced them
+  bool wholeNameTaken_ = false;
   UniqueNames tableNames_;
   TableInfo table_;
   int tablesSeen_ = 0;

@@ -5,13 +5,13 @@ namespace mdbhost {
 namespace {
 
 constexpr const char *kSynopsis = R"(SYNOPSIS
-    mdbfilter tables FILE [--counts]
-    mdbfilter schema FILE [--dialect sqlite|postgres|mysql]
+    mdbfilter tables FILE [--counts] [--cut-names] [--keep-going]
+    mdbfilter schema FILE [--dialect sqlite|postgres|mysql] [--keep-going]
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
-                          [--output PATH | --output-dir DIR]
+                          [--output PATH | --output-dir DIR] [--keep-going]
                           [--blank-controls] [--binary hex|base64|omit]
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
-                          [--blank-controls] [--binary hex|base64|omit]
+                          [--keep-going] [--blank-controls] [--binary hex|base64|omit]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
                          [--keep-controls] [--binary-values]
@@ -33,8 +33,26 @@ constexpr const char *kCommonOptions = R"(COMMON OPTIONS
         name iconv knows (windows-1252, windows-1253, CP932, ...).
         Default: windows-1252, or the double-byte code page of a
         double-byte --charset word (CP932, CP936, CP949, CP950).
+    --keep-going
+        (tables, schema, export, convert.) When the reader gives up inside
+        a table of a damaged file, keep the records read so far as a
+        partial table, open the file again and go on with the next table,
+        so that every sound table is written; and write what can be read
+        of a file that is cut off. The status is still 11 or 12.
     --help
         This command's usage.
+
+FILES
+    FILE must be a regular file; - reads the database from standard input
+    (at most 64 MB, the largest database of this layout). A FIFO, a device
+    or a directory is refused at once.
+    An output PATH that names a regular file, or nothing yet, is written
+    under a temporary name in the same folder (.NAME.partial-PID-N) and
+    renamed into place when complete, keeping an existing file's mode; a
+    symbolic link is followed and its target replaced so. Anything else (a
+    device, a FIFO, /dev/stdout) is opened and written in place, as a shell
+    redirection writes it. SIGINT and SIGTERM remove the temporary files of
+    outputs not yet complete.
 )";
 
 constexpr const char *kExitStatus = R"(EXIT STATUS
@@ -48,11 +66,17 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
         database of a later layout
     10  the database holds no user tables
     11  the file is damaged: the reader gave up while reading it
+    12  the file is incomplete: its size is not a whole number of pages, a
+        page it names lies beyond its end, it changed while it was read, or
+        a table's records came without their column descriptions
+    130, 143  interrupted by SIGINT or SIGTERM
     Each error is one line on standard error naming the file, and the table
-    where one was being read. Output is written under a temporary name and
+    where one was being read; a failure to write any output (a full disk,
+    /dev/full) is status 1. Output is written under a temporary name and
     renamed only when complete, so no output is left that looks complete
-    when it is not. convert ends with the status of the first input, in the
-    order given, that failed.
+    when it is not (with --keep-going, what could be read is written and
+    the status says it is not all). convert ends with the status of the
+    first input, in the order given, that failed.
 )";
 
 constexpr const char *kValues = R"(VALUES
@@ -65,30 +89,40 @@ constexpr const char *kValues = R"(VALUES
     binary: BLOBs in SQLite, X'...' literals in SQL (decode('...','hex') for
     PostgreSQL), hex digits in CSV, TSV and JSON (see --binary). Binary
     fields, and fields that are empty, are null.
-    Table names reach mdbfilter cut to 16 bytes; names that would repeat are
-    made unique as Name, Name_2, ... in every output.
+    Tables go by their whole names, which mdbfilter reads from the
+    database's catalog (the reader announces only their first 16 bytes);
+    names that would repeat, also when they differ only in case, are made
+    unique as Name, Name_2, ... in every output. Names shown on a terminal or in a message have their control
+    characters escaped (\n, \x1b); in SQL every name is a quoted identifier
+    and every value a literal of the dialect, control characters escaped. A
+    table without columns is left out of SQL and SQLite output, with a line
+    on standard error.
 )";
 
 constexpr const char *kTablesHelp = R"(NAME
     mdbfilter tables - list the user tables of a database
 
 SYNOPSIS
-    mdbfilter tables FILE [--counts]
+    mdbfilter tables FILE [--counts] [--cut-names] [--keep-going]
 
 DESCRIPTION
     Prints the user tables, one per line, in the order in which the database
-    lists them, under the names the other commands use for them.
+    lists them, under the names the other commands use for them (control
+    characters escaped, as TABLE arguments may also give them).
 
 OPTIONS
     --counts
         Follow each name with a tab and the table's number of rows.
+    --cut-names
+        The names as the reader announces them: at most their first 16
+        bytes.
 )";
 
 constexpr const char *kSchemaHelp = R"(NAME
     mdbfilter schema - CREATE TABLE statements for a database
 
 SYNOPSIS
-    mdbfilter schema FILE [--dialect sqlite|postgres|mysql]
+    mdbfilter schema FILE [--dialect sqlite|postgres|mysql] [--keep-going]
 
 DESCRIPTION
     Prints one CREATE TABLE statement per user table, with a column type
@@ -106,12 +140,12 @@ SYNOPSIS
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
                      [--output PATH | --output-dir DIR]
                      [--no-header] [--delimiter C] [--null TEXT]
-                     [--dialect sqlite|postgres|mysql]
+                     [--dialect sqlite|postgres|mysql] [--keep-going]
                      [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
     Writes every user table, or the TABLEs named by the names that
-    mdbfilter tables prints (case does not matter).
+    mdbfilter tables prints (case does not matter, for any letter).
     csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
            per file.
@@ -126,7 +160,7 @@ OPTIONS
     --format F
         Default csv.
     --output PATH
-        Write to PATH (standard output when absent or -).
+        Write to PATH (standard output when absent or -); see FILES.
     --output-dir DIR
         Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
@@ -153,7 +187,7 @@ constexpr const char *kConvertHelp = R"(NAME
 
 SYNOPSIS
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
-                      [--jobs N] [--quiet]
+                      [--jobs N] [--quiet] [--keep-going]
                       [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
@@ -166,12 +200,15 @@ DESCRIPTION
 
 OPTIONS
     -o, --output OUT.sqlite
-        The output, for a single FILE. Default: FILE with its extension
-        replaced by .sqlite, beside FILE.
+        The output, for a single FILE (and the only way to name the output
+        of -, standard input). Default: FILE with its extension replaced by
+        .sqlite, beside FILE. A device or a FIFO receives the finished
+        database.
     --output-dir DIR
         Write DIR/NAME.sqlite for each FILE.
     --force
-        Replace existing outputs.
+        Replace existing outputs, and remove the temporary files that a run
+        killed before it could clean up left for them.
     --jobs N
         At most N files at a time. Default: the number of processors.
     --quiet
@@ -209,8 +246,9 @@ DESCRIPTION
     and "bailed" when the reader gives up. Record breaks are answered with
     N, section and end-of-file breaks with 1; the reader is asked again
     whenever it returns without either, at most 1000000 times. The file is
-    handed to the reader as it is, without the checks of the other commands.
-    The status is 0 whenever the trace could be printed.
+    handed to the reader as it is, without the checks of the other commands
+    (but it must be a regular file, or - for standard input). The status is
+    0 whenever the trace could be printed.
 
 OPTIONS
     --break-answer N

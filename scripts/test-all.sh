@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and (where present)
-# the Windows leg under Wine and the fuzz run.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a parallel convert
+# under ThreadSanitizer, and (where present) the Windows leg under Wine and
+# the fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -28,6 +29,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+
+echo "== ThreadSanitizer over a parallel convert"
+scripts/tsan-convert.sh
 
 if [ -x .ci/windows-leg.sh ]; then
   echo "== Windows leg (mingw-w64, tests under Wine)"

@@ -66,6 +66,11 @@ inline std::string CutName(const Table &t, const std::string &codepage) {
   return ToUtf8(t.nameBytes.substr(0, kNameCut), codepage);
 }
 
+// The whole name, as the host shows it.
+inline std::string WholeName(const Table &t, const std::string &codepage) {
+  return ToUtf8(t.nameBytes, codepage);
+}
+
 // The corpus folder under the shared folder; "" when it has no manifest.
 inline std::string Dir(const std::string &shared) {
   if (shared.empty()) return shared;

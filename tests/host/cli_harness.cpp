@@ -44,11 +44,12 @@ int AppendRow(void *arg, int columns, char **values, char **) {
 
 }  // namespace
 
-Result RunCli(const std::vector<std::string> &args) {
+Result RunCli(const std::vector<std::string> &args, const std::string &input) {
   Scratch io;
   std::string command = ShellQuote(MDBFILTER_CLI);
   for (const std::string &a : args) command += " " + ShellQuote(a);
-  command += " >" + ShellQuote(io.Path("out")) + " 2>" + ShellQuote(io.Path("err")) + " </dev/null";
+  command += " >" + ShellQuote(io.Path("out")) + " 2>" + ShellQuote(io.Path("err")) + " <" +
+             ShellQuote(input);
   int status = std::system(command.c_str());
   Result r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -89,6 +90,15 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+bool WriteFixture(const std::string &path, const std::string &description) {
+  const std::string tool = MDBFIXTURE_TOOL;
+  if (tool.empty()) return false;
+  std::string text = path + ".txt";
+  WriteFile(text, description);
+  std::string command = ShellQuote(tool) + " " + ShellQuote(text) + " " + ShellQuote(path);
+  return std::system(command.c_str()) == 0;
+}
+
 std::string ReadFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -103,7 +113,11 @@ void WriteReplayDatabase(const std::string &path, const std::string &script) {
   file[4 * kPage + 12] = 6;
   file[5 * kPage + 8] = 1;
   file[6 * kPage + 8] = 1;
-  WriteFile(path, file + script);
+  // The script's length, and the script padded to whole pages.
+  for (int i = 0; i < 4; ++i) file[i] = static_cast<char>((script.size() >> (8 * i)) & 0xFF);
+  std::string padded = script;
+  padded.resize((script.size() + kPage - 1) / kPage * kPage, '\0');
+  WriteFile(path, file + padded);
 }
 
 std::vector<std::string> Lines(const std::string &text) {

@@ -15,8 +15,9 @@ struct Result {
   std::string err;
 };
 
-// Runs mdbfilter with the arguments (each passed as it is).
-Result RunCli(const std::vector<std::string> &args);
+// Runs mdbfilter with the arguments (each passed as it is), standard input
+// read from the path given.
+Result RunCli(const std::vector<std::string> &args, const std::string &input = "/dev/null");
 // The same with the replaying stand-in filter (--filter put first).
 Result RunReplay(std::vector<std::string> args);
 
@@ -38,6 +39,9 @@ class Scratch {
 // identification, then the script (trace lines).
 void WriteReplayDatabase(const std::string &path, const std::string &script);
 void WriteFile(const std::string &path, const std::string &bytes);
+// Writes a database from a description with the fixture writer; false when
+// this build has none (the test then skips).
+bool WriteFixture(const std::string &path, const std::string &description);
 std::string ReadFile(const std::string &path);
 std::vector<std::string> Lines(const std::string &text);
 

@@ -141,7 +141,7 @@ TEST_F(CorpusCli, TablesAndSchemaAreTheManifests) {
     EXPECT_EQ(tables.err, "");
     std::vector<std::string> listed;
     for (const corpus::Table &t : f.tables) {
-      listed.push_back(corpus::CutName(t, f.codepage) + "\t" + std::to_string(t.rows));
+      listed.push_back(corpus::WholeName(t, f.codepage) + "\t" + std::to_string(t.rows));
     }
     EXPECT_EQ(Lines(tables.out), listed);
 
@@ -152,7 +152,7 @@ TEST_F(CorpusCli, TablesAndSchemaAreTheManifests) {
     for (size_t i = 0; i < seen.size(); ++i) {
       const corpus::Table &want = f.tables[i];
       SCOPED_TRACE(want.name);
-      EXPECT_EQ(seen[i].name, corpus::CutName(want, f.codepage));
+      EXPECT_EQ(seen[i].name, corpus::WholeName(want, f.codepage));
       ASSERT_EQ(seen[i].columns.size(), want.columns.size());
       for (size_t c = 0; c < want.columns.size(); ++c) {
         EXPECT_EQ(seen[i].columns[c].first, want.columns[c].name);
@@ -172,17 +172,17 @@ TEST_F(CorpusCli, ConvertGivesTheManifestsTablesAndRowsInUtf8) {
     Result conv = RunCli({"convert", Path(f), "-o", out, "--codepage", f.codepage});
     ASSERT_EQ(conv.code, 0) << conv.err;
     std::string names;
-    for (const corpus::Table &t : f.tables) names += corpus::CutName(t, f.codepage) + "\n";
+    for (const corpus::Table &t : f.tables) names += corpus::WholeName(t, f.codepage) + "\n";
     EXPECT_EQ(Query(out, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
               names);
     for (const corpus::Table &t : f.tables) {
-      const std::string table = SqlName(corpus::CutName(t, f.codepage));
+      const std::string table = SqlName(corpus::WholeName(t, f.codepage));
       SCOPED_TRACE(t.name);
       EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table), std::to_string(t.rows) + "\n");
       std::string columns;
       for (const corpus::Column &c : t.columns) columns += c.name + "\n";
-      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" + corpus::CutName(t, f.codepage) +
-                               "') ORDER BY cid"),
+      EXPECT_EQ(Query(out, "SELECT name FROM pragma_table_info('" +
+                               corpus::WholeName(t, f.codepage) + "') ORDER BY cid"),
                 columns);
       for (const corpus::Column &c : t.columns) {
         if (c.type != "Text" && c.type != "Memo") continue;
@@ -212,7 +212,7 @@ TEST_F(CorpusCli, ConvertKeepsOleValuesAndMissingTextIsNull) {
   EXPECT_EQ(Query(out, "SELECT typeof(Val9), length(Val9) FROM USysAddIns WHERE Val9 IS NOT NULL"),
             "blob|3342\n");
   for (const corpus::Table &t : add->tables) {
-    const std::string table = SqlName(corpus::CutName(t, add->codepage));
+    const std::string table = SqlName(corpus::WholeName(t, add->codepage));
     for (const corpus::Column &c : t.columns) {
       if (c.type != "Text" && c.type != "Memo") continue;
       EXPECT_EQ(Query(out, "SELECT count(*) FROM " + table + " WHERE " + SqlName(c.name) + " = ''"),
@@ -232,7 +232,7 @@ TEST_F(CorpusCli, CsvOfEveryTableParsesBackToItsRowsAndColumns) {
     ASSERT_EQ(csv.code, 0) << csv.err;
     for (const corpus::Table &t : f.tables) {
       SCOPED_TRACE(t.name);
-      auto records = ParseCsv(ReadFile(dir + "/" + corpus::CutName(t, f.codepage) + ".csv"));
+      auto records = ParseCsv(ReadFile(dir + "/" + corpus::WholeName(t, f.codepage) + ".csv"));
       ASSERT_EQ(records.size(), static_cast<size_t>(t.rows) + 1);
       std::vector<std::string> header;
       for (const corpus::Column &c : t.columns) header.push_back(c.name);
@@ -274,3 +274,30 @@ TEST_F(CorpusCli, WhatIsNoDatabaseOfThisLayoutIsRefusedInOneLine) {
 }
 
 }  // namespace
+
+// A real file cut off at a page boundary anywhere in its first half is
+// incomplete, never "no user tables" or "not a database": cuts before the
+// catalogs' first row pages, and cuts of a small file whose table is
+// defined on page 23, the page the variant test reads too.
+TEST_F(CorpusCli, AFileCutAtAPageBoundaryIsIncomplete) {
+  constexpr size_t kPage = 2048;
+  constexpr size_t kFirstCut = 5;  // fewer pages are no database of this layout
+  constexpr size_t kDenseUpTo = 24;
+  constexpr size_t kStepAfter = 8;
+  for (const corpus::File &f : oldLayout_) {
+    if (f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    const std::string bytes = ReadFile(Path(f));
+    const size_t pages = bytes.size() / kPage;
+    for (size_t k = kFirstCut; k <= pages / 2; k += k < kDenseUpTo ? 1 : kStepAfter) {
+      SCOPED_TRACE(k);
+      const std::string cut = scratch_.Path("cut.mdb");
+      WriteFile(cut, bytes.substr(0, k * kPage));
+      Result r = RunCli({"tables", cut});
+      EXPECT_EQ(r.code, 12) << r.err;
+      EXPECT_NE(r.err.find(": incomplete: the file ends at byte " + std::to_string(k * kPage)),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}

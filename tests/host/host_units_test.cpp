@@ -3,6 +3,7 @@
 // SQL, output names, and the identification of a file before the open.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "cli_harness.h"
 #include "code_page.h"
 #include "csv_writer.h"
+#include "database_reader.h"
 #include "file_stream.h"
 #include "host_error.h"
 #include "identify.h"
@@ -113,6 +115,84 @@ TEST(FileStream, FollowsTheHandleWhereTheFilterMovedIt) {
   h->bufferStart = 100;
   ASSERT_EQ(r.Read(page, 4, &n), 0);
   EXPECT_EQ(std::string(page, 4), content.substr(60, 4));
+}
+
+TEST(FileStream, ClaimingTheLargestLengthFailsAndNotesReadsPastTheEnd) {
+  clitest::Scratch scratch;
+  const std::string content = Bytes(3 * 2048);
+  clitest::WriteFile(scratch.Path("f"), content);
+  FileStream stream(scratch.Path("f"), 4096);
+  stream.ClaimLargestLength();
+  StreamReader r{stream};
+  uint32_t n = 0, pos = 0;
+  ASSERT_EQ(r.Seek(2, 0), 0);
+  ASSERT_EQ(r.Tell(&pos), 0);
+  EXPECT_EQ(pos, FileStream::kLargestDatabase) << "the end lies at the largest length";
+  EXPECT_EQ(stream.Missing(), "");
+
+  std::string got(2048, '\0');
+  ASSERT_EQ(r.Seek(0, 2048), 0);
+  ASSERT_EQ(r.Read(&got[0], 2048, &n), 0);
+  EXPECT_EQ(got, content.substr(2048, 2048));
+  EXPECT_EQ(stream.Missing(), "") << "reads the file satisfies are not missing";
+  // Page 5 and a read across the end fail, leaving the position.
+  for (int32_t at : {5 * 2048, 2 * 2048 + 100}) {
+    SCOPED_TRACE(at);
+    ASSERT_EQ(r.Seek(0, at), 0);
+    n = 77;
+    EXPECT_NE(r.Read(&got[0], 2048, &n), 0);
+    EXPECT_EQ(n, 0u);
+    ASSERT_EQ(r.Tell(&pos), 0);
+    EXPECT_EQ(pos, static_cast<uint32_t>(at));
+  }
+  EXPECT_EQ(stream.Missing(),
+            "the file ends at byte 6144, and page 5 that it names lies beyond (2 reads in all)");
+
+  // A file that shrinks while it is read.
+  FileStream shrinking(scratch.Path("f"), 4096);
+  shrinking.ClaimLargestLength();
+  ASSERT_EQ(truncate(scratch.Path("f").c_str(), 2048), 0);
+  StreamReader s{shrinking};
+  ASSERT_EQ(s.Seek(0, 2048), 0);
+  EXPECT_NE(s.Read(&got[0], 2048, &n), 0) << "the page is gone";
+  EXPECT_EQ(shrinking.Missing(),
+            "the file changed while it was read (its size was 6144 bytes, now 2048)");
+}
+
+// A consumer that cuts the file it is given at the first record.
+class CuttingConsumer : public TableConsumer {
+ public:
+  explicit CuttingConsumer(std::string path) : path_(std::move(path)) {}
+  bool BeginTable(const TableInfo &) override { return true; }
+  void Row(const TableInfo &, Span<const Value>) override {
+    if (rows_++ == 0) {
+      EXPECT_EQ(truncate(path_.c_str(), 6 * 2048), 0);
+    }
+  }
+
+ private:
+  std::string path_;
+  int rows_ = 0;
+};
+
+TEST(DatabaseReader, AFileThatShrinksWhileItIsReadIsIncomplete) {
+  clitest::Scratch scratch;
+  std::string db = scratch.Path("shrinks.mdb");
+  if (!clitest::WriteFixture(db,
+                             "table A\ncolumn ID long\nfill 500\n"
+                             "table B\ncolumn ID long\nfill 500\n")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  FilterLibrary library(FilterLibrary::DefaultPath());
+  CuttingConsumer consumer(db);
+  try {
+    ReadDatabase(library, db, ReadOptions(), consumer);
+    ADD_FAILURE() << "a file that shrank was read as complete";
+  } catch (const HostError &e) {
+    EXPECT_EQ(e.code(), ExitCode::kIncomplete);
+    EXPECT_NE(std::string(e.what()).find("the file changed while it was read"), std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(FileStream, AMissingFileIsRefusedWithItsName) {
@@ -262,15 +342,34 @@ TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
     const char *text, *literal;
   } sqlCases[] = {
       {Dialect::kSqlite, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
-      {Dialect::kPostgres, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
-      {Dialect::kMysql, "a`b\"", "`a``b\"`", "it's \\", "'it''s \\\\'"},
+      {Dialect::kPostgres, "a\"b", "\"a\"\"b\"", "it's \\", "E'it''s \\\\'"},
+      {Dialect::kMysql, "a`b\"", "`a``b\"`", "it's", "'it''s'"},
+      // A backslash: literals that read the same whatever the server's
+      // backslash setting (standard_conforming_strings, NO_BACKSLASH_ESCAPES).
+      {Dialect::kMysql, "a", "`a`", "it's \\", "_utf8mb4 X'69742773205c'"},
+      // Control characters: escaped in literals by each dialect's own means,
+      // never left raw where a reader could take them for code.
+      {Dialect::kSqlite, "a\nb", "\"a\nb\"", "x\ny\x1b",
+       "'x' || char(10) || 'y' || char(27) || ''"},
+      {Dialect::kPostgres, "a\n\\b", "U&\"a\\000a\\\\b\"", "x\n\\'", "E'x\\x0a\\\\'''"},
+      {Dialect::kMysql, "a\nb", "`a\nb`", "x\r\n\t\x1a", "_utf8mb4 X'780d0a091a'"},
+      {Dialect::kMysql, "a", "`a`", "\x1b[2J", "_utf8mb4 X'1b5b324a'"},
   };
   for (const SqlCase &c : sqlCases) {
     EXPECT_EQ(QuoteIdentifier(c.identifier, c.dialect), c.quotedIdentifier);
     std::string literal;
     AppendStringLiteral(literal, c.text, c.dialect);
-    EXPECT_EQ(literal, c.literal);
+    EXPECT_EQ(literal, c.literal) << c.text;
   }
+  std::string nul;
+  AppendStringLiteral(nul, std::string("a\0b", 3), Dialect::kSqlite);
+  EXPECT_EQ(nul, "'a' || char(0) || 'b'");
+  nul.clear();
+  AppendStringLiteral(nul, std::string("a\0b", 3), Dialect::kPostgres);
+  EXPECT_EQ(nul,
+            "E'a\xef\xbf\xbd"
+            "b'")
+      << "PostgreSQL text holds no U+0000";
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kSqlite), "t_sqlite_stat1");
   EXPECT_EQ(SqlTableName("SQLITE_x", Dialect::kSqlite), "t_SQLITE_x");
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kPostgres), "sqlite_stat1");
@@ -285,6 +384,18 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   EXPECT_EQ(names.Take("Orders"), "Orders_5") << "a suffix already taken is passed over";
   EXPECT_EQ(names.Take("", "Table"), "Table");
   EXPECT_EQ(names.Take("", "Table"), "Table_2");
+  // Letters of every script: Ärger and ÄRGER, the Greek word with its final
+  // sigma and in capitals; an a with diaeresis is no a. Bytes that are not
+  // UTF-8 are kept.
+  EXPECT_EQ(names.Take("\xC3\x84rger"), "\xC3\x84rger");
+  EXPECT_EQ(names.Take("\xC3\x84RGER"), "\xC3\x84RGER_2");
+  EXPECT_EQ(names.Take("\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82"),
+            "\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82");
+  EXPECT_EQ(names.Take("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3"),
+            "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3_2");
+  EXPECT_EQ(names.Take("\xC3\xA4rger"), "\xC3\xA4rger_3");
+  EXPECT_EQ(names.Take("argeR"), "argeR");
+  EXPECT_EQ(FoldCase("Not UTF-8: \xFF\xC3"), "not utf-8: \xFF\xC3");
 
   struct Case {
     const char *name, *file;
@@ -303,8 +414,10 @@ std::string LayoutFile(size_t pages, int objectFirst, int columnFirst, int objec
                        int columnRows = 1) {
   std::string f(pages * 2048, '\0');
   if (pages > 4) {
-    f[3 * 2048 + 12] = static_cast<char>(objectFirst);
-    f[4 * 2048 + 12] = static_cast<char>(columnFirst);
+    f[3 * 2048 + 12] = static_cast<char>(objectFirst & 0xFF);
+    f[3 * 2048 + 13] = static_cast<char>(objectFirst >> 8);
+    f[4 * 2048 + 12] = static_cast<char>(columnFirst & 0xFF);
+    f[4 * 2048 + 13] = static_cast<char>(columnFirst >> 8);
   }
   auto rows = [&f, pages](int page, int count) {
     if (page <= 0 || static_cast<size_t>(page) >= pages) return;
@@ -330,7 +443,9 @@ TEST(Identify, RefusesWhatCannotBeADatabaseOfThisLayout) {
       {"empty", "", Identification::Kind::kNotDatabase, "shorter than five pages"},
       {"four pages", LayoutFile(4, 0, 0, 0), Identification::Kind::kNotDatabase, "five pages"},
       {"later", later, Identification::Kind::kLaterLayout, "\"Standard ACE DB\""},
-      {"catalog past the end", LayoutFile(8, 9, 6, 1), Identification::Kind::kNotDatabase,
+      {"catalog past the end: cut off", LayoutFile(8, 9, 6, 1), Identification::Kind::kIncomplete,
+       "before the first pages of its catalogs"},
+      {"catalog past any database", LayoutFile(8, 40000, 6, 1), Identification::Kind::kNotDatabase,
        "pages 3 and 4"},
       {"catalog on a fixed page", LayoutFile(8, 2, 6, 1), Identification::Kind::kNotDatabase,
        "pages 3 and 4"},

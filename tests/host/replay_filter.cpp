@@ -11,7 +11,10 @@
 //
 // The open also checks the host's stream the way the filter uses it (seek to
 // the end and tell, a short read at the end, a failing seek, the handle moved
-// inside its buffer) and answers 77 when the stream is not honest.
+// inside its buffer) and answers 77 when the stream is not honest. A host may
+// claim the largest length a database of the layout may have: then the
+// script's length, in the first four bytes of the file, says where it ends
+// (the file is padded to whole pages), and nothing past it is read.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,7 @@ constexpr uint32_t kScriptOffset = 7 * MDB_PAGE_SIZE;
 constexpr int32_t kDishonestStream = 77;
 constexpr int kRoutineNumbers = 146;
 constexpr uint32_t kChunk = 1000;  // reads of an odd size cross the host's buffer
+constexpr uint32_t kLargestDatabase = 32768u * MDB_PAGE_SIZE;
 
 enum class Op {
   kSectionType,
@@ -301,15 +305,16 @@ void Play(Replay *r, Until until) {
 void Nothing() {}
 
 // The checks of the host's stream; false when a result is not honest.
-bool StreamIsHonest(HostStream *s, uint32_t *size) {
+bool StreamIsHonest(HostStream *s, uint32_t *size, bool *claimed) {
   HostStreamIo *io = s->io;
   uint32_t pos = 0, got = 0;
   char probe[20];
   if (io->Seek(io, 2, 0) != 0 || io->Tell(io, &pos) != 0) return false;
   *size = pos;
+  *claimed = pos == kLargestDatabase;
   if (pos < 10) return false;
   if (io->Seek(io, 0, static_cast<int32_t>(pos - 10)) != 0) return false;
-  if (io->Read(io, probe, sizeof probe, &got) != 0 || got != 10) return false;
+  if (!*claimed && (io->Read(io, probe, sizeof probe, &got) != 0 || got != 10)) return false;
   if (io->Seek(io, 0, -1) == 0) return false;
   // Move the handle to the end the way the filter's open does.
   if (io->Seek(io, 2, 0) != 0 || io->Tell(io, &pos) != 0) return false;
@@ -387,19 +392,28 @@ static int32_t RpOpen(HostStream *s, uint16_t type, void *, OpenInfoRecord *info
   info->fileId = MDB_FILE_ID;
   std::memcpy(info->typeName, "Microsoft Access", 17);
   uint32_t size = 0;
-  if (!StreamIsHonest(s, &size)) return kDishonestStream;
+  bool claimed = false;
+  if (!StreamIsHonest(s, &size, &claimed)) return kDishonestStream;
   if (size <= kScriptOffset) return 9;
   std::string script;
   HostStreamIo *io = s->io;
+  uint8_t length[4] = {};
+  uint32_t got = 0;
+  io->Seek(io, 0, 0);
+  if (io->Read(io, length, sizeof length, &got) != 0 || got != sizeof length) {
+    return kDishonestStream;
+  }
+  uint32_t scriptLength =
+      length[0] | length[1] << 8 | length[2] << 16 | static_cast<uint32_t>(length[3]) << 24;
+  if (scriptLength > size - kScriptOffset) return kDishonestStream;
   io->Seek(io, 0, static_cast<int32_t>(kScriptOffset));
   char chunk[kChunk];
-  for (;;) {
-    uint32_t got = 0;
-    if (io->Read(io, chunk, kChunk, &got) != 0) return kDishonestStream;
+  while (script.size() < scriptLength) {
+    uint32_t want = scriptLength - static_cast<uint32_t>(script.size());
+    if (want > kChunk) want = kChunk;
+    if (io->Read(io, chunk, want, &got) != 0 || got != want) return kDishonestStream;
     script.append(chunk, got);
-    if (got < kChunk) break;
   }
-  if (script.size() != size - kScriptOffset) return kDishonestStream;
   Parse(r, script);
   return r->openResult;
 }

@@ -1,0 +1,22 @@
+// Text from the file on its way to a terminal or an error line: names may
+// hold any byte, and a newline or an escape sequence in a name must not
+// end a line or drive the terminal. Printable shows every control character
+// (C0, DEL and the C1 controls) escaped: \n, \r, \t, \xHH, \u0085.
+#ifndef MDBFILTER_HOST_TERMINAL_H
+#define MDBFILTER_HOST_TERMINAL_H
+
+#include <string>
+#include <string_view>
+
+namespace mdbhost {
+
+std::string Printable(std::string_view text);
+// Whether Printable would change the text.
+bool HasControlCharacters(std::string_view text);
+
+// One line on standard error, "mdbfilter: " and the line.
+void Warn(const std::string &line);
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# ThreadSanitizer over a parallel convert: the host, the filter library and
+# the host utility library built with -fsanitize=thread, then a batch of
+# databases converted by four workers at once (each with its own filter
+# record). Any report of a data race fails the leg.
+#
+# Environment: TSAN_JOBS (parallel build jobs, default min(nproc, 8)).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cpus=$(nproc)
+jobs=${TSAN_JOBS:-$((cpus < 8 ? cpus : 8))}
+build=build-tsan
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DMDBFILTER_SANITIZE=thread >/dev/null
+cmake --build "$build" -j"$jobs" --target mdbfilter_cli mdbfilter mdbfixture
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for description in examples/*.txt tests/traces/*.txt; do
+  name=$(basename "${description%.txt}")
+  "$build"/bin/mdbfixture "$description" "$work/$name.mdb"
+done
+# More files than workers, so that every worker takes several.
+originals=("$work"/*.mdb)
+for i in 1 2 3; do
+  for f in "${originals[@]}"; do cp "$f" "${f%.mdb}-copy$i.mdb"; done
+done
+
+count=$(ls "$work"/*.mdb | wc -l)
+echo "tsan: converting $count databases with 4 workers"
+status=0
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
+  "$build"/bin/mdbfilter convert "$work"/*.mdb --output-dir "$work/out" --jobs 4 --quiet \
+  || status=$?
+# Damaged descriptions end with their own exit codes (11); a race ends with 66.
+if [ "$status" -eq 66 ]; then
+  echo "tsan: ThreadSanitizer reported a data race" >&2
+  exit 1
+fi
+converted=$(ls "$work/out" | wc -l)
+echo "tsan: no data race ($converted of $count databases converted, status $status)"
