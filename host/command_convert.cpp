@@ -42,11 +42,18 @@ struct Job {
   std::atomic<bool> done{false};
 };
 
+// The output a shell names standard output by; written in place.
+constexpr const char *kStandardOutputPath = "/dev/stdout";
+
 // Where each input's database goes: -o for one input, DIR/NAME.sqlite, or
 // NAME.sqlite beside the input; two inputs of one name get NAME, NAME_2.
 std::vector<std::string> OutputPaths(const std::vector<std::string> &inputs,
                                      const ParsedArgs &parsed) {
-  if (parsed.Has("output")) return {parsed.Get("output")};
+  if (parsed.Has("output")) {
+    // -o - is standard output, as for export (refused on a terminal).
+    std::string output = parsed.Get("output");
+    return {output == "-" ? std::string(kStandardOutputPath) : output};
+  }
   namespace fs = std::filesystem;
   std::string directory = parsed.Get("output-dir");
   UniqueNames taken;
@@ -248,6 +255,11 @@ ExitCode RunConvert(const Args &args) {
   }
   if (!parsed.Has("output") && std::count(inputs.begin(), inputs.end(), "-") > 0) {
     throw HostError(ExitCode::kUsage, "convert reads standard input (-) only with -o OUT.sqlite");
+  }
+  if (parsed.Get("output") == "-" && platform::IsTerminal(1)) {
+    throw HostError(ExitCode::kUsage,
+                    "convert -o - writes a SQLite database to standard output, which is a "
+                    "terminal here; redirect it or name a file");
   }
   if (parsed.Has("output") && inputs.size() != 1) {
     throw HostError(ExitCode::kUsage,

@@ -32,7 +32,8 @@ class SchemaList : public TableConsumer {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    std::string name = names_.Take(SqlTableName(table.outputName, dialect_));
+    std::string name =
+        names_.Take(SqlTableName(table.outputName, dialect_), "Table", IdentifierLimit(dialect_));
     if (!text.empty()) text += "\n";
     text += CreateTableStatement(table, name, dialect_);
     return false;

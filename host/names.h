@@ -16,8 +16,10 @@ namespace mdbhost {
 class UniqueNames {
  public:
   // Answers the name, or the name with the first free suffix _2, _3, ...;
-  // an empty name is replaced by the fallback first.
-  std::string Take(std::string_view name, std::string_view fallback = "Table");
+  // an empty name is replaced by the fallback first. With maxBytes, the
+  // answer is at most that long: the name is cut where a UTF-8 character
+  // begins, before the suffix.
+  std::string Take(std::string_view name, std::string_view fallback = "Table", size_t maxBytes = 0);
   // Marks a name as used without taking it (a member the output adds itself).
   void Reserve(std::string_view name);
   void Clear() { used_.clear(); }
@@ -34,7 +36,8 @@ std::string FoldCase(std::string_view name);
 
 // A table name as a file name: path separators, characters that file systems
 // refuse and control characters become '_', as do a leading dot and trailing
-// dots and blanks.
+// dots and blanks; a device name of Windows (CON, NUL, COM1, ...) gets a '_'
+// before it, and a name longer than 180 bytes is cut.
 std::string FileSafeName(std::string_view name);
 
 }  // namespace mdbhost

@@ -10,6 +10,7 @@
 
 #include "host_error.h"
 #include "platform.h"
+#include "terminal.h"
 
 namespace mdbhost {
 
@@ -135,11 +136,20 @@ OutputTarget ResolveOutput(const std::string &path) {
 }
 
 Output::Output(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), buffer_(new char[kBufferSize]) {}
+    : fd_(fd),
+      name_(std::move(name)),
+      buffer_(new char[kBufferSize]),
+      terminal_(platform::IsTerminal(fd)) {}
 
 Output::~Output() = default;
 
 void Output::WriteAll(const char *p, size_t n) {
+  if (terminal_) {
+    shown_.clear();
+    AppendForTerminal(shown_, std::string_view(p, n), &afterC1Lead_);
+    p = shown_.data();
+    n = shown_.size();
+  }
   while (n > 0) {
     int64_t w = platform::WriteSome(fd_, p, n);
     if (w < 0) {

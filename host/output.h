@@ -20,6 +20,8 @@ class Output {
   static constexpr size_t kBufferSize = 64 * 1024;
 
   // Writes to an open descriptor, named in error lines; does not own it.
+  // When the descriptor is a terminal, control characters other than line
+  // ends and tabs are written escaped.
   Output(int fd, std::string name);
   ~Output();
   Output(const Output &) = delete;
@@ -56,6 +58,10 @@ class Output {
   std::string name_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
+  // A terminal gets control characters shown escaped (AppendForTerminal).
+  bool terminal_ = false;
+  bool afterC1Lead_ = false;
+  std::string shown_;
 };
 
 // Where an output path leads. A path that names a regular file, or nothing

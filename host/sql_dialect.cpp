@@ -218,12 +218,42 @@ std::string NoColumnsLine(const std::string &source, std::string_view tableName)
          "\" has no columns; no SQL table is made for it";
 }
 
+size_t IdentifierLimit(Dialect dialect) {
+  constexpr size_t kPostgresLimit = 63;  // NAMEDATALEN - 1
+  constexpr size_t kMysqlLimit = 64;     // characters; as bytes never more
+  switch (dialect) {
+    case Dialect::kPostgres:
+      return kPostgresLimit;
+    case Dialect::kMysql:
+      return kMysqlLimit;
+    case Dialect::kSqlite:
+      break;
+  }
+  return 0;
+}
+
+std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect) {
+  const size_t limit = IdentifierLimit(dialect);
+  std::vector<std::string> names;
+  names.reserve(table.columns.size());
+  bool fits = true;
+  for (const ColumnInfo &c : table.columns) {
+    fits = fits && (limit == 0 || c.outputName.size() <= limit);
+    names.push_back(c.outputName);
+  }
+  if (fits) return names;  // the output names are unique already
+  UniqueNames taken;
+  for (std::string &name : names) name = taken.Take(name, "Column", limit);
+  return names;
+}
+
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect) {
   std::string s = "CREATE TABLE " + QuoteIdentifier(name, dialect) + " (";
+  const std::vector<std::string> columnNames = SqlColumnNames(table, dialect);
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const ColumnInfo &c = table.columns[i];
     s += i == 0 ? "\n  " : ",\n  ";
-    s += QuoteIdentifier(c.outputName, dialect);
+    s += QuoteIdentifier(columnNames[i], dialect);
     s += ' ';
     s += ColumnType(c, dialect);
   }

@@ -20,7 +20,8 @@ void SqlWriter::BeginFile(Output &out) {
 }
 
 void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
-  std::string name = tableNames_.Take(SqlTableName(table.outputName, dialect_));
+  std::string name = tableNames_.Take(SqlTableName(table.outputName, dialect_), "Table",
+                                      IdentifierLimit(dialect_));
   out.Put('\n');
   insertPrefix_.clear();
   if (table.columns.empty()) {
@@ -32,9 +33,10 @@ void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
   }
   out.Write(CreateTableStatement(table, name, dialect_));
   insertPrefix_ = "INSERT INTO " + QuoteIdentifier(name, dialect_) + " (";
-  for (size_t i = 0; i < table.columns.size(); ++i) {
+  const std::vector<std::string> columnNames = SqlColumnNames(table, dialect_);
+  for (size_t i = 0; i < columnNames.size(); ++i) {
     if (i > 0) insertPrefix_ += ", ";
-    insertPrefix_ += QuoteIdentifier(table.columns[i].outputName, dialect_);
+    insertPrefix_ += QuoteIdentifier(columnNames[i], dialect_);
   }
   insertPrefix_ += ") VALUES (";
 }

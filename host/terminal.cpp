@@ -31,17 +31,52 @@ bool HasControlCharacters(std::string_view text) {
   return false;
 }
 
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+void AppendEscaped(std::string &out, const char *prefix, unsigned char code) {
+  out += prefix;
+  out += kHex[code >> 4];
+  out += kHex[code & 0xF];
+}
+
+bool IsC1Second(unsigned char c) {
+  return c >= kC1First && c <= kC1Last;
+}
+
+}  // namespace
+
+void AppendForTerminal(std::string &out, std::string_view bytes, bool *afterC1Lead) {
+  out.reserve(out.size() + bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (i == 0 && *afterC1Lead && IsC1Second(c)) {
+      // Its lead byte went out with the piece before: this byte alone.
+      AppendEscaped(out, "\\x", c);
+      continue;
+    }
+    if (IsC1At(bytes, i)) {
+      AppendEscaped(out, "\\u00", static_cast<unsigned char>(bytes[++i]));
+      continue;
+    }
+    const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n');
+    if ((c < 0x20 && c != '\t' && !lineEnd) || c == kDelete) {
+      AppendEscaped(out, "\\x", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  *afterC1Lead = !bytes.empty() && static_cast<unsigned char>(bytes.back()) == kC1Lead;
+}
+
 std::string Printable(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (IsC1At(text, i)) {
-      unsigned char code = static_cast<unsigned char>(text[++i]);
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 0xF];
+      AppendEscaped(out, "\\u00", static_cast<unsigned char>(text[++i]));
       continue;
     }
     switch (c) {
@@ -58,9 +93,7 @@ std::string Printable(std::string_view text) {
         break;
     }
     if (c < 0x20 || c == kDelete) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      AppendEscaped(out, "\\x", c);
     } else {
       out += static_cast<char>(c);
     }

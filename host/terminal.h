@@ -14,6 +14,13 @@ std::string Printable(std::string_view text);
 // Whether Printable would change the text.
 bool HasControlCharacters(std::string_view text);
 
+// Output bytes on their way to a terminal (an export or a schema written to
+// standard output): lines and tabs stay as they are, every other control
+// character is shown escaped as Printable shows it, so that no value or name
+// drives the terminal. The bytes come in pieces; *afterC1Lead carries
+// whether the last piece ended on the first byte of a C1 control.
+void AppendForTerminal(std::string &out, std::string_view bytes, bool *afterC1Lead);
+
 // One line on standard error, "mdbfilter: " and the line.
 void Warn(const std::string &line);
 

@@ -203,7 +203,7 @@ OPTIONS
         The output, for a single FILE (and the only way to name the output
         of -, standard input). Default: FILE with its extension replaced by
         .sqlite, beside FILE. A device or a FIFO receives the finished
-        database.
+        database; - writes it to standard output (not to a terminal).
     --output-dir DIR
         Write DIR/NAME.sqlite for each FILE.
     --force

@@ -85,6 +85,12 @@ TEST_F(HonestInput, ADashReadsTheDatabaseFromStandardInput) {
   ASSERT_EQ(convert.code, 0) << convert.err;
   EXPECT_EQ(Query(scratch_.Path("in.sqlite"), "SELECT count(*) FROM Gamma"), "600\n");
   EXPECT_EQ(RunCli({"convert", "-"}, db_).code, 2) << "standard input has no name to convert to";
+  // -o - is standard output, as for export: the database's bytes, no file "-".
+  Result piped = RunCli({"convert", "-", "-o", "-"}, db_);
+  ASSERT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out.compare(0, 16, std::string("SQLite format 3\0", 16)), 0);
+  WriteFile(scratch_.Path("piped.sqlite"), piped.out);
+  EXPECT_EQ(Query(scratch_.Path("piped.sqlite"), "SELECT count(*) FROM Beta"), "600\n");
   // Cut off on the way in, it is as incomplete as a cut file.
   std::string cut = CutTo(bytes_.size() / 2);
   EXPECT_EQ(RunCli({"tables", "-"}, cut).code, 12);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "cli_harness.h"
 #include "code_page.h"
@@ -19,6 +20,7 @@
 #include "json_writer.h"
 #include "names.h"
 #include "sql_dialect.h"
+#include "terminal.h"
 #include "values.h"
 
 namespace {
@@ -375,6 +377,63 @@ TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kPostgres), "sqlite_stat1");
 }
 
+// What an export or a schema shows on a terminal: lines and tabs as they
+// are, every other control character escaped, also a C1 control whose two
+// bytes arrive in two pieces.
+TEST(Terminal, ControlCharactersReachATerminalEscaped) {
+  struct Case {
+    std::vector<std::string> pieces;
+    const char *shown;
+  } cases[] = {
+      {{"a,b\r\nc\td\n"}, "a,b\r\nc\td\n"},
+      {{"x\x1b[2Jy"}, "x\\x1b[2Jy"},
+      {{"lone\rcr\x7f"}, "lone\\x0dcr\\x7f"},
+      {{"\xc2\x9b"
+        "31m \xc3\xa9"},
+       "\\u009b31m \xc3\xa9"},
+      {{"a\xc2",
+        "\x9b"
+        "b"},
+       "a\xc2\\x9bb"},
+      {{"a\xc2",
+        "\xa9"
+        "b"},
+       "a\xc2\xa9"
+       "b"},
+  };
+  for (const Case &c : cases) {
+    std::string out;
+    bool afterLead = false;
+    for (const std::string &piece : c.pieces) AppendForTerminal(out, piece, &afterLead);
+    EXPECT_EQ(out, c.shown) << c.pieces[0];
+  }
+}
+
+// PostgreSQL keeps 63 bytes of an identifier and MySQL 64 characters: longer
+// table and column names are cut, and stay distinct, so that the SQL loads.
+TEST(Quoting, IdentifiersFitTheirDialect) {
+  TableInfo table;
+  table.outputName = std::string(70, 'Q') + "one";
+  for (const char *tail : {"first", "second"}) {
+    ColumnInfo c;
+    c.outputName = std::string(64, 'C') + tail;
+    table.columns.push_back(c);
+  }
+  for (Dialect d : {Dialect::kPostgres, Dialect::kMysql}) {
+    std::vector<std::string> names = SqlColumnNames(table, d);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(FoldCase(names[0]), FoldCase(names[1]));
+    for (const std::string &n : names) EXPECT_LE(n.size(), IdentifierLimit(d));
+    std::string create = CreateTableStatement(table, "t", d);
+    EXPECT_NE(create.find(names[1]), std::string::npos) << create;
+  }
+  std::vector<std::string> sqlite = SqlColumnNames(table, Dialect::kSqlite);
+  EXPECT_EQ(sqlite[1], table.columns[1].outputName) << "SQLite keeps every name whole";
+  UniqueNames tables;
+  EXPECT_EQ(tables.Take(table.outputName, "Table", 63), std::string(63, 'Q'));
+  EXPECT_EQ(tables.Take(std::string(70, 'Q') + "two", "Table", 63), std::string(61, 'Q') + "_2");
+}
+
 TEST(Names, OutputNamesAreUniqueAndSafe) {
   UniqueNames names;
   EXPECT_EQ(names.Take("Orders"), "Orders");
@@ -397,6 +456,13 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   EXPECT_EQ(names.Take("argeR"), "argeR");
   EXPECT_EQ(FoldCase("Not UTF-8: \xFF\xC3"), "not utf-8: \xFF\xC3");
 
+  // A limit on the answer: the name cut where a character begins, before
+  // its suffix.
+  UniqueNames limited;
+  const std::string stem(40, 'x');
+  EXPECT_EQ(limited.Take(stem + "\xCE\xB1\xCE\xB2", "Table", 41), stem);
+  EXPECT_EQ(limited.Take(stem + "\xCE\xB1\xCE\xB3", "Table", 41), std::string(39, 'x') + "_2");
+
   struct Case {
     const char *name, *file;
   } cases[] = {
@@ -404,8 +470,15 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
       {"..", "__"},           {"", "_"},
       {"x:y*?", "x_y__"},     {"tab\there", "tab_here"},
       {".hidden", "_hidden"}, {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"CON", "_CON"},        {"nul.old", "_nul.old"},
+      {"Com7", "_Com7"},      {"COM10", "COM10"},
+      {"Console", "Console"},
   };
   for (const Case &c : cases) EXPECT_EQ(FileSafeName(c.name), c.file) << c.name;
+  // A long name is cut where a character begins: 200 two-byte letters.
+  std::string e;
+  for (int i = 0; i < 200; ++i) e += "\xC3\xA9";
+  EXPECT_EQ(FileSafeName(e), e.substr(0, 180));
 }
 
 // A file of `pages` pages with the catalog pages 3 and 4 named as asked, and
