@@ -355,10 +355,7 @@ TEST(DetectDbFormat, PropertyValuesOnTheLongValueChain) {
     proc->stream = &host.stream().handle;
     proc->save.fileSize = static_cast<uint32_t>(f.Image().size());
     EXPECT_EQ(DetectDbFormat(proc), kDbFormatOlder);
-    // Pages of the chain are read in parts, beginning with their envelope.
-    int envelopes = 0;
-    for (uint32_t at : host.stream().readPositions) envelopes += at % 2048 == 0 ? 1 : 0;
-    EXPECT_LE(envelopes, 8);
+    EXPECT_LE(host.stream().reads, 10);
   }
 }
 

@@ -58,15 +58,3 @@ bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc) {
   if (io->Read(io, dest, static_cast<uint32_t>(count), &got) != 0) return false;
   return got == static_cast<uint32_t>(count);
 }
-
-bool ReadPageBytes(uint16_t n, int32_t pos, uint8_t *dest, int32_t count, VwProcData *proc) {
-  HostStreamIo *io = proc->stream->io;
-  if (io->Seek(io, kSeekFromStart,
-               static_cast<int32_t>(PagePosition(n) + static_cast<uint32_t>(pos))) != 0) {
-    return false;
-  }
-  uint32_t got = 0;
-  if (io->Read(io, dest, static_cast<uint32_t>(count), &got) != 0) return false;
-  if (got < static_cast<uint32_t>(count)) std::memset(dest + got, 0, count - got);
-  return true;
-}

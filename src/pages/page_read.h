@@ -59,13 +59,6 @@ const uint8_t *LongValuePage(uint16_t n, VwProcData *proc);
 // the seek and the read succeeded and gave all count bytes.
 bool ReadPagePart(uint16_t n, uint8_t *dest, int32_t count, VwProcData *proc);
 
-// Reads count bytes of page n from its position pos (pos + count at most
-// kPageSize) straight through the host stream into dest, leaving the page
-// buffer as it is; no file-size test. True when the seek and the read
-// succeeded; bytes a short read did not give are zero, as ReadPage leaves
-// them.
-bool ReadPageBytes(uint16_t n, int32_t pos, uint8_t *dest, int32_t count, VwProcData *proc);
-
 // Reads a whole page straight through the host stream into the buffer, with
 // the same short-read rule, but without the file-size test and without
 // setting pageNumber (the caller decides). Answers the host Read's result

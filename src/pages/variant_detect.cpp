@@ -11,8 +11,7 @@
 //
 // Real files of the newer variant have no such row; they are known by their
 // property values instead, which stand in the long-value rows on the chain
-// that page 2's next-page field begins (read in parts, below). A property
-// value's row:
+// that page 2's next-page field begins. A property value's row:
 // Offset | Size | Content
 //     10 |    4 | "KKD" and a zero byte
 //     14 |    4 | the name table's block length
@@ -66,77 +65,35 @@ constexpr int32_t kNameBlockTypeLength = 2;
 constexpr char kPropertySignature[] = {'K', 'K', 'D', '\0'};
 constexpr char kNameBlockType[] = {'\x80', '\0'};
 
-// A page of the long-value chain is read in parts straight through the host
-// stream: its envelope, its row offset table and bytes 10..19 of each
-// flagged row, a few dozen bytes instead of the whole page; the page buffer
-// stays as it is.
-enum class ChainScan { kNotThere, kFound, kUnreadable };
-
-constexpr int32_t kWholeEntries = (kPageSize - kRowTableOffset) / 2;  // 1014
-constexpr int32_t kPropertyHeadLength =
-    kNameBlockTypeOffset + kNameBlockTypeLength - kPropertySignatureOffset;  // bytes 10..19
-
-ChainScan PageHasPropertyRow(uint16_t n, uint16_t rows, VwProcData *proc) {
-  // Entries that lie wholly within the page; a larger count stops there.
-  const int32_t entries = rows < kWholeEntries ? rows : kWholeEntries;
-  if (entries == 0) return ChainScan::kNotThere;
-  uint8_t table[2 * kWholeEntries];
-  if (!ReadPageBytes(n, kRowTableOffset, table, 2 * entries, proc)) return ChainScan::kUnreadable;
-  const ByteSpan tableSpan{table, 2 * entries};
-  for (int32_t i = 0; i < entries; ++i) {
+bool PageHasPropertyRow(const VwProcData *proc) {
+  const ByteSpan page = PageSpan(proc);
+  const uint16_t count = PageU16(proc, kRowCountOffset);
+  for (int32_t i = 0; i < count; ++i) {
     uint16_t entry = 0;
-    SpanU16(tableSpan, 2 * i, &entry);  // i < entries: in the table
+    if (!SpanU16(page, kRowTableOffset + 2 * i, &entry)) break;
     if ((entry & kRowFlagsMask) == 0) continue;
     const int32_t s = entry & kRowPositionMask;
-    // Both texts must lie within the page.
-    if (s + kPropertySignatureOffset + kPropertyHeadLength > kPageSize) continue;
-    uint8_t head[kPropertyHeadLength];
-    if (!ReadPageBytes(n, s + kPropertySignatureOffset, head, kPropertyHeadLength, proc)) {
-      return ChainScan::kUnreadable;
-    }
-    const ByteSpan headSpan{head, kPropertyHeadLength};
-    if (SpanEquals(headSpan, 0, kPropertySignature, kPropertySignatureLength) &&
-        SpanEquals(headSpan, kNameBlockTypeOffset - kPropertySignatureOffset, kNameBlockType,
-                   kNameBlockTypeLength)) {
-      return ChainScan::kFound;
+    if (SpanEquals(page, s + kPropertySignatureOffset, kPropertySignature,
+                   kPropertySignatureLength) &&
+        SpanEquals(page, s + kNameBlockTypeOffset, kNameBlockType, kNameBlockTypeLength)) {
+      return true;
     }
   }
-  return ChainScan::kNotThere;
-}
-
-// The row count and the next page of page n; false when the page lies
-// beyond the file or cannot be read.
-bool ReadEnvelope(uint16_t n, uint16_t *rows, uint16_t *next, VwProcData *proc) {
-  uint8_t envelope[kRowTableOffset];
-  if (!PageWithinFile(n, proc) || !ReadPageBytes(n, 0, envelope, kRowTableOffset, proc)) {
-    return false;
-  }
-  const ByteSpan span{envelope, kRowTableOffset};
-  SpanU16(span, kRowCountOffset, rows);  // both inside the envelope
-  SpanU16(span, kNextPageOffset, next);
-  return true;
+  return false;
 }
 
 // The pages of the long-value chain, from page 2's next page; the walk ends
 // at the end of the chain, at a page that cannot be read, and where the
 // chain leads back.
 bool LongValueChainHasPropertyRow(VwProcData *proc) {
-  uint16_t rows = 0, next = 0;
-  if (!ReadEnvelope(kLongValueChainPage, &rows, &next, proc)) return false;
+  if (!ReadPage(kLongValueChainPage, proc)) return false;
   ChainWalk walk{0, kLongValueChainPage};
   for (;;) {
+    const uint16_t next = PageU16(proc, kNextPageOffset);
     if (next == 0 || ChainLeadsBack(walk, next, proc)) return false;
-    const uint16_t page = next;
-    if (!ReadEnvelope(page, &rows, &next, proc)) return false;
-    ChainMoved(&walk, page);
-    switch (PageHasPropertyRow(page, rows, proc)) {
-      case ChainScan::kFound:
-        return true;
-      case ChainScan::kUnreadable:
-        return false;
-      case ChainScan::kNotThere:
-        break;
-    }
+    if (!ReadPage(next, proc)) return false;
+    ChainMoved(&walk, next);
+    if (PageHasPropertyRow(proc)) return true;
   }
 }
 
