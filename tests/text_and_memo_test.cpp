@@ -312,6 +312,18 @@ TEST(MemoField, LongValuesInParts) {
   }
 }
 
+// Every byte of 32 or less becomes a blank wherever it stands: in whole
+// blocks of 16 and in the rest of a value of any length.
+TEST(MemoField, BlanksAtEveryPositionAndLength) {
+  for (size_t n : {1, 15, 16, 17, 31, 33, 128, 129, 200}) {
+    Bytes memo(n, 'm');
+    for (size_t i = 0; i < n; i += 7) memo[i] = static_cast<uint8_t>(i % 33);
+    memo[n - 1] = 10;
+    MemoRig rig(recordsrig::InlineMemo(memo));
+    EXPECT_EQ(rig.Send(static_cast<int16_t>(n)), recordsrig::MemoLines(memo)) << n;
+  }
+}
+
 // Control characters kept at the host's request; OLE values always pass
 // unchanged.
 TEST(MemoField, KeptControlsAndBinaryValues) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTextBufferSize = 260;  // at most 259 characters and a terminator
+constexpr int kTextLimit = 260;  // a text value holds at most 259 bytes
 constexpr int kMemoChunkSize = 128;
 constexpr uint8_t kBlank = 32;  // every byte of this value or below becomes one
 constexpr int32_t kEndOfText = 13;
@@ -88,19 +88,28 @@ uint8_t Blanked(uint8_t b) {
 }
 
 // Copies count bytes, each as Blanked makes it unless the bytes are kept as
-// they are. Blocks of a fixed 16 bytes first, which the compiler turns into a
-// few vector instructions, then the rest one by one.
+// they are. Blocks of a fixed 16 bytes, which the compiler turns into a few
+// vector instructions; a value shorter than a block byte by byte.
 void CopyValue(uint8_t *__restrict to, const uint8_t *__restrict from, int32_t count, bool keep) {
   if (keep) {
     std::memcpy(to, from, static_cast<size_t>(count));
     return;
   }
   constexpr int32_t kBlock = 16;
+  if (count < kBlock) {
+    for (int32_t i = 0; i < count; ++i) to[i] = Blanked(from[i]);
+    return;
+  }
   int32_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     for (int32_t k = 0; k < kBlock; ++k) to[i + k] = Blanked(from[i + k]);
   }
-  for (; i < count; ++i) to[i] = Blanked(from[i]);
+  // The rest as one more block that ends on the last byte: the bytes it
+  // covers twice come out the same both times.
+  if (i < count) {
+    const int32_t last = count - kBlock;
+    for (int32_t k = 0; k < kBlock; ++k) to[last + k] = Blanked(from[last + k]);
+  }
 }
 
 void SendEmptyMemo(VwProcData *proc) {
@@ -233,14 +242,17 @@ void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
 }  // namespace
 
 void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
-  if (length >= kTextBufferSize) Damage(proc, MDB_HERE);
+  if (length >= kTextLimit) Damage(proc, MDB_HERE);
   if (length > 0 && (offset + length >= kPageSize || offset < 0)) Damage(proc, MDB_HERE);
   CallSoTextBegin(proc);
 
-  uint8_t text[kTextBufferSize];
-  int n = length > 0 ? length : 0;
-  // An empty value names no bytes, and its offset need not lie in the page.
-  if (n > 0) CopyValue(text, proc->page + offset, n, (proc->options & kOptionKeepControls) != 0);
+  // The characters are taken from the page buffer as they go out, each as
+  // Blanked makes it unless the host keeps control characters. An empty
+  // value names no bytes, and its offset need not lie in the page.
+  const int n = length > 0 ? length : 0;
+  const uint8_t *text = proc->page + (n > 0 ? offset : 0);
+  const bool keep = (proc->options & kOptionKeepControls) != 0;
+  auto at = [text, keep](int i) { return keep ? text[i] : Blanked(text[i]); };
 
   const DoubleByteSet *set = DoubleByteSetFor(proc->charSet);
   if (set == nullptr) {
@@ -248,17 +260,17 @@ void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
     // set them while a file is read, so they are looked up once.
     if (auto fn = OutputRoutine<SoCharFn, SO_CHAR>(proc)) {
       const uint64_t user1 = proc->user1, user2 = proc->user2;
-      for (int i = 0; i < n; ++i) fn(text[i], user1, user2);
+      for (int i = 0; i < n; ++i) fn(at(i), user1, user2);
     }
     CallSoSpecial(kEndOfText, proc);
     return;
   }
   for (int i = 0; i < n;) {
-    if (i + 1 < n && IsLeadByte(set, text[i])) {
-      CallSoChar(static_cast<uint16_t>(text[i] * 256 + text[i + 1]), proc);
+    if (i + 1 < n && IsLeadByte(set, at(i))) {
+      CallSoChar(static_cast<uint16_t>(at(i) * 256 + at(i + 1)), proc);
       i += 2;
     } else {
-      CallSoChar(text[i], proc);
+      CallSoChar(at(i), proc);
       i += 1;
     }
   }
