@@ -41,9 +41,12 @@ trap 'rm -rf "$tmp"' EXIT
 "$wine" "$@" >"$tmp/out" 2>"$tmp/err"
 rc=$?
 # Rarely Wine itself fails to start the program ("wine client error:0:
-# recvmsg: Connection reset by peer", nothing run). Retry that case once; any
-# failure of the program itself is passed on as it is.
-if [ $rc -ne 0 ] && [ ! -s "$tmp/out" ] && grep -q '^wine client error' "$tmp/err"; then
+# recvmsg: Connection reset by peer", or status 1 and nothing at all on a
+# loaded machine; our programs always say why they fail). Retry those cases
+# once; the second run's status is passed on as it is, so a failure of the
+# program itself still shows.
+if [ $rc -ne 0 ] && [ ! -s "$tmp/out" ] &&
+  { grep -q '^wine client error' "$tmp/err" || [ ! -s "$tmp/err" ]; }; then
   cat "$tmp/err" >&2
   echo "wine-run.sh: wine failed to start the program; retrying once" >&2
   "$wine" "$@" >"$tmp/out" 2>"$tmp/err"
