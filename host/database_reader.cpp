@@ -57,10 +57,8 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                                                : options.codePage);
   Counting counting(consumer);
   TableReader reader(counting, decoder, options.binary);
-  reader.set_catalogPages([&stream](uint32_t page, uint8_t *bytes) {
-    return stream.ReadAt(static_cast<uint64_t>(page) * MDB_PAGE_SIZE, bytes, MDB_PAGE_SIZE) ==
-           MDB_PAGE_SIZE;
-  });
+  reader.set_catalogPages(
+      [&stream](uint32_t page, uint8_t *bytes) { return stream.ReadWholePage(page, bytes); });
   auto session = std::make_unique<FilterSession>(library, reader);
   stream.ReportTo(progress);
   stream.ClaimLargestLength();

@@ -80,6 +80,12 @@ class FileStream {
   // host's own look at the file before the filter opens it). Answers the
   // count read, or -1 on failure.
   int64_t ReadAt(uint64_t position, void *dest, uint32_t count);
+  // Page number (2048 bytes) whole, straight from the file; false when the
+  // file cannot give all of it.
+  bool ReadWholePage(uint32_t number, uint8_t *page) {
+    return ReadAt(static_cast<uint64_t>(number) * MDB_PAGE_SIZE, page, MDB_PAGE_SIZE) ==
+           MDB_PAGE_SIZE;
+  }
 
  private:
   static int32_t Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead);

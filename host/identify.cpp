@@ -39,11 +39,6 @@ uint16_t U16(const uint8_t *page, size_t offset) {
   return static_cast<uint16_t>(page[offset] | (page[offset + 1] << 8));
 }
 
-bool ReadPage(FileStream &stream, uint32_t number, uint8_t *page) {
-  return stream.ReadAt(static_cast<uint64_t>(number) * kPageSize, page, kPageSize) ==
-         static_cast<int64_t>(kPageSize);
-}
-
 // What pages 3 and 4 say of the two catalogs.
 enum class CatalogLook { kSound, kBeyondEnd, kNot };
 
@@ -56,11 +51,11 @@ enum class CatalogLook { kSound, kBeyondEnd, kNot };
 CatalogLook LookAtCatalog(FileStream &stream, uint32_t definitionPage, uint64_t pageCount,
                           uint32_t minimumRows) {
   uint8_t page[kPageSize];
-  if (!ReadPage(stream, definitionPage, page)) return CatalogLook::kNot;
+  if (!stream.ReadWholePage(definitionPage, page)) return CatalogLook::kNot;
   uint32_t first = U16(page, kFirstRowPageOffset);
   if (first < kMinimumPages || first >= kLargestPageCount) return CatalogLook::kNot;
   if (first >= pageCount) return CatalogLook::kBeyondEnd;
-  if (!ReadPage(stream, first, page)) return CatalogLook::kNot;
+  if (!stream.ReadWholePage(first, page)) return CatalogLook::kNot;
   uint32_t rows = U16(page, kRowCountOffset);
   return rows >= minimumRows && rows <= kMaxRowsOnPage ? CatalogLook::kSound : CatalogLook::kNot;
 }

@@ -33,9 +33,6 @@ struct File {
   std::vector<Table> tables;
 };
 
-// Section names reach the host cut to this many bytes.
-constexpr size_t kNameCut = 16;
-
 inline std::string FromHex(const std::string &hex) {
   std::string out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
@@ -59,11 +56,6 @@ inline std::string ToUtf8(const std::string &bytes, const std::string &codepage)
   if (rc == static_cast<size_t>(-1)) return "<not " + codepage + ">";
   out.resize(out.size() - outLeft);
   return out;
-}
-
-// The name as the host shows it: its first 16 bytes in the file's code page.
-inline std::string CutName(const Table &t, const std::string &codepage) {
-  return ToUtf8(t.nameBytes.substr(0, kNameCut), codepage);
 }
 
 // The whole name, as the host shows it.
