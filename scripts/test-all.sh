@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Release build, the same suite
-# in a Debug build under AddressSanitizer and UndefinedBehaviorSanitizer, a
-# parallel convert under ThreadSanitizer, and (where present) the Windows
-# leg under Wine and the fuzz run.
+# Builds everything and runs every test: the Release build (with the install
+# test), the same suite in a Debug build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a parallel convert under ThreadSanitizer, and
+# (where present) the Windows leg under Wine and the fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
