@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Release build (with the install
-# test), the same suite in a Debug build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a parallel convert under ThreadSanitizer, and
-# (where present) the Windows leg under Wine and the fuzz run.
+# test), the same suite built by Clang in MinSizeRel and in a Debug build
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a parallel convert
+# under ThreadSanitizer, and (where present) the Windows leg under Wine and
+# the fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,6 +25,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMDBFILTER_WERROR=ON \
       "${shared_arg[@]}" >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+# The other compiler and the fourth build type: Clang, MinSizeRel.
+echo "== clang build (MinSizeRel) and tests"
+CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+      -DMDBFILTER_WERROR=ON "${shared_arg[@]}" >/dev/null
+cmake --build build-clang -j"$jobs"
+ctest --test-dir build-clang --output-on-failure -j"$jobs" --timeout 600
 
 echo "== sanitizer build (address, undefined) and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMDBFILTER_WERROR=ON \
