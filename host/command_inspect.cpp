@@ -100,6 +100,7 @@ ExitCode RunInfo(const Args &args) {
   if (ParseCommand(args, WithReadingOptions({}), "info", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
+  options.say = [](const std::string &) {};  // the code page is one of the facts below
   auto library = LoadFilter(parsed);
   TableList list;
   ReadSummary summary = ReadDatabase(*library, file, options, list);
