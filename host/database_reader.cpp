@@ -29,6 +29,12 @@ class Counting : public TableConsumer {
     }
     inner_.EndTable(table);
   }
+  // A table without column descriptions is read to its first record, which
+  // tells whether records are lost (an incomplete file), as a full read does.
+  bool PassOverRest(const TableInfo &table) override {
+    if (table.columns.empty() && table.rows == 0) return false;
+    return inner_.PassOverRest(table);
+  }
   uint64_t rows = 0;
   std::string lostRecords;  // the first table whose records have no fields
 
