@@ -63,6 +63,8 @@ class Collector : public FilterEvents {
     if (chunk != nullptr) piece_.append(static_cast<const char *>(chunk), count);
     if (more == 0) EndText();
   }
+  // The rest of a table is passed over once its first rows are in.
+  bool PassOverTable() override { return rows_ >= limits_.rowsPerTable; }
   void Break(int32_t kind, uint32_t) override {
     EndText();
     if (kind == MDB_BREAK_RECORD) {

@@ -390,6 +390,7 @@ TEST_F(SamplePass, TakesTheFirstRowsOfEachTableAndNoBinaryValues) {
   SetReaderOptions(false, false);
   if (s.text.empty()) GTEST_SKIP() << "this build has no fixture writer";
   EXPECT_EQ(s.text, "First Word Picture early1 early2 early3 early4 early5 Second Other kept ");
+  EXPECT_EQ(s.rowsRead, 6u) << "the sixth record of First is passed over";
 }
 
 TEST_F(SamplePass, EndsWhenTheSampleIsFull) {
