@@ -194,7 +194,7 @@ ExitCode RunExport(const Args &args) {
     bool several = selection.size() > 1;
     if (selection.size() == 0) {
       TableCount count;
-      ReadDatabase(*library, file, options, count);
+      options = SameCodePage(options, ReadDatabase(*library, file, options, count));
       several = count.tables > 1;
     }
     if (several) {

@@ -1,4 +1,6 @@
 // The commands that only look at a database: tables, schema and info.
+#include <cstdio>
+
 #include "command_args.h"
 #include "commands.h"
 #include "names.h"
@@ -98,6 +100,7 @@ ExitCode RunInfo(const Args &args) {
   if (ParseCommand(args, WithReadingOptions({}), "info", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
+  options.say = [](const std::string &) {};  // the code page is one of the facts below
   auto library = LoadFilter(parsed);
   TableList list;
   ReadSummary summary = ReadDatabase(*library, file, options, list);
@@ -110,6 +113,19 @@ ExitCode RunInfo(const Args &args) {
   text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
   text += "tables: " + std::to_string(summary.tables) + "\n";
   text += "rows: " + std::to_string(summary.rows) + "\n";
+  text += "code page: " + Printable(summary.codePage) + " (" +
+          CodePageSourceName(summary.codePageSource) + ")\n";
+  if (options.detectCodePage) {
+    const Detection &d = summary.detection;
+    char confidence[16];
+    std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);
+    std::string answer = d.highBytes == 0     ? std::string("not asked (ASCII)")
+                         : d.encoding.empty() ? std::string("no answer")
+                                              : Printable(d.encoding);
+    text += "detector: " + answer + ", confidence " + confidence + ", " +
+            std::to_string(d.highBytes) + " of " + std::to_string(d.sampled) +
+            " bytes sampled above 0x7F\n";
+  }
   WriteStdout(text);
   return ExitCode::kOk;
 }
