@@ -164,6 +164,8 @@ class CountingSqlite : public TableConsumer {
   void Row(const TableInfo &table, Span<const Value> values) override {
     writer_.Row(table, values);
   }
+  // A table left out (no columns) needs no records.
+  bool PassOverRest(const TableInfo &) override { return !written_; }
   void EndTable(const TableInfo &table) override {
     if (written_) {
       ++tables;

@@ -12,10 +12,13 @@ namespace mdbhost {
 
 namespace {
 
-// Collects names (and counts) of the tables as they end.
+// Collects names (and counts) of the tables as they end. Without counts
+// no record is read.
 class TableList : public TableConsumer {
  public:
+  explicit TableList(bool counts) : counts_(counts) {}
   bool BeginTable(const TableInfo &) override { return false; }
+  bool PassOverRest(const TableInfo &) override { return !counts_; }
   void EndTable(const TableInfo &table) override {
     names.push_back(table.outputName);
     cutNames.push_back(table.cutName);
@@ -24,6 +27,9 @@ class TableList : public TableConsumer {
   std::vector<std::string> names;
   std::vector<std::string> cutNames;  // as the filter announced them
   std::vector<uint64_t> rows;
+
+ private:
+  bool counts_;
 };
 
 class SchemaList : public TableConsumer {
@@ -40,6 +46,7 @@ class SchemaList : public TableConsumer {
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
+  bool PassOverRest(const TableInfo &) override { return true; }
   std::string text;
 
  private:
@@ -67,7 +74,7 @@ ExitCode RunTables(const Args &args) {
   std::string file = OneFile(parsed, "tables");
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  TableList list;
+  TableList list(parsed.Has("counts"));
   ReadSummary summary = ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
@@ -102,7 +109,7 @@ ExitCode RunInfo(const Args &args) {
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
   auto library = LoadFilter(parsed);
-  TableList list;
+  TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);
   const char *variant = summary.dbFormat == 2   ? " (newer)"
                         : summary.dbFormat == 1 ? " (older)"

@@ -46,7 +46,10 @@ constexpr const char *kCommonOptions = R"(COMMON OPTIONS
         a table of a damaged file, keep the records read so far as a
         partial table, open the file again and go on with the next table,
         so that every sound table is written; and write what can be read
-        of a file that is cut off. The status is still 11 or 12.
+        of a file that is cut off. The status is still 11 or 12. The
+        records of a table a command does not need (every table for tables
+        without --counts and for schema, those not named for export) are
+        not read, so damage in them does not stop the command.
     --help
         This command's usage.
 
