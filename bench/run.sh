@@ -35,7 +35,7 @@ echo "== build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMDBFILTER_BENCH=ON \
       -DMDBFILTER_TESTS=ON -DMDBFILTER_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target mdbfilter mdbfilter_cli mdbbench_databases \
-      mdbfilter_bench >/dev/null
+      mdbfilter_bench mdbbench_pass_over >/dev/null
 
 echo "== databases ($data)"
 rm -rf "$data"
@@ -53,6 +53,11 @@ status=0
     --sqlite3="$(command -v sqlite3)" --benchmark_min_time=0.2 \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     "$@" | tee "$build/bench-results.txt" || status=$?
+echo "== commands that pass over what they do not need"
+pass_status=0
+"$build/bin/mdbbench_pass_over" --host="$build/bin/mdbfilter" --work="$data" |
+  tee -a "$build/bench-results.txt" || pass_status=$?
+if [ "$status" -eq 0 ]; then status=$pass_status; fi
 if [ "$status" -eq 3 ]; then
   echo "== not every target holds (see above); the figures are in $build/bench-results.txt"
 elif [ "$status" -ne 0 ]; then

@@ -12,6 +12,8 @@
 //        |      | bit 7    some steps through VwStreamReadRecord
 //      1 |    1 | mode 1: steps before the position is saved (modulo 32)
 //        |      | mode 2: bit 0 set leaves SODummy in SoBail's slot
+//        |      | bit 5    the host passes over the rest of tables, before
+//        |      |          about one step in eight (points from the seed)
 //        |      | bit 6    the host keeps control characters (option
 //        |      |          0x4D460001 answered 1 at open)
 //        |      | bit 7    the host asks for binary values (0x4D460002)
@@ -41,7 +43,9 @@
 // and again (a catalog walk without end, or a table taken twice), and, in
 // mode 1, other output after going back to a saved position than the first
 // time from there, and, in mode 3, other output when the host takes the
-// records one per step than when it takes a table per step.
+// records one per step than when it takes a table per step; and a step
+// after the host passed over the rest of a table that delivers a record, or
+// that leaves the table neither ended at a section break nor the last.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +90,7 @@ struct Control {
   uint8_t faultArg;
   bool keepControls;
   bool binaryValues;
+  bool passOver;
 };
 
 Control ParseControl(const uint8_t *c) {
@@ -104,6 +109,7 @@ Control ParseControl(const uint8_t *c) {
   k.faultArg = c[3];
   k.keepControls = (c[1] & 0x40) != 0;
   k.binaryValues = (c[1] & 0x80) != 0;
+  k.passOver = (c[1] & 0x20) != 0;
   return k;
 }
 
@@ -198,11 +204,13 @@ class Driver {
         state->records = 0;
       } else {
         uint32_t before = host_.records;
+        const bool passing = control_.passOver && (NextRandom(&state->rng) & 7) == 0 && PassOver();
         bool record = control_.useReadRecord && (NextRandom(&state->rng) & 3) == 0;
         stayed = record ? host_.ReadRecord(NextRandom(&state->rng)) : host_.Read();
         state->records += host_.records - before;
         if (host_.sectionBreakInStep) state->needSection = true;
         CheckRoom(state);
+        if (passing && stayed) CheckPassedOver(before);
       }
       if (!stayed) {
         // SoBail jumped back here: the filter is left for good.
@@ -221,6 +229,28 @@ class Driver {
     if (starts->Count(position) > kSameTableStarts) {
       Finding("the same table starts a section again and again");
     }
+  }
+
+  // Between steps, the one change a host may make to the save block: the
+  // rest of a table with rows left is passed over.
+  bool PassOver() {
+    VwSaveData save;
+    VwGetData(&save, host_.proc);
+    if (save.endOfTable != MDB_END_OF_TABLE_NO) return false;
+    save.endOfTable = MDB_END_OF_TABLE_PASS_OVER;
+    VwSetData(&save, host_.proc);
+    return true;
+  }
+
+  // The step after it reads none of the table's rows and ends it: at the
+  // next table's section break, or as the last table.
+  void CheckPassedOver(uint32_t recordsBefore) {
+    if (host_.records != recordsBefore) Finding("a record of a table passed over");
+    VwSaveData save;
+    VwGetData(&save, host_.proc);
+    const bool ended = host_.sectionBreakInStep ? save.endOfTable == MDB_END_OF_TABLE_NO
+                                                : save.endOfTable == MDB_END_OF_TABLE_DONE;
+    if (!ended) Finding("a table passed over that does not end");
   }
 
   void CheckRoom(const DriverState *state) {
@@ -386,6 +416,7 @@ Reading ReadFile(const uint8_t *file, uint32_t fileSize, const Control &c,
 // take its breaks either way, and the records must be the same.
 void RunDifferential(const uint8_t *file, uint32_t fileSize, Control c, uint32_t seed) {
   c.useReadRecord = false;  // its steps would fall differently in the two readings
+  c.passOver = false;       // and so would the points where tables are passed over
   leanhost::Options options = OptionsFor(c);
   options.recordAnswer = 0;
   if (g_echo) std::fprintf(stderr, "\n== a table per step");

@@ -12,6 +12,19 @@ namespace mdbhost {
 
 namespace {
 
+constexpr const char *kWestern = "windows-1252";
+constexpr const char *kCentralEuropean = "windows-1250";
+constexpr const char *kCyrillic = "windows-1251";
+constexpr const char *kGreek = "windows-1253";
+constexpr const char *kTurkish = "windows-1254";
+constexpr const char *kHebrew = "windows-1255";
+constexpr const char *kArabic = "windows-1256";
+constexpr const char *kBaltic = "windows-1257";
+constexpr const char *kJapanese = "cp932";
+constexpr const char *kSimplifiedChinese = "cp936";
+constexpr const char *kKorean = "cp949";
+constexpr const char *kTraditionalChinese = "cp950";
+
 struct NamedCharSet {
   const char *name;
   uint32_t word;
@@ -33,20 +46,57 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Encodings by script: each goes to the Windows code page of its script.
+constexpr struct {
+  const char *encoding;
+  WindowsCodePage codePage;
+} kEncodingScripts[] = {
+    {"ISO-8859-7", {kGreek, 0}},
+    {"WINDOWS-1253", {kGreek, 0}},
+    {"ISO-8859-5", {kCyrillic, 0}},
+    {"KOI8-R", {kCyrillic, 0}},
+    {"IBM866", {kCyrillic, 0}},
+    {"WINDOWS-1251", {kCyrillic, 0}},
+    {"ISO-8859-2", {kCentralEuropean, 0}},
+    {"WINDOWS-1250", {kCentralEuropean, 0}},
+    {"ISO-8859-9", {kTurkish, 0}},
+    {"WINDOWS-1254", {kTurkish, 0}},
+    {"ISO-8859-8", {kHebrew, 0}},
+    {"WINDOWS-1255", {kHebrew, 0}},
+    {"ISO-8859-6", {kArabic, 0}},
+    {"WINDOWS-1256", {kArabic, 0}},
+    {"ISO-8859-13", {kBaltic, 0}},
+    {"WINDOWS-1257", {kBaltic, 0}},
+    {"SHIFT_JIS", {kJapanese, MDB_CHARSET_SHIFT_JIS}},
+    {"EUC-JP", {kJapanese, MDB_CHARSET_SHIFT_JIS}},
+    {"BIG5", {kTraditionalChinese, MDB_CHARSET_BIG5}},
+    {"GB18030", {kSimplifiedChinese, MDB_CHARSET_GB2312}},
+    {"EUC-CN", {kSimplifiedChinese, MDB_CHARSET_GB2312}},
+    {"EUC-KR", {kKorean, MDB_CHARSET_KSC5601}},
+    {"UHC", {kKorean, MDB_CHARSET_KSC5601}},
+};
+
 }  // namespace
+
+WindowsCodePage WindowsCodePageOf(std::string_view encoding) {
+  for (const auto &e : kEncodingScripts) {
+    if (EqualsIgnoringCase(encoding, e.encoding)) return e.codePage;
+  }
+  return {kWestern, 0};
+}
 
 std::string DefaultCodePage(uint32_t charSet) {
   switch (charSet) {
     case MDB_CHARSET_SHIFT_JIS:
-      return "CP932";
+      return kJapanese;
     case MDB_CHARSET_GB2312:
-      return "CP936";
+      return kSimplifiedChinese;
     case MDB_CHARSET_KSC5601:
-      return "CP949";
+      return kKorean;
     case MDB_CHARSET_BIG5:
-      return "CP950";
+      return kTraditionalChinese;
     default:
-      return "WINDOWS-1252";
+      return kWestern;
   }
 }
 

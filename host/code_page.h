@@ -21,6 +21,17 @@ struct CodePageConverter;
 // the four double-byte words, windows-1252 for every other word.
 std::string DefaultCodePage(uint32_t charSet);
 
+// A Windows code page and the charSet word the reader is opened with for it
+// (one of the four double-byte words, or 0).
+struct WindowsCodePage {
+  const char *name;
+  uint32_t charSet;
+};
+// The Windows code page of the script of an encoding that a detector names
+// (ISO-8859-7, KOI8-R, Shift_JIS, ...; case does not matter): windows-1252
+// for a Western one, ASCII, and any it does not know.
+WindowsCodePage WindowsCodePageOf(std::string_view encoding);
+
 // A --charset argument: a number (0x13A40000 or decimal) or one of the names
 // sjis, gb2312, ksc5601, big5. Throws HostError (kUsage) for anything else.
 uint32_t ParseCharSet(std::string_view text);

@@ -3,12 +3,20 @@
 #include <cstdio>
 
 #include "code_page.h"
+#include "code_page_detect.h"
 #include "host_error.h"
 #include "mdbfilter/hostutil.h"
 #include "terminal.h"
 #include "usage.h"
 
 namespace mdbhost {
+
+namespace {
+
+// --codepage auto: the code page is detected (the default).
+constexpr const char *kAutoCodePage = "auto";
+
+}  // namespace
 
 const OptionDef kReadingOptions[] = {
     {"help", 0, false},
@@ -48,6 +56,14 @@ ReadOptions ReadOptionsOf(const ParsedArgs &parsed) {
   options.keepGoing = parsed.Has("keep-going");
   if (parsed.Has("charset")) options.charSet = ParseCharSet(parsed.Get("charset"));
   options.codePage = parsed.Get("codepage");
+  if (options.codePage == kAutoCodePage) options.codePage.clear();
+  if (!options.codePage.empty()) {
+    options.codePageSource = CodePageSource::kCodePageOption;
+  } else if (parsed.Has("charset")) {
+    options.codePageSource = CodePageSource::kCharSetOption;
+  } else {
+    options.detectCodePage = CodePageDetectionBuiltIn();
+  }
   // Refuse an unknown code page before any file is read.
   TextDecoder probe(options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage);
   return options;

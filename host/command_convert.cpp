@@ -164,6 +164,8 @@ class CountingSqlite : public TableConsumer {
   void Row(const TableInfo &table, Span<const Value> values) override {
     writer_.Row(table, values);
   }
+  // A table left out (no columns) needs no records.
+  bool PassOverRest(const TableInfo &) override { return !written_; }
   void EndTable(const TableInfo &table) override {
     if (written_) {
       ++tables;
@@ -196,9 +198,11 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
     CountingSqlite consumer(writer, job.input);
+    ReadOptions options = settings.options;
+    options.say = [&progress](const std::string &line) { progress.Say("mdbfilter: " + line); };
     job.running.store(true);
     ReadSummary summary =
-        ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
+        ReadDatabase(*settings.library, job.input, options, consumer, &job.progress);
     job.running.store(false);
     writer.Commit();
     pending.Commit(settings.force || inPlace);

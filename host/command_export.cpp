@@ -80,6 +80,8 @@ class Exporter : public TableConsumer {
   void Row(const TableInfo &table, Span<const Value> values) override {
     writer_.Row(out(), table, values);
   }
+  // The records of a table not selected are not read.
+  bool PassOverRest(const TableInfo &) override { return !active_; }
   void EndTable(const TableInfo &table) override {
     if (!active_) return;
     active_ = false;
@@ -151,6 +153,7 @@ class TableCount : public TableConsumer {
     ++tables;
     return false;
   }
+  bool PassOverRest(const TableInfo &) override { return true; }
   int tables = 0;
 };
 
@@ -194,7 +197,7 @@ ExitCode RunExport(const Args &args) {
     bool several = selection.size() > 1;
     if (selection.size() == 0) {
       TableCount count;
-      ReadDatabase(*library, file, options, count);
+      options = SameCodePage(options, ReadDatabase(*library, file, options, count));
       several = count.tables > 1;
     }
     if (several) {

@@ -1,4 +1,6 @@
 // The commands that only look at a database: tables, schema and info.
+#include <cstdio>
+
 #include "command_args.h"
 #include "commands.h"
 #include "names.h"
@@ -10,10 +12,13 @@ namespace mdbhost {
 
 namespace {
 
-// Collects names (and counts) of the tables as they end.
+// Collects names (and counts) of the tables as they end. Without counts
+// no record is read.
 class TableList : public TableConsumer {
  public:
+  explicit TableList(bool counts) : counts_(counts) {}
   bool BeginTable(const TableInfo &) override { return false; }
+  bool PassOverRest(const TableInfo &) override { return !counts_; }
   void EndTable(const TableInfo &table) override {
     names.push_back(table.outputName);
     cutNames.push_back(table.cutName);
@@ -22,6 +27,9 @@ class TableList : public TableConsumer {
   std::vector<std::string> names;
   std::vector<std::string> cutNames;  // as the filter announced them
   std::vector<uint64_t> rows;
+
+ private:
+  bool counts_;
 };
 
 class SchemaList : public TableConsumer {
@@ -38,6 +46,7 @@ class SchemaList : public TableConsumer {
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
+  bool PassOverRest(const TableInfo &) override { return true; }
   std::string text;
 
  private:
@@ -65,7 +74,7 @@ ExitCode RunTables(const Args &args) {
   std::string file = OneFile(parsed, "tables");
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  TableList list;
+  TableList list(parsed.Has("counts"));
   ReadSummary summary = ReadDatabase(*library, file, options, list);
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
@@ -98,8 +107,9 @@ ExitCode RunInfo(const Args &args) {
   if (ParseCommand(args, WithReadingOptions({}), "info", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
+  options.say = [](const std::string &) {};  // the code page is one of the facts below
   auto library = LoadFilter(parsed);
-  TableList list;
+  TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);
   const char *variant = summary.dbFormat == 2   ? " (newer)"
                         : summary.dbFormat == 1 ? " (older)"
@@ -110,6 +120,19 @@ ExitCode RunInfo(const Args &args) {
   text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
   text += "tables: " + std::to_string(summary.tables) + "\n";
   text += "rows: " + std::to_string(summary.rows) + "\n";
+  text += "code page: " + Printable(summary.codePage) + " (" +
+          CodePageSourceName(summary.codePageSource) + ")\n";
+  if (options.detectCodePage) {
+    const Detection &d = summary.detection;
+    char confidence[16];
+    std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);
+    std::string answer = d.highBytes == 0     ? std::string("not asked (ASCII)")
+                         : d.encoding.empty() ? std::string("no answer")
+                                              : Printable(d.encoding);
+    text += "detector: " + answer + ", confidence " + confidence + ", " +
+            std::to_string(d.highBytes) + " of " + std::to_string(d.sampled) +
+            " bytes sampled above 0x7F\n";
+  }
   WriteStdout(text);
   return ExitCode::kOk;
 }

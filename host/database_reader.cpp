@@ -8,6 +8,7 @@
 #include "filter_session.h"
 #include "host_error.h"
 #include "identify.h"
+#include "sample_pass.h"
 #include "terminal.h"
 
 namespace mdbhost {
@@ -27,6 +28,12 @@ class Counting : public TableConsumer {
                     " records without column descriptions could not be read";
     }
     inner_.EndTable(table);
+  }
+  // A table without column descriptions is read to its first record, which
+  // tells whether records are lost (an incomplete file), as a full read does.
+  bool PassOverRest(const TableInfo &table) override {
+    if (table.columns.empty() && table.rows == 0) return false;
+    return inner_.PassOverRest(table);
   }
   uint64_t rows = 0;
   std::string lostRecords;  // the first table whose records have no fields
@@ -48,13 +55,57 @@ std::string WhereReadingStopped(TableReader &reader, const FilterSession &sessio
 
 }  // namespace
 
+const char *CodePageSourceName(CodePageSource source) {
+  switch (source) {
+    case CodePageSource::kDetected:
+      return "detected";
+    case CodePageSource::kCodePageOption:
+      return "--codepage";
+    case CodePageSource::kCharSetOption:
+      return "--charset";
+    case CodePageSource::kDefault:
+      break;
+  }
+  return "default";
+}
+
+ReadOptions SameCodePage(const ReadOptions &options, const ReadSummary &summary) {
+  ReadOptions same = options;
+  same.detectCodePage = false;
+  same.codePage = summary.codePage;
+  same.charSet = summary.charSet;
+  same.codePageSource = summary.codePageSource;
+  return same;
+}
+
 ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress) {
   FileStream stream(path);
   RequireOlderLayout(stream);
-  TextDecoder decoder(options.codePage.empty() ? DefaultCodePage(options.charSet)
-                                               : options.codePage);
+  ReadSummary summary;
+  summary.charSet = options.charSet;
+  summary.codePage = options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage;
+  summary.codePageSource = options.codePageSource;
+  if (options.detectCodePage) {
+    // Before the stream claims the largest length: the sample pass notes
+    // nothing as missing, and what it cannot read the real read reports.
+    summary.detection = DetectCodePage(SampleText(library, stream).text);
+    summary.codePage = summary.detection.codePage;
+    summary.charSet = summary.detection.charSet;
+    if (summary.detection.leftDefault) {
+      summary.codePageSource = CodePageSource::kDetected;
+      std::string line =
+          path + ": text read as " + summary.codePage + " (detected); --codepage NAME to choose";
+      if (options.say) {
+        options.say(line);
+      } else {
+        Warn(Printable(line));
+      }
+    }
+  }
+  const uint32_t charSet = summary.charSet;
+  TextDecoder decoder(summary.codePage);
   Counting counting(consumer);
   TableReader reader(counting, decoder, options.binary);
   reader.set_catalogPages(
@@ -63,7 +114,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
   stream.ReportTo(progress);
   stream.ClaimLargestLength();
 
-  int32_t opened = session->Open(stream, options.charSet);
+  int32_t opened = session->Open(stream, charSet);
   if (!stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, path + ": read error: " + stream.readError());
   }
@@ -81,7 +132,6 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                         ": not a database of the 2048-byte-page layout, or damaged at its "
                         "start (the reader refused it)");
   }
-  ReadSummary summary;
   SavedPosition saved = session->savedPosition();
   FilterSession::Outcome outcome = session->Run();
   std::string damage;  // the first line about damage
@@ -123,7 +173,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
     if (std::find(resumedFrom.begin(), resumedFrom.end(), key) != resumedFrom.end()) break;
     resumedFrom.push_back(key);
     session = std::make_unique<FilterSession>(library, reader);
-    if (session->Open(stream, options.charSet) != MDB_OPEN_OK) break;
+    if (session->Open(stream, charSet) != MDB_OPEN_OK) break;
     outcome = session->ResumeAfter(at);
   }
   // What the salvage did not come back from is damage too.

@@ -6,9 +6,11 @@
 #define MDBFILTER_HOST_DATABASE_READER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "code_page_detect.h"
 #include "host_error.h"
 
 #include "filter_library.h"
@@ -18,9 +20,21 @@ namespace mdbhost {
 
 struct ReadProgress;
 
+// How the code page of a read was chosen.
+enum class CodePageSource { kDefault, kDetected, kCodePageOption, kCharSetOption };
+// "default", "detected", "--codepage", "--charset".
+const char *CodePageSourceName(CodePageSource source);
+
 struct ReadOptions {
   uint32_t charSet = 0;
   std::string codePage;  // empty: the default of the charSet word
+  // Before the real read, a sample pass and the detector choose the code
+  // page and the charSet word (the two above are not used then).
+  bool detectCodePage = false;
+  CodePageSource codePageSource = CodePageSource::kDefault;
+  // Where the line goes that says a detected code page is not
+  // windows-1252; standard error when empty.
+  std::function<void(const std::string &)> say;
   // What the reader was asked for (SetReaderOptions), and the form binary
   // values take in the records.
   bool keepControls = false;
@@ -31,6 +45,13 @@ struct ReadOptions {
 };
 
 struct ReadSummary {
+  // The code page the text was read in, the charSet word the filter was
+  // opened with, and how they were chosen; with detection, what the
+  // detector said.
+  std::string codePage;
+  uint32_t charSet = 0;
+  CodePageSource codePageSource = CodePageSource::kDefault;
+  Detection detection;
   uint16_t dbFormat = 0;
   uint64_t fileSize = 0;
   int tables = 0;
@@ -41,6 +62,9 @@ struct ReadSummary {
   std::string problemLine;
   std::vector<std::string> partialTables;
 };
+
+// Options that read the next time as this read did, without detecting again.
+ReadOptions SameCodePage(const ReadOptions &options, const ReadSummary &summary);
 
 // Throws HostError (without keepGoing, also for damage and for what is
 // missing). `progress`, when given, follows the reading.

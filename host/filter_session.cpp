@@ -48,8 +48,8 @@ struct FilterSession::Routines {
     Deliver(u1, [kind, word](FilterEvents &e) { e.Break(kind, word); });
     FilterSession *s = Of(u1);
     s->lastBreak_ = kind;
-    return kind == MDB_BREAK_RECORD ? static_cast<int32_t>(s->recordBreakAnswer_)
-                                    : kBreakAnswerStop;
+    if (kind != MDB_BREAK_RECORD || s->events_.PassOverTable()) return kBreakAnswerStop;
+    return static_cast<int32_t>(s->recordBreakAnswer_);
   }
   static void Field(const void *value, uint64_t u1, uint64_t) {
     Deliver(u1, [value](FilterEvents &e) { e.Field(value); });
@@ -215,6 +215,7 @@ FilterSession::Outcome FilterSession::Drive(bool needSection, long readLimit) {
       needSection = false;
       events_.SectionStarted(sectionColumns());
     }
+    if (events_.PassOverTable()) PassOver();
     lastBreak_ = 0;
     if (!Call(Step::kRead)) break;
     ++reads;
@@ -223,6 +224,15 @@ FilterSession::Outcome FilterSession::Drive(bool needSection, long readLimit) {
   }
   RethrowPending();
   return bailed_ ? Outcome::kBailed : Outcome::kReadLimit;
+}
+
+void FilterSession::PassOver() {
+  // Between calls, the one change a host may make to the save block.
+  VwSaveData save{};
+  entries_.getData(&save, proc_);
+  if (save.endOfTable != MDB_END_OF_TABLE_NO) return;
+  save.endOfTable = MDB_END_OF_TABLE_PASS_OVER;
+  entries_.setData(&save, proc_);
 }
 
 SavedPosition FilterSession::savedPosition() const {

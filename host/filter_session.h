@@ -4,7 +4,8 @@
 // turns every output call into a call of a FilterEvents object.
 //
 // Break answers: record breaks get the session's record answer (0 unless
-// told), section and end-of-file breaks 1, so VwStreamRead returns at each of
+// told; 1 once the events pass over the rest of the table), section and
+// end-of-file breaks 1, so VwStreamRead returns at each of
 // them and the driver starts the next section with VwStreamSection. Whenever
 // VwStreamRead returns without a section or end break it is called again, up
 // to a bound.
@@ -56,6 +57,13 @@ class FilterEvents {
   virtual void VarFieldMore(const void *, uint32_t, uint32_t) {}
   virtual void Break(int32_t, uint32_t) {}
   virtual void Bail(int32_t) {}
+  // Not a routine: asked at each record break and before each VwStreamRead.
+  // True passes over the rest of the current table: the record break is
+  // answered 1 so that VwStreamRead returns, and before the next one the
+  // save block's endOfTable is set to MDB_END_OF_TABLE_PASS_OVER, after which
+  // the filter reads none of the table's rows and sends the section break
+  // (or the end-of-file break). Stays true until that break has come.
+  virtual bool PassOverTable() { return false; }
 };
 
 // The save block's fields a host may look at (copied out with VwGetData).
@@ -113,6 +121,9 @@ class FilterSession {
   enum class Step { kOpen, kSection, kRead, kSeek };
 
   Outcome Drive(bool needSection, long readLimit);
+  // Marks the rest of the current table to be passed over, when it has rows
+  // left (endOfTable 0; a table already ended is left as it is).
+  void PassOver();
 
   // Calls one entry point with the jump back armed; false when the call was
   // left through SoBail or a failed event handler.

@@ -61,6 +61,8 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   table_.columns.clear();
   table_.rows = 0;
   table_.partial = false;
+  table_.passedOver = false;
+  passOver_ = false;
   inSection_ = true;
 }
 
@@ -140,6 +142,13 @@ void TableReader::BeginTable() {
   textValue_ = nullptr;
   text_.clear();
   wantValues_ = consumer_.BeginTable(table_);
+  AskPassOver();
+}
+
+void TableReader::AskPassOver() {
+  if (passOver_ || !consumer_.PassOverRest(table_)) return;
+  passOver_ = true;
+  table_.passedOver = true;
 }
 
 void TableReader::AbandonTable() {
@@ -303,6 +312,7 @@ void TableReader::EndRecord() {
   }
   valueIndex_ = 0;
   text_.clear();
+  AskPassOver();
 }
 
 void TableReader::Break(int32_t kind, uint32_t) {

@@ -39,8 +39,19 @@ struct TableInfo {
   uint32_t charSet = 0;
   uint64_t rows = 0;     // records so far; all of them at EndTable
   bool partial = false;  // the reader gave up inside the table (a salvage)
+  // The consumer asked to pass over the rest (PassOverRest): rows counts
+  // only the records before that.
+  bool passedOver = false;
 };
 
+// Per table: BeginTable, then Row for each record (when its values are
+// wanted), then EndTable. PassOverRest is asked right after BeginTable and
+// after every record (after its Row when there is one); answering true passes
+// over the rest of the table: none of its further records is read, so they
+// cost nothing and a damaged one is never met, and EndTable follows with
+// `passedOver` set. Asked at the start, the table costs only its description:
+//   bool PassOverRest(const TableInfo &) override { return true; }   // names
+//   bool PassOverRest(const TableInfo &t) override { return t.rows >= n; }
 class TableConsumer {
  public:
   virtual ~TableConsumer() = default;
@@ -49,6 +60,8 @@ class TableConsumer {
   virtual bool BeginTable(const TableInfo &table) = 0;
   virtual void Row(const TableInfo &, Span<const Value>) {}
   virtual void EndTable(const TableInfo &) {}
+  // True: the rest of this table is not wanted (see above).
+  virtual bool PassOverRest(const TableInfo &) { return false; }
 };
 
 class TableReader : public FilterEvents {
@@ -85,6 +98,7 @@ class TableReader : public FilterEvents {
   void VarField(const void *chunk, uint32_t count, uint32_t more) override;
   void VarFieldMore(const void *chunk, uint32_t count, uint32_t more) override;
   void Break(int32_t kind, uint32_t) override;
+  bool PassOverTable() override { return inTable_ && passOver_; }
 
  private:
   void BeginTable();
@@ -92,6 +106,8 @@ class TableReader : public FilterEvents {
   // agrees with every description.
   void TakeAccessTypes(const SectionColumns &columns);
   void EndTable();
+  // Asks the consumer whether to pass over the rest of the table.
+  void AskPassOver();
   // The slot of the record's next value, or null past the last field.
   Value *NextValue();
   void FinishText();
@@ -110,6 +126,7 @@ class TableReader : public FilterEvents {
   bool inSection_ = false;  // announced, fields not yet complete
   bool inTable_ = false;    // BeginTable has been called
   bool wantValues_ = false;
+  bool passOver_ = false;  // the consumer passed over the rest of the table
   int32_t baseJulianDay_ = MDB_DATE_BASE_JULIAN;
 
   std::vector<Value> values_;

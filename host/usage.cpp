@@ -28,17 +28,28 @@ constexpr const char *kCommonOptions = R"(COMMON OPTIONS
         number (0x13A40000) or one of sjis, gb2312, ksc5601, big5. The four
         double-byte words make the reader join double-byte characters in
         text. Default 0.
-    --codepage NAME
+    --codepage auto|NAME
         (Not for trace.) The code page of the text in the database, any
-        name iconv knows (windows-1252, windows-1253, CP932, ...).
-        Default: windows-1252, or the double-byte code page of a
-        double-byte --charset word (CP932, CP936, CP949, CP950).
+        name iconv knows (windows-1252, windows-1253, CP932, ...). auto,
+        the default: a first pass reads the names and the text of the first
+        200 rows of each table, and a detector chooses the Windows code page
+        of their script (windows-1250 to -1257, or CP932, CP936, CP949,
+        CP950, which also sets the double-byte --charset word); a sample
+        too small or too uncertain stays windows-1252. A code page other
+        than windows-1252 is named in one line on standard error; info
+        shows the code page and how it was chosen. NAME, or a --charset
+        word (whose default is its double-byte code page, or windows-1252),
+        chooses with no detection. (A build without the detector, such as
+        the Windows one, reads windows-1252 unless told.)
     --keep-going
         (tables, schema, export, convert.) When the reader gives up inside
         a table of a damaged file, keep the records read so far as a
         partial table, open the file again and go on with the next table,
         so that every sound table is written; and write what can be read
-        of a file that is cut off. The status is still 11 or 12.
+        of a file that is cut off. The status is still 11 or 12. The
+        records of a table a command does not need (every table for tables
+        without --counts and for schema, those not named for export) are
+        not read, so damage in them does not stop the command.
     --help
         This command's usage.
 
@@ -227,7 +238,10 @@ SYNOPSIS
 
 DESCRIPTION
     Prints the file's variant (1, the older, or 2, the newer), its size,
-    its number of 2048-byte pages, its number of user tables and of rows.
+    its number of 2048-byte pages, its number of user tables and of rows,
+    and the code page of its text with how it was chosen (detected,
+    default, --codepage or --charset); with detection, also the detector's
+    answer, its confidence and the bytes it was given.
 )";
 
 constexpr const char *kTraceHelp = R"(NAME

@@ -244,12 +244,31 @@ typedef struct ColumnDesc {
  *     20 |    2 | dbFormat            MDB_VARIANT_...
  *     22 |    2 | propertyRow         newer variant: the table's property row
  *     24 |    2 | propertyPage        ... and its page
- *     28 |    4 | endOfTable          1 once the table's last data page is done
+ *     28 |    4 | endOfTable          MDB_END_OF_TABLE_...: 0 rows left, 1 the
+ *                                     table's last data page is done, 2 (set
+ *                                     by a host only) pass over the rest
  *     32 |    4 | fileSize            measured at open
  *     36 |    2 | catalogPagesWalked  moves to a next object catalog page
  *                                     since open
  *     38 |    2 | catalogMarkPage     a catalog page already walked; with the
  *                                     count, ends a chain that leads back   */
+/* Values of VwSaveData.endOfTable.
+ *   NO          the current table has rows left
+ *   DONE        its last data page is done; once no table follows, every
+ *               VwStreamRead sends the end-of-file break
+ *   PASS_OVER   written only by a host: the rest of this table is not wanted.
+ *               The next VwStreamRead or VwStreamReadRecord reads none of its
+ *               rows: it moves on to the next table and sends the section
+ *               break (endOfTable is 0 again), or, after the last table, sets
+ *               DONE and VwStreamRead sends the end-of-file break. It works
+ *               at any point of a table: after VwStreamSection, after any
+ *               record break, before the first section.
+ * This is the one change a host may make to a save block: endOfTable, only
+ * from NO to PASS_OVER, only between calls. Copy the block out with
+ * VwGetData, set endOfTable, hand it back with VwSetData, then call
+ * VwStreamRead. */
+enum { MDB_END_OF_TABLE_NO = 0, MDB_END_OF_TABLE_DONE = 1, MDB_END_OF_TABLE_PASS_OVER = 2 };
+
 typedef struct VwSaveData {
   uint16_t recordNumber;
   uint16_t dataMarkPage;

@@ -7,6 +7,19 @@
 // dataRowCount, dataRow, endOfTable), with the page-move count below in the
 // section block, so a position the host saves after any call and restores
 // later resumes at the next entry.
+//
+// A host may set endOfTable to MDB_END_OF_TABLE_PASS_OVER between calls: the
+// next entry handled reads none of the table's rows and goes straight to the
+// catalog walk, as the advance past the table's last entry does. That is
+// sound at any point because the walk needs nothing of the table's data
+// position: the catalog position lies in the save block alone, the walk reads
+// its catalog page whatever the page buffer holds, and each read of a data
+// row starts afresh (a forwarded row has brought its data page back before
+// its call returned; the long-value page buffer is a cache named by its page
+// number). What the next table's reading needs is set by the walk (dataPage)
+// and by the next section's start (dataRow, recordNumber, column table);
+// dataRowCount is taken from the page again, and the page-move bound is
+// started afresh with the section break, as after a table read to its end.
 #include "records/row_reader.h"
 
 #include "base/damage.h"
@@ -352,10 +365,34 @@ struct EntryOutcome {
   bool sectionBreak = false;
 };
 
+// The table has ended (endOfTable is DONE): the record break of the row just
+// delivered, if any, then the next table and its section break; with no table
+// left endOfTable stays DONE.
+EntryOutcome NextTable(bool delivered, uint32_t breakWord, VwProcData *proc) {
+  EntryOutcome out;
+  uint16_t found = FindNextTable(proc);
+  if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
+  if (found == kTableFound) {
+    proc->save.endOfTable = MDB_END_OF_TABLE_NO;
+    StartMoveCount(proc);
+    out.lastBreak = SendBreak(MDB_BREAK_SECTION, breakWord, proc);
+    out.sectionBreak = true;
+  } else if (found == kCatalogDamaged) {
+    // The record still stands on the table just finished; reading on would
+    // deliver it again. The file is reported, after the record's break.
+    Damage(proc, MDB_HERE);
+  }
+  return out;
+}
+
 EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
   EntryOutcome out;
   proc->stream = stream;
   VwSaveData &save = proc->save;
+  if (save.endOfTable == MDB_END_OF_TABLE_PASS_OVER) {
+    save.endOfTable = MDB_END_OF_TABLE_DONE;
+    return NextTable(false, breakWord, proc);
+  }
   // Once the last table has ended only the end-of-file break is left, which
   // VwStreamRead sends.
   if (save.endOfTable != 0) return out;
@@ -390,22 +427,8 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
   }
   if (delivered) ++save.recordNumber;
 
-  if (save.endOfTable != 0) {
-    uint16_t found = FindNextTable(proc);
-    if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
-    if (found == kTableFound) {
-      save.endOfTable = 0;
-      StartMoveCount(proc);
-      out.lastBreak = SendBreak(MDB_BREAK_SECTION, breakWord, proc);
-      out.sectionBreak = true;
-    } else if (found == kCatalogDamaged) {
-      // The record still stands on the table just finished; reading on would
-      // deliver it again. The file is reported, after the record's break.
-      Damage(proc, MDB_HERE);
-    }
-  } else if (delivered) {
-    out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
-  }
+  if (save.endOfTable != 0) return NextTable(delivered, breakWord, proc);
+  if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
   return out;
 }
 
@@ -423,9 +446,11 @@ int32_t ReadOneRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) 
 int32_t ReadRecords(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
   proc->stopWord = 0;
-  if (DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);
+  // A table passed over needs none of its pages.
+  const bool passOver = proc->save.endOfTable == MDB_END_OF_TABLE_PASS_OVER;
+  if (!passOver && DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);
   for (;;) {
-    if (proc->save.endOfTable != 0) {
+    if (proc->save.endOfTable != 0 && proc->save.endOfTable != MDB_END_OF_TABLE_PASS_OVER) {
       SendBreak(MDB_BREAK_EOF, 0, proc);
       break;
     }

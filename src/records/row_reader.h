@@ -8,7 +8,9 @@
 
 // VwStreamRead's work: entries one after the other until a break is answered
 // with non-zero, a section break was sent, or the end-of-file break went out
-// (which this sends once the last table has ended). Answers 0.
+// (which this sends once the last table has ended). A table the host marked
+// to be passed over (endOfTable MDB_END_OF_TABLE_PASS_OVER) ends at once,
+// none of its rows read. Answers 0.
 int32_t ReadRecords(HostStream *stream, VwProcData *proc);
 
 // VwStreamReadRecord's work: one entry of the data page (and the move to the

@@ -250,11 +250,14 @@ TEST_F(Cli, SchemaAndTablesAndInfo) {
 
   Result info = RunReplay({"info", db});
   ASSERT_EQ(info.code, 0) << info.err;
-  EXPECT_EQ(Lines(info.out),
-            (std::vector<std::string>{"file: " + db, "variant: 1 (older)",
-                                      "size: " + std::to_string(ReadFile(db).size()) + " bytes",
-                                      "pages: " + std::to_string(ReadFile(db).size() / 2048),
-                                      "tables: 3", "rows: 3"}));
+  std::vector<std::string> lines = Lines(info.out);
+  // What the detector said, where it is built in.
+  if (!lines.empty() && lines.back().rfind("detector: ", 0) == 0) lines.pop_back();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "file: " + db, "variant: 1 (older)",
+                       "size: " + std::to_string(ReadFile(db).size()) + " bytes",
+                       "pages: " + std::to_string(ReadFile(db).size() / 2048), "tables: 3",
+                       "rows: 3", "code page: windows-1252 (default)"}));
 }
 
 TEST_F(Cli, ConvertWritesTypedColumnsAndKeepsWhatExists) {

@@ -105,14 +105,29 @@ TEST_F(HonestInput, ACutOffFileIsIncompleteAndWritesNothing) {
       {bytes_.size() - 2048, "lies beyond"},
       {bytes_.size() - 100, "not a whole number of 2048-byte pages"},
   };
+  const Result whole = RunCli({"tables", db_});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.size);
     std::string cut = CutTo(c.size);
+    const bool wholePages = c.size % 2048 == 0;
     for (const char *command : {"tables", "info", "schema"}) {
       Result r = RunCli({command, cut});
+      // tables and schema read no records, so data pages that are gone are
+      // not missed; a size that is no whole number of pages always is.
+      if (wholePages && std::string(command) != "info") {
+        EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+        if (std::string(command) == "tables") {
+          EXPECT_EQ(r.out, whole.out);
+        }
+        continue;
+      }
       EXPECT_EQ(r.code, 12) << command << ": " << r.err;
       EXPECT_NE(r.err.find(": incomplete"), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_NE(
+          r.err.find(std::string(command) == "info" ? c.says
+                                                    : "not a whole number of 2048-byte pages"),
+          std::string::npos)
+          << r.err;
       EXPECT_EQ(Lines(r.err).size(), 1u) << "one line says what is missing";
     }
     std::string out = scratch_.Path("out-" + std::to_string(c.size));

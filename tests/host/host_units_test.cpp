@@ -291,8 +291,8 @@ TEST(CodePage, TextBecomesUtf8) {
   std::string longText(10000, '\xE9');
   EXPECT_EQ(western.Decode(longText).size(), 20000u);
 
-  EXPECT_EQ(DefaultCodePage(0), "WINDOWS-1252");
-  EXPECT_EQ(DefaultCodePage(MDB_CHARSET_BIG5), "CP950");
+  EXPECT_EQ(DefaultCodePage(0), "windows-1252");
+  EXPECT_EQ(DefaultCodePage(MDB_CHARSET_BIG5), "cp950");
   EXPECT_EQ(ParseCharSet("0x13A40000"), MDB_CHARSET_SHIFT_JIS);
   EXPECT_EQ(ParseCharSet("ksc5601"), MDB_CHARSET_KSC5601);
   EXPECT_EQ(ParseCharSet("0"), 0u);

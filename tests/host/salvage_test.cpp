@@ -48,9 +48,17 @@ TEST_F(Salvage, WithoutKeepGoingOneLineAndNoOutput) {
   EXPECT_EQ(r.code, 11);
   EXPECT_EQ(r.err, "mdbfilter: " + db_ + kGaveUp + "\n");
   EXPECT_TRUE(scratch_.List("out").empty());
+  Result counts = RunCli({"tables", db_, "--counts"});
+  EXPECT_EQ(counts.code, 11);
+  EXPECT_EQ(counts.out, "");
+  // Without counts no record is read, and the damaged one is not met.
   Result tables = RunCli({"tables", db_});
-  EXPECT_EQ(tables.code, 11);
-  EXPECT_EQ(tables.out, "");
+  EXPECT_EQ(tables.code, 0) << tables.err;
+  EXPECT_EQ(tables.out, "Alpha\nBroken\nGamma\n");
+  Result gamma = RunCli({"export", db_, "Gamma"});
+  EXPECT_EQ(gamma.code, 0) << gamma.err;
+  EXPECT_EQ(Lines(gamma.out).size(), 501u);
+  EXPECT_EQ(RunCli({"export", db_, "Broken"}).code, 11);
 }
 
 TEST_F(Salvage, EverySoundTableIsWrittenWithAllItsRows) {
@@ -74,7 +82,7 @@ TEST_F(Salvage, EverySoundTableIsWrittenWithAllItsRows) {
   EXPECT_EQ(tables.out, "Alpha\t300\nBroken\t1\nGamma\t500\n");
 
   Result schema = RunCli({"schema", db_, "--keep-going"});
-  EXPECT_EQ(schema.code, 11);
+  EXPECT_EQ(schema.code, 0) << "schema reads no records";
   EXPECT_NE(schema.out.find("CREATE TABLE \"Gamma\""), std::string::npos);
 
   Result csv = RunCli({"export", db_, "--output-dir", scratch_.Path("csv"), "--keep-going"});
