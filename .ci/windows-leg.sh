@@ -71,7 +71,7 @@ else
 fi
 
 cmake_args=(-S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-  "-DMDBFILTER_NATIVE_BUILD=$native")
+  -DMDBFILTER_WERROR=ON "-DMDBFILTER_NATIVE_BUILD=$native")
 if [ -n "${MDBFILTER_SHARED_DIR:-}" ]; then
   cmake_args+=("-DMDBFILTER_SHARED_DIR=$MDBFILTER_SHARED_DIR")
 fi

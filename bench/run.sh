@@ -33,7 +33,7 @@ done
 
 echo "== build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMDBFILTER_BENCH=ON \
-      -DMDBFILTER_TESTS=ON >/dev/null
+      -DMDBFILTER_TESTS=ON -DMDBFILTER_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target mdbfilter mdbfilter_cli mdbbench_databases \
       mdbfilter_bench mdbbench_pass_over >/dev/null
 

@@ -1,6 +1,8 @@
 #include "filter_library.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host_error.h"
 #include "platform.h"
@@ -35,8 +37,20 @@ uint16_t Info16(VwGetInfoFn getInfo, uint16_t code, bool *ok) {
 }  // namespace
 
 std::string FilterLibrary::DefaultPath() {
-  return platform::ExecutableDirectory() + platform::PathSeparator() +
-         platform::FilterLibraryFileName();
+  const std::string folder = platform::ExecutableDirectory() + platform::PathSeparator();
+  const std::string beside = folder + platform::FilterLibraryFileName();
+#ifdef MDBFILTER_LIBRARY_DIR_FROM_PROGRAM
+  // Installed: the program in bin/, the library in lib/ (the path between the
+  // two is the build's). Beside the program comes first, as in the build tree.
+  std::error_code ignored;
+  if (!std::filesystem::exists(beside, ignored)) {
+    std::filesystem::path installed = std::filesystem::path(folder) /
+                                      MDBFILTER_LIBRARY_DIR_FROM_PROGRAM /
+                                      platform::FilterLibraryFileName();
+    return installed.lexically_normal().string();
+  }
+#endif
+  return beside;
 }
 
 void *FilterLibrary::FindSymbol(const char *name) const {

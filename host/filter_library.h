@@ -35,7 +35,8 @@ struct FilterEntries {
 
 class FilterLibrary {
  public:
-  // The library's file name beside the running executable.
+  // The library beside the running executable, or where an installed
+  // program finds it (../lib from bin/) when there is none beside it.
   static std::string DefaultPath();
 
   // Loads the library and takes its entry points; throws HostError when the

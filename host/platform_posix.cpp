@@ -177,7 +177,9 @@ std::string ExecutableDirectory() {
 }
 
 const char *FilterLibraryFileName() {
-#if defined(__APPLE__)
+#if defined(MDBFILTER_LIBRARY_FILE_NAME)
+  return MDBFILTER_LIBRARY_FILE_NAME;  // the build's SONAME: libmdbfilter.so.MAJOR
+#elif defined(__APPLE__)
   return "libmdbfilter.dylib";
 #else
   return "libmdbfilter.so";

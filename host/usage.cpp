@@ -22,7 +22,7 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
 constexpr const char *kCommonOptions = R"(COMMON OPTIONS
     --filter PATH
         The filter library to load. Default: the one beside the mdbfilter
-        executable.
+        executable, else the installed one (lib/ beside its bin/).
     --charset WORD
         The character-set word given to the reader when it opens the file: a
         number (0x13A40000) or one of sjis, gb2312, ksc5601, big5. The four

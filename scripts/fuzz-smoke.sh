@@ -19,7 +19,7 @@ shared=${MDBFILTER_SHARED_DIR:-$root/../shared}
 
 echo "-- building the fuzz target"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMDBFILTER_FUZZ=ON -DMDBFILTER_TESTS=OFF -DMDBFILTER_HOST=OFF -DMDBFILTER_BENCH=OFF >/dev/null
+  -DMDBFILTER_WERROR=ON -DMDBFILTER_FUZZ=ON -DMDBFILTER_TESTS=OFF -DMDBFILTER_HOST=OFF -DMDBFILTER_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target mdbfilter_fuzz
 if cmake --build "$build" --target help | grep -q '^mdbfilter_fuzz_seeds'; then
   cmake --build "$build" -j"$(nproc)" --target mdbfilter_fuzz_seeds

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The same build as scripts/test-all.sh makes, so that the two share build/.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMDBFILTER_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 
 out=build/examples

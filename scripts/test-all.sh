@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build, the same suite
+# Builds everything and runs every test: the Release build (with the install
+# test), the same suite built by Clang in MinSizeRel and in a Debug build
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a parallel convert
 # under ThreadSanitizer, and (where present) the Windows leg under Wine and
 # the fuzz run.
@@ -18,13 +19,22 @@ shared_arg=()
 [ -n "$MDBFILTER_SHARED_DIR" ] && shared_arg=(-DMDBFILTER_SHARED_DIR="$MDBFILTER_SHARED_DIR")
 echo "shared folder: ${MDBFILTER_SHARED_DIR:-absent}"
 
+# Warnings are errors in every leg (MDBFILTER_WERROR).
 echo "== release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${shared_arg[@]}" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMDBFILTER_WERROR=ON \
+      "${shared_arg[@]}" >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# The other compiler and the fourth build type: Clang, MinSizeRel.
+echo "== clang build (MinSizeRel) and tests"
+CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+      -DMDBFILTER_WERROR=ON "${shared_arg[@]}" >/dev/null
+cmake --build build-clang -j"$jobs"
+ctest --test-dir build-clang --output-on-failure -j"$jobs" --timeout 600
+
 echo "== sanitizer build (address, undefined) and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMDBFILTER_WERROR=ON \
       -DMDBFILTER_SANITIZE=address,undefined "${shared_arg[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

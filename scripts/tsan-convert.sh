@@ -11,7 +11,7 @@ cpus=$(nproc)
 jobs=${TSAN_JOBS:-$((cpus < 8 ? cpus : 8))}
 build=build-tsan
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMDBFILTER_WERROR=ON \
       -DMDBFILTER_SANITIZE=thread >/dev/null
 cmake --build "$build" -j"$jobs" --target mdbfilter_cli mdbfilter mdbfixture
 

@@ -215,12 +215,15 @@ int32_t ReadWhole(leanhost::Host &host) {
 TEST(NoAllocation, TheCountersSeeAnAllocation) {
   Window w;
   w.Begin();
+  // Both called through volatile pointers: an optimiser may leave out a
+  // new-expression whose object is deleted unused (Clang at -O1 and above).
   void *(*volatile allocate)(size_t) = &std::malloc;
+  void *(*volatile allocateNew)(size_t) = &::operator new;
   void *p = allocate(16);
-  int *q = new int(1);
+  void *q = allocateNew(sizeof(int));
   w.End();
   std::free(p);
-  delete q;
+  ::operator delete(q);
   EXPECT_GE(w.seen.news, 1u);
   if (g_mallocCounted) {
     EXPECT_GE(w.seen.mallocs, 1u);

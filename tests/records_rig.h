@@ -4,6 +4,7 @@
 #ifndef MDBFILTER_TESTS_RECORDS_RIG_H
 #define MDBFILTER_TESTS_RECORDS_RIG_H
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -106,8 +107,10 @@ struct RowParts {
 };
 
 inline Bytes BuildRow(const RowParts &parts) {
-  Bytes row = {0, 0, parts.columns, 0};
-  row.insert(row.end(), parts.fixed.begin(), parts.fixed.end());
+  // The four head bytes (length, T, K) and the fixed part.
+  Bytes row(4 + parts.fixed.size(), 0);
+  row[2] = parts.columns;
+  std::copy(parts.fixed.begin(), parts.fixed.end(), row.begin() + 4);
   if (parts.varStart >= 0) row.resize(static_cast<size_t>(parts.varStart), 0);
   std::vector<int> starts;
   for (const Bytes &v : parts.vars) {
@@ -132,8 +135,9 @@ inline Bytes Text(const std::string &s) {
 
 // An inline memo field: the four header bytes, then the memo.
 inline Bytes InlineMemo(const Bytes &memo) {
-  Bytes b = {0x00, 0x00, 0x00, 0x80};
-  b.insert(b.end(), memo.begin(), memo.end());
+  Bytes b(4 + memo.size(), 0);
+  b[3] = 0x80;
+  std::copy(memo.begin(), memo.end(), b.begin() + 4);
   return b;
 }
 

@@ -15,6 +15,9 @@ using recordsrig::Lines;
 using recordsrig::RowParts;
 using recordsrig::Text;
 
+// A table's columns; each test gives the rig a whole new list.
+using Columns = std::vector<ColumnDesc>;
+
 ColumnDesc Column(uint8_t type, uint8_t size, uint8_t offset, uint8_t nullBit) {
   ColumnDesc c{};
   c.type = type;
@@ -43,7 +46,7 @@ void Append(Lines &to, const Lines &more) {
 // firstPage, as the section start leaves it.
 struct ReaderRig {
   fixture::File file;
-  std::vector<ColumnDesc> columns;
+  Columns columns;
   uint16_t firstPage = 1;
   uint16_t dbFormat = kDbFormatOlder;
   testhost::Options options;
@@ -142,7 +145,7 @@ TEST(RowReader, YesNoIsTheBitsOwnValue) {
   };
   for (const BitCase &c : cases) {
     ReaderRig rig;
-    rig.columns = {YesNo(c.nullBit)};
+    rig.columns = Columns{YesNo(c.nullBit)};
     RowParts parts;
     parts.columns = c.columns;
     parts.mask = c.mask;
@@ -200,8 +203,8 @@ TEST(RowReader, FixedColumnsOfEveryType) {
 // when their bit test passes (here the count byte 1 at the row's end).
 TEST(RowReader, RowWrittenWithoutColumns) {
   ReaderRig rig;
-  rig.columns = {YesNo(0), Column(kTypeSingle, 4, 4, 0), Column(kTypeDouble, 8, 8, 0),
-                 Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{YesNo(0), Column(kTypeSingle, 4, 4, 0), Column(kTypeDouble, 8, 8, 0),
+                        Column(kTypeLong, 4, 4, 0)};
   RowParts parts;
   parts.columns = 0;
   parts.mask = {};
@@ -227,7 +230,7 @@ std::string NumberField(uint8_t n) {
 
 TEST(RowReader, EntriesWithoutARowArePassedOver) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   fixture::Page &page = rig.Page(1);
   page.AddRow(NumberRow(1), 0x0000);  // a deleted row first
   page.AddRow(NumberRow(2));
@@ -254,7 +257,7 @@ TEST(RowReader, EntriesWithoutARowArePassedOver) {
 // still holds beyond it.
 TEST(RowReader, EntriesBeyondTheRowCountHoldNoRow) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   rig.Page(1).AddRow(NumberRow(1));
   rig.Page(1).SetRowCount(0);
   rig.Page(1).SetNext(2);
@@ -267,7 +270,7 @@ TEST(RowReader, EntriesBeyondTheRowCountHoldNoRow) {
 
 TEST(RowReader, ForwardedRows) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   rig.Page(1).AddRow({1, 2, 0}, fixture::kFlagForward);  // row 1 of page 2
   rig.Page(1).AddRow(NumberRow(7));
   rig.Page(2).AddRow(NumberRow(8));
@@ -284,7 +287,7 @@ TEST(RowReader, ForwardedRows) {
 
 TEST(RowReader, ForwardedRowsInOrder) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   rig.Page(1).AddRow({1, 2, 0}, fixture::kFlagForward);
   rig.Page(1).AddRow(NumberRow(7));
   rig.Page(2).AddRow(NumberRow(8));
@@ -299,7 +302,7 @@ TEST(RowReader, HolesOfTheNewerVariant) {
   for (int16_t count : {2, 3}) {
     ReaderRig rig;
     rig.dbFormat = kDbFormatNewer;
-    rig.columns = {Column(kTypeLong, 4, 4, 0), Hole(), Variable(kTypeText, 1)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0), Hole(), Variable(kTypeText, 1)};
     RowParts parts;
     parts.fixed = {5, 0, 0, 0};
     parts.vars = {Text("hi")};
@@ -387,7 +390,7 @@ TEST(RowReader, VariableDataAcross256And512) {
 // the same row read with a jump byte of 1 finds its first text at S + 8.
 TEST(RowReader, JumpByteNextToTheMaskDecidesTheFirstHighByte) {
   ReaderRig rig;
-  rig.columns = {Variable(kTypeText, 1), Variable(kTypeText, 2)};
+  rig.columns = Columns{Variable(kTypeText, 1), Variable(kTypeText, 2)};
   RowParts parts;
   parts.varStart = 264;
   parts.vars = {Text("late!"), Text("end")};
@@ -423,7 +426,7 @@ TEST(RowReader, VariableColumnsTheRowDoesNotHold) {
 TEST(RowReader, MemoReferenceLeavesTheDataPageInHand) {
   const Bytes memo = recordsrig::Repeat("referenced ", 300);
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0), Variable(kTypeMemo, 1)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0), Variable(kTypeMemo, 1)};
   RowParts parts;
   parts.fixed = {1, 0, 0, 0};
   parts.vars = {recordsrig::MemoReference(0, 3)};
@@ -468,7 +471,7 @@ TEST(RowReader, MemoReferenceLeavesTheDataPageInHand) {
 TEST(RowReader, BreaksAndTheStopWord) {
   for (uint32_t answer : {0u, 1u}) {
     ReaderRig rig;
-    rig.columns = {Column(kTypeLong, 4, 4, 0)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
     for (uint8_t n = 1; n <= 3; ++n) rig.Page(1).AddRow(NumberRow(n));
     rig.options.recordBreakAnswer = answer;
     testhost::TestHost &host = rig.Start();
@@ -496,7 +499,7 @@ TEST(RowReader, BreaksAndTheStopWord) {
 
 TEST(RowReader, BreakWordAndResultOfVwStreamReadRecord) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   rig.Page(1).AddRow(NumberRow(1));
   rig.Page(1).AddRow(NumberRow(2));
   rig.options.recordBreakAnswer = 0x10007;  // only the low 16 bits are the stop word
@@ -531,7 +534,7 @@ Lines RestoresRepeat(ReaderRig &rig, size_t restores) {
 
 TEST(RowReader, RestoredPositionResumesAtTheNextEntry) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   for (uint8_t n = 1; n <= 3; ++n) rig.Page(1).AddRow(NumberRow(n));
   rig.Page(1).AddRow(NumberRow(99), 0x0000);
   rig.Page(1).SetNext(2);
@@ -547,7 +550,7 @@ TEST(RowReader, RestoredPositionResumesAtTheNextEntry) {
 TEST(RowReader, LoopingDataChainsEnd) {
   {
     ReaderRig rig;
-    rig.columns = {Column(kTypeLong, 4, 4, 0)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
     rig.Page(1).AddRow(NumberRow(1));
     rig.Page(1).SetNext(2);
     rig.Page(2).AddRow(NumberRow(2));
@@ -566,7 +569,7 @@ TEST(RowReader, LoopingDataChainsEnd) {
   }
   {
     ReaderRig rig;
-    rig.columns = {Column(kTypeLong, 4, 4, 0)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
     rig.Page(1).AddRow(NumberRow(1));
     rig.Page(1).SetNext(2);
     rig.Page(2).AddRow(NumberRow(2));
@@ -582,7 +585,7 @@ TEST(RowReader, LoopingDataChainsEnd) {
 // moves afresh: a sound chain reads whole every time.
 TEST(RowReader, TableStartedAgainCountsItsMovesAfresh) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   for (uint8_t n = 1; n <= 3; ++n) {
     rig.Page(n).AddRow(NumberRow(n));
     rig.Page(n).SetNext(n < 3 ? n + 1 : 0);
@@ -616,7 +619,7 @@ TEST(RowReader, UnreadableDataPagesEndTheTable) {
   };
   for (const PageCase &c : cases) {
     ReaderRig rig;
-    rig.columns = {Column(kTypeLong, 4, 4, 0)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
     rig.Page(1).AddRow(NumberRow(1));
     rig.Page(2).AddRow(NumberRow(2));
     rig.firstPage = c.firstPage;
@@ -631,7 +634,7 @@ TEST(RowReader, UnreadableDataPagesEndTheTable) {
   }
   for (bool beyondFile : {true, false}) {
     ReaderRig rig;
-    rig.columns = {Column(kTypeLong, 4, 4, 0)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
     rig.Page(1).AddRow(NumberRow(1));
     rig.Page(1).SetNext(beyondFile ? 40 : 2);
     rig.Page(2).AddRow(NumberRow(2));
@@ -688,7 +691,7 @@ TEST(RowReader, DamagedRowsBail) {
   };
   for (const DamageCase &c : cases) {
     ReaderRig rig;
-    rig.columns = {Column(kTypeLong, 4, 4, 0)};
+    rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
     c.build(rig);
     testhost::TestHost &host = rig.Start();
     EXPECT_FALSE(host.Read()) << c.what;
@@ -702,7 +705,7 @@ TEST(RowReader, DamagedRowsBail) {
 // reading is over: the next call sends the end-of-file break.
 TEST(RowReader, ReturningBailEndsTheFile) {
   ReaderRig rig;
-  rig.columns = {Column(kTypeLong, 4, 4, 0)};
+  rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
   rig.Page(1).SetRowCount(1);
   rig.Page(1).SetEntry(0, fixture::kFlagRow | 2046);
   rig.options.bailReturns = true;
