@@ -10,59 +10,25 @@
 #include "names.h"
 #include "output.h"
 #include "sql_writer.h"
+#include "table_selection.h"
 #include "terminal.h"
 
 namespace mdbhost {
 
 namespace {
 
-// The tables named on the command line, by the names `tables` prints; case
-// does not matter. No names: every table.
-class Selection {
- public:
-  explicit Selection(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string &n : names_) folded_.push_back(FoldCase(n));
-    found_.assign(names_.size(), false);
-  }
-  bool Selects(const TableInfo &table) {
-    if (names_.empty()) return true;
-    // A name is also found in the form `tables` prints it, with its
-    // control characters escaped.
-    std::string name = FoldCase(table.outputName);
-    std::string printed = FoldCase(Printable(table.outputName));
-    bool selected = false;
-    for (size_t i = 0; i < folded_.size(); ++i) {
-      if (folded_[i] == name || folded_[i] == printed) found_[i] = selected = true;
-    }
-    return selected;
-  }
-  // Throws for the first name that selected no table.
-  void RequireAllFound(const std::string &file) const {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (!found_[i]) {
-        throw HostError(ExitCode::kNoSuchTable, file + ": no table named \"" +
-                                                    Printable(names_[i]) + "\" (mdbfilter tables " +
-                                                    file + " lists them)");
-      }
-    }
-  }
-  size_t size() const { return names_.size(); }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::string> folded_;
-  std::vector<bool> found_;
-};
-
 class Exporter : public TableConsumer {
  public:
   // Into one output (single) or a file per table in directory.
-  Exporter(FormatWriter &writer, Selection &selection, Output *single, std::string directory)
+  Exporter(FormatWriter &writer, TableSelection &selection, Output *single, std::string directory)
       : writer_(writer), selection_(selection), single_(single), directory_(std::move(directory)) {}
 
   bool BeginTable(const TableInfo &table) override {
     active_ = selection_.Selects(table);
-    if (!active_) return false;
+    if (!active_) {
+      writer_.PassOver(table);
+      return false;
+    }
     if (single_ == nullptr) {
       std::string path =
           directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
@@ -95,7 +61,7 @@ class Exporter : public TableConsumer {
   Output &out() { return single_ != nullptr ? *single_ : file_->out(); }
 
   FormatWriter &writer_;
-  Selection &selection_;
+  TableSelection &selection_;
   Output *single_;
   std::string directory_;
   std::unique_ptr<OutputFile> file_;
@@ -122,8 +88,9 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
   if ((parsed.Has("no-header") || parsed.Has("null")) && !csv && !tsv) {
     throw HostError(ExitCode::kUsage, "--no-header and --null are for --format csv and tsv");
   }
-  if (parsed.Has("dialect") && !sql)
-    throw HostError(ExitCode::kUsage, "--dialect is for --format sql");
+  if ((parsed.Has("dialect") || parsed.Has("no-create") || parsed.Has("drop")) && !sql) {
+    throw HostError(ExitCode::kUsage, "--dialect, --no-create and --drop are for --format sql");
+  }
   if (csv || tsv) {
     CsvOptions options;
     options.tsv = tsv;
@@ -136,7 +103,8 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
   if (format == "json") return std::make_unique<JsonWriter>(JsonWriter::Form::kDocument, perTable);
   if (format == "jsonl") return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable);
   if (sql) {
-    auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")));
+    auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")),
+                                              SqlTablesOption(parsed));
     writer->set_source(file);
     return writer;
   }
@@ -166,16 +134,15 @@ ExitCode RunExport(const Args &args) {
       {"delimiter", 'd', true},
       {"null", 0, true},
       {"dialect", 0, true},
+      {"no-create", 0, false},
+      kDropOption,
       {"blank-controls", 0, false},
       {"binary", 0, true},
       kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
-  if (parsed.positional.empty()) {
-    throw HostError(ExitCode::kUsage, "export takes a FILE (mdbfilter export --help shows how)");
-  }
-  std::string file = parsed.positional[0];
-  Selection selection(
+  std::string file = FirstFile(parsed, "export");
+  TableSelection selection(
       std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
   if (parsed.Has("output") && parsed.Has("output-dir")) {
     throw HostError(ExitCode::kUsage, "export takes --output or --output-dir, not both");

@@ -4,6 +4,7 @@
 #include "names.h"
 #include "output.h"
 #include "sql_dialect.h"
+#include "table_selection.h"
 #include "terminal.h"
 
 namespace mdbhost {
@@ -26,15 +27,20 @@ class TableList : public TableConsumer {
 
 class SchemaList : public TableConsumer {
  public:
-  SchemaList(Dialect dialect, std::string source) : dialect_(dialect), source_(std::move(source)) {}
+  SchemaList(Dialect dialect, bool drop, TableSelection &selection, std::string source)
+      : dialect_(dialect), drop_(drop), selection_(selection), source_(std::move(source)) {}
   bool BeginTable(const TableInfo &table) override {
+    // Every table takes its SQL name, so that the names are those export
+    // gives the same tables, whichever are selected.
+    std::string name =
+        names_.Take(SqlTableName(table.outputName, dialect_), "Table", IdentifierLimit(dialect_));
+    if (!selection_.Selects(table)) return false;
     if (table.columns.empty()) {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    std::string name =
-        names_.Take(SqlTableName(table.outputName, dialect_), "Table", IdentifierLimit(dialect_));
     if (!text.empty()) text += "\n";
+    if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
@@ -42,6 +48,8 @@ class SchemaList : public TableConsumer {
 
  private:
   Dialect dialect_;
+  bool drop_;
+  TableSelection &selection_;
   std::string source_;
   UniqueNames names_;
 };
@@ -79,16 +87,19 @@ ExitCode RunTables(const Args &args) {
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kKeepGoingOption}), "schema",
-                   &parsed)) {
+  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kDropOption, kKeepGoingOption}),
+                   "schema", &parsed)) {
     return ExitCode::kOk;
   }
-  std::string file = OneFile(parsed, "schema");
+  std::string file = FirstFile(parsed, "schema");
+  TableSelection selection(
+      std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  SchemaList schema(dialect, file);
+  SchemaList schema(dialect, parsed.Has("drop"), selection, file);
   ReadSummary summary = ReadDatabase(*library, file, options, schema);
+  selection.RequireAllFound(file);
   WriteStdout(schema.text);
   return Outcome(summary);
 }

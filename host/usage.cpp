@@ -6,7 +6,8 @@ namespace {
 
 constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter tables FILE [--counts] [--cut-names] [--keep-going]
-    mdbfilter schema FILE [--dialect sqlite|postgres|mysql] [--keep-going]
+    mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
+                          [--keep-going]
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
                           [--output PATH | --output-dir DIR] [--keep-going]
                           [--blank-controls] [--binary hex|base64|omit]
@@ -122,15 +123,24 @@ constexpr const char *kSchemaHelp = R"(NAME
     mdbfilter schema - CREATE TABLE statements for a database
 
 SYNOPSIS
-    mdbfilter schema FILE [--dialect sqlite|postgres|mysql] [--keep-going]
+    mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
+                     [--keep-going]
 
 DESCRIPTION
-    Prints one CREATE TABLE statement per user table, with a column type
-    that fits each field. Identifiers are quoted for the dialect.
+    Prints one CREATE TABLE statement per user table, or per TABLE named
+    (by the names that mdbfilter tables prints; case does not matter),
+    with a column type that fits each field: a Text column of size N is
+    VARCHAR(N) in postgres and mysql, TEXT in sqlite. Identifiers are
+    quoted for the dialect, and tables are named as export names them, so
+    that the rows of export --format sql --no-create load into them:
+        mdbfilter schema shop.mdb | sqlite3 shop.db
+        mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 
 OPTIONS
     --dialect sqlite|postgres|mysql
         Default sqlite.
+    --drop
+        DROP TABLE IF EXISTS before each CREATE TABLE.
 )";
 
 constexpr const char *kExportHelp = R"(NAME
@@ -140,8 +150,8 @@ SYNOPSIS
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
                      [--output PATH | --output-dir DIR]
                      [--no-header] [--delimiter C] [--null TEXT]
-                     [--dialect sqlite|postgres|mysql] [--keep-going]
-                     [--blank-controls] [--binary hex|base64|omit]
+                     [--dialect sqlite|postgres|mysql] [--no-create | --drop]
+                     [--keep-going] [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
     Writes every user table, or the TABLEs named by the names that
@@ -154,7 +164,9 @@ DESCRIPTION
            objects; with --output-dir a file per table holding its array.
     jsonl  One object per row; with a "table" member when the rows of
            several tables share the output.
-    sql    CREATE TABLE and INSERT statements in one transaction.
+    sql    CREATE TABLE and INSERT statements in one transaction (see
+           --no-create and --drop; the CREATE TABLE statements are those
+           of mdbfilter schema).
 
 OPTIONS
     --format F
@@ -173,6 +185,11 @@ OPTIONS
         value equal to it is written in quotes.
     --dialect D
         sql: sqlite (default), postgres or mysql.
+    --no-create
+        sql: only the rows (INSERT statements, in their transaction), for
+        tables that exist, such as those mdbfilter schema makes.
+    --drop
+        sql: DROP TABLE IF EXISTS before each CREATE TABLE.
     --blank-controls
         Characters of code 32 or less in text and memos (line breaks, tabs)
         become blanks, as the reader gives them when not asked to keep them.
