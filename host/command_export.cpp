@@ -12,6 +12,7 @@
 #include "sql_writer.h"
 #include "table_selection.h"
 #include "terminal.h"
+#include "tsv_writer.h"
 
 namespace mdbhost {
 
@@ -91,11 +92,13 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
   if ((parsed.Has("dialect") || parsed.Has("no-create") || parsed.Has("drop")) && !sql) {
     throw HostError(ExitCode::kUsage, "--dialect, --no-create and --drop are for --format sql");
   }
-  if (csv || tsv) {
+  if (tsv) {
+    return std::make_unique<TsvWriter>(!parsed.Has("no-header"),
+                                       parsed.Get("null", TsvWriter::kCopyNull));
+  }
+  if (csv) {
     CsvOptions options;
-    options.tsv = tsv;
-    options.delimiter = tsv ? '\t' : ParseDelimiter(parsed.Get("delimiter", ","));
-    options.lineEnd = tsv ? "\n" : "\r\n";
+    options.delimiter = ParseDelimiter(parsed.Get("delimiter", ","));
     options.header = !parsed.Has("no-header");
     options.nullText = parsed.Get("null");
     return std::make_unique<CsvWriter>(options);

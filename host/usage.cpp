@@ -159,7 +159,13 @@ DESCRIPTION
     csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
            per file.
-    tsv    As csv with a tab and LF line ends.
+    tsv    The text format of PostgreSQL's COPY: a tab between fields, LF
+           line ends, nothing quoted; in a value a backslash is \\, and a
+           tab, line feed, carriage return, backspace, form feed and
+           vertical tab are \t \n \r \b \f \v (a NUL is \000). A null is
+           \N. Each record is one line and each tab ends a field, for cut
+           -f, awk -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without
+           HEADER after --no-header). One table per file.
     json   One object with a member per table, each an array of row
            objects; with --output-dir a file per table holding its array.
     jsonl  One object per row; with a "table" member when the rows of
@@ -177,12 +183,15 @@ OPTIONS
         Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
     --no-header
-        csv, tsv: no header row.
+        csv, tsv: no header row (the column names, written as values are).
     --delimiter C
         csv: the field delimiter, one character (tab may be given as \t).
     --null TEXT
-        csv, tsv: the text written for a null. Default: nothing. A text
-        value equal to it is written in quotes.
+        csv, tsv: the text written for a null. Default: nothing for csv
+        (an empty field; a text of length 0 is a null too), \N for tsv. A
+        text value that would read as a non-empty TEXT is written apart
+        from it: in quotes in csv, with its first byte as an octal escape
+        in tsv (NULL as \116ULL). For tsv TEXT holds no tab or line break.
     --dialect D
         sql: sqlite (default), postgres or mysql.
     --no-create

@@ -103,7 +103,7 @@ TEST_F(Cli, ExportCsvQuotesAndWritesEveryValue) {
       {{"--null", "NULL", "--no-header"}, "1,\"Ann, \"\"A\"\" Smith\",1,1.0000,0.1,2.5,"},
       {{"--format", "tsv"},
        "ID\tName\tActive\tPrice\tRatio\tAmount\tBorn\tNotes\tPhoto\tSeen\n"
-       "1\t\"Ann, \"\"A\"\" Smith\"\t1\t"},
+       "1\tAnn, \"A\" Smith\t1\t"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {"export", db, "customers"};  // case does not matter
@@ -114,6 +114,53 @@ TEST_F(Cli, ExportCsvQuotesAndWritesEveryValue) {
   }
   Result nulls = RunReplay({"export", db, "Customers", "--null", "NULL", "--no-header"});
   EXPECT_EQ(Lines(nulls.out)[1], "-7,Zo\xC3\xAB,0,-0.0005,NULL,NULL,NULL,,NULL,NULL");
+}
+
+// TSV is COPY's text format: one line per record whatever the values hold,
+// backslash escapes instead of quotes, \N for a null unless --null says.
+TEST_F(Cli, ExportTsvEscapesAsCopyDoes) {
+  Script s;
+  s.Open(0).Section("T\tab", {TextField("a\tb"), TextField("Text"), IntegerField("N")});
+  s.Text("tab\there, line\nend, cr\r, back\\slash \\N \"quoted\"").Text("NULL").Int(1).Record();
+  s.Text("\b\f\v\x01\x7f").Null().Null().Record();
+  s.Text(std::string("nul\0byte", 8)).Text("\\N").Int(-2).Record().End();
+  std::string db = Database("t.mdb", s);
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{},
+       "a\\tb\tText\tN\n"
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
+       "\\b\\f\\v\x01\x7f\t\\N\t\\N\n"
+       "nul\\000byte\t\\\\N\t-2\n"},
+      // A text that would read back as the null text has its first byte in
+      // octal; the header goes.
+      {{"--null", "NULL", "--no-header"},
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\t\\116ULL\t1\n"
+       "\\b\\f\\v\x01\x7f\tNULL\tNULL\n"
+       "nul\\000byte\t\\\\N\t-2\n"},
+      {{"--null", "", "--no-header"},
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
+       "\\b\\f\\v\x01\x7f\t\t\n"
+       "nul\\000byte\t\\\\N\t-2\n"},
+      // Compared as written: the text \N is written \\N, which is this null.
+      {{"--null", "\\\\N", "--no-header"},
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
+       "\\b\\f\\v\x01\x7f\t\\\\N\t\\\\N\n"
+       "nul\\000byte\t\\134N\t-2\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
+    std::vector<std::string> args = {"export", db, "--format", "tsv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = RunReplay(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  Result tab = RunReplay({"export", db, "--format", "tsv", "--null", "a\tb"});
+  EXPECT_EQ(tab.code, 2);
+  EXPECT_EQ(tab.err, "mdbfilter: --null for tsv may hold no tab and no line break\n");
 }
 
 TEST_F(Cli, ExportJsonAndJsonLines) {
