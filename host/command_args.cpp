@@ -11,7 +11,7 @@
 namespace mdbhost {
 
 const OptionDef kReadingOptions[] = {
-    {"help", 0, false},
+    {"help", 'h', false},
     {"filter", 0, true},
     {"charset", 0, true},
     {"codepage", 0, true},

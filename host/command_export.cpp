@@ -80,8 +80,9 @@ char ParseDelimiter(const std::string &text) {
   return text[0];
 }
 
+// oneTable: the command line names one TABLE.
 std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const ParsedArgs &parsed,
-                                         bool perTable, const std::string &file) {
+                                         bool perTable, bool oneTable, const std::string &file) {
   bool csv = format == "csv", tsv = format == "tsv", sql = format == "sql";
   if (parsed.Has("delimiter") && !csv) {
     throw HostError(ExitCode::kUsage, "--delimiter is for --format csv");
@@ -104,7 +105,9 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
     return std::make_unique<CsvWriter>(options);
   }
   if (format == "json") return std::make_unique<JsonWriter>(JsonWriter::Form::kDocument, perTable);
-  if (format == "jsonl") return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable);
+  if (format == "jsonl") {
+    return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable, oneTable);
+  }
   if (sql) {
     auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")),
                                               SqlTablesOption(parsed));
@@ -152,7 +155,8 @@ ExitCode RunExport(const Args &args) {
   }
   bool perTable = parsed.Has("output-dir");
   std::string format = parsed.Get("format", "csv");
-  std::unique_ptr<FormatWriter> writer = MakeWriter(format, parsed, perTable, file);
+  std::unique_ptr<FormatWriter> writer =
+      MakeWriter(format, parsed, perTable, selection.size() == 1, file);
   ReadOptions options = ReadOptionsOf(parsed);
   TakeValueOptions(parsed, &options);
   // SQL holds the bytes of binary values as literals of their own.

@@ -1,5 +1,8 @@
 #include "usage.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace mdbhost {
 
 namespace {
@@ -9,41 +12,53 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
                           [--keep-going]
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
-                          [--output PATH | --output-dir DIR] [--keep-going]
+                          [-o PATH | --output-dir DIR] [--keep-going]
                           [--blank-controls] [--binary hex|base64|omit]
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
                           [--keep-going] [--blank-controls] [--binary hex|base64|omit]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
                          [--keep-controls] [--binary-values]
-    mdbfilter COMMAND --help
-    mdbfilter --help | --version
+    mdbfilter COMMAND -h | --help
+    mdbfilter -h | --help | --version
 )";
 
-constexpr const char *kCommonOptions = R"(COMMON OPTIONS
-    --filter PATH
+// The options several commands take, each with the commands that take it
+// (a command's help lists those it takes; the manual lists them all).
+struct CommonOption {
+  const char *name;
+  const char *text;
+};
+constexpr CommonOption kCommonOptions[] = {
+    {"filter", R"(    --filter PATH
         The filter library to load. Default: the one beside the mdbfilter
         executable.
-    --charset WORD
+)"},
+    {"charset", R"(    --charset WORD
         The character-set word given to the reader when it opens the file: a
         number (0x13A40000) or one of sjis, gb2312, ksc5601, big5. The four
         double-byte words make the reader join double-byte characters in
         text. Default 0.
-    --codepage NAME
-        (Not for trace.) The code page of the text in the database, any
-        name iconv knows (windows-1252, windows-1253, CP932, ...).
-        Default: windows-1252, or the double-byte code page of a
-        double-byte --charset word (CP932, CP936, CP949, CP950).
-    --keep-going
-        (tables, schema, export, convert.) When the reader gives up inside
-        a table of a damaged file, keep the records read so far as a
-        partial table, open the file again and go on with the next table,
-        so that every sound table is written; and write what can be read
-        of a file that is cut off. The status is still 11 or 12.
-    --help
+)"},
+    {"codepage", R"(    --codepage NAME
+        The code page of the text in the database, any name iconv knows
+        (windows-1252, windows-1253, CP932, ...). Default: windows-1252, or
+        the double-byte code page of a double-byte --charset word (CP932,
+        CP936, CP949, CP950).
+)"},
+    {"keep-going", R"(    --keep-going
+        When the reader gives up inside a table of a damaged file, keep the
+        records read so far as a partial table, open the file again and go
+        on with the next table, so that every sound table is written; and
+        write what can be read of a file that is cut off. The status is
+        still 11 or 12.
+)"},
+    {"help", R"(    -h, --help
         This command's usage.
+)"},
+};
 
-FILES
+constexpr const char *kFiles = R"(FILES
     FILE must be a regular file; - reads the database from standard input
     (at most 64 MB, the largest database of this layout). A FIFO, a device
     or a directory is refused at once.
@@ -148,7 +163,7 @@ constexpr const char *kExportHelp = R"(NAME
 
 SYNOPSIS
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
-                     [--output PATH | --output-dir DIR]
+                     [-o PATH | --output-dir DIR]
                      [--no-header] [--delimiter C] [--null TEXT]
                      [--dialect sqlite|postgres|mysql] [--no-create | --drop]
                      [--keep-going] [--blank-controls] [--binary hex|base64|omit]
@@ -168,23 +183,24 @@ DESCRIPTION
            HEADER after --no-header). One table per file.
     json   One object with a member per table, each an array of row
            objects; with --output-dir a file per table holding its array.
-    jsonl  One object per row; with a "table" member when the rows of
-           several tables share the output.
+    jsonl  One object per row. Unless one TABLE is named or --output-dir
+           is given, each object's first member is "table", the table's
+           name (a column called table is then table_2).
     sql    CREATE TABLE and INSERT statements in one transaction (see
            --no-create and --drop; the CREATE TABLE statements are those
            of mdbfilter schema).
 
 OPTIONS
-    --format F
+    -f, --format F
         Default csv.
-    --output PATH
+    -o, --output PATH
         Write to PATH (standard output when absent or -); see FILES.
     --output-dir DIR
         Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
     --no-header
         csv, tsv: no header row (the column names, written as values are).
-    --delimiter C
+    -d, --delimiter C
         csv: the field delimiter, one character (tab may be given as \t).
     --null TEXT
         csv, tsv: the text written for a null. Default: nothing for csv
@@ -235,9 +251,9 @@ OPTIONS
     --force
         Replace existing outputs, and remove the temporary files that a run
         killed before it could clean up left for them.
-    --jobs N
+    -j, --jobs N
         At most N files at a time. Default: the number of processors.
-    --quiet
+    -q, --quiet
         No progress line and no line per converted file.
     --blank-controls
         Characters of code 32 or less in text and memos become blanks.
@@ -290,11 +306,49 @@ OPTIONS
 struct CommandText {
   const char *name;
   const char *text;
+  const char *commonOptions;  // the names of those it takes
 };
+constexpr const char *kReading = "filter charset codepage help";
+constexpr const char *kReadingAndKeepGoing = "filter charset codepage keep-going help";
 constexpr CommandText kCommands[] = {
-    {"tables", kTablesHelp},   {"schema", kSchemaHelp}, {"export", kExportHelp},
-    {"convert", kConvertHelp}, {"info", kInfoHelp},     {"trace", kTraceHelp},
+    {"tables", kTablesHelp, kReadingAndKeepGoing},
+    {"schema", kSchemaHelp, kReadingAndKeepGoing},
+    {"export", kExportHelp, kReadingAndKeepGoing},
+    {"convert", kConvertHelp, kReadingAndKeepGoing},
+    {"info", kInfoHelp, kReading},
+    {"trace", kTraceHelp, "filter charset help"},
 };
+
+// Whether a list of words separated by blanks holds the word.
+bool ListHolds(std::string_view words, std::string_view word) {
+  while (!words.empty()) {
+    size_t end = std::min(words.find(' '), words.size());
+    if (words.substr(0, end) == word) return true;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return false;
+}
+
+// The common options a command takes (taken: their names), or all of them,
+// each with the commands that take it (taken null, for the manual).
+std::string CommonOptionsText(const char *taken) {
+  std::string s = "COMMON OPTIONS\n";
+  for (const CommonOption &o : kCommonOptions) {
+    if (taken != nullptr && !ListHolds(taken, o.name)) continue;
+    std::string text = o.text;
+    std::string takenBy;
+    size_t takers = 0;
+    for (const CommandText &c : kCommands) {
+      if (!ListHolds(c.commonOptions, o.name)) continue;
+      takenBy += (takers++ == 0 ? "" : ", ") + std::string(c.name);
+    }
+    if (taken == nullptr && takers < sizeof kCommands / sizeof kCommands[0]) {
+      text.insert(text.find('\n') + 1, "        (" + takenBy + ".)\n");
+    }
+    s += text;
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -319,7 +373,9 @@ COMMANDS
     trace     every call of the reader, one line each (for diagnosis)
 
 )";
-  s += kCommonOptions;
+  s += CommonOptionsText(nullptr);
+  s += "\n";
+  s += kFiles;
   s += "\n";
   s += kValues;
   s += "\n";
@@ -339,7 +395,9 @@ std::string CommandHelp(const std::string &command) {
     if (command == c.name) {
       std::string s = c.text;
       s += "\n";
-      s += kCommonOptions;
+      s += CommonOptionsText(c.commonOptions);
+      s += "\n";
+      s += kFiles;
       s += "\n";
       s += kExitStatus;
       return s;

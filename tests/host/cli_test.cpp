@@ -3,6 +3,9 @@
 // parallel conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,14 @@ TEST_F(Cli, ExportJsonAndJsonLines) {
   EXPECT_EQ(lines.out, "{\"table\":\"Customers\"," + customer1.substr(1) + "\n" +
                            "{\"table\":\"Customers\"," + customer2.substr(1) + "\n" +
                            "{\"table\":\"Orders\",\"table_2\":\"a\",\"N\":1}\n");
+
+  // One TABLE named: its rows alone, no table member (nor a renamed column).
+  Result one = RunReplay({"export", db, "orders", "--format", "jsonl"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  EXPECT_EQ(one.out, "{\"table\":\"a\",\"N\":1}\n");
+  Result two = RunReplay({"export", db, "Orders", "Customers", "--format", "jsonl"});
+  ASSERT_EQ(two.code, 0) << two.err;
+  EXPECT_EQ(Lines(two.out).back(), "{\"table\":\"Orders\",\"table_2\":\"a\",\"N\":1}");
 
   // A file per table: no table member, names made unique.
   Result perTable =
@@ -429,7 +440,75 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
                                                        "refused.mdb", "shop.mdb", "short.mdb"}));
 }
 
+// The options each command's help defines (its lines that begin with an
+// option: "    -o, --output PATH", "    --force").
+std::vector<std::string> DefinedOptions(const std::string &help) {
+  std::vector<std::string> options;
+  for (const std::string &line : Lines(help)) {
+    if (line.rfind("    -", 0) != 0) continue;
+    size_t at = 4;
+    while (at < line.size() && line[at] == '-') {
+      size_t end = line.find_first_of(" ,=", at);
+      if (end == std::string::npos) end = line.size();
+      options.push_back(line.substr(at, end - at));
+      at = line.find_first_not_of(", ", end);
+      if (at == std::string::npos || line.compare(at - 2, 2, ", ") != 0) break;
+    }
+  }
+  return options;
+}
+
+// What each command's help defines is what it takes: every option that any
+// help defines, and every short option, is tried on every command.
+TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
+  const char *commands[] = {"tables", "schema", "export", "convert", "info", "trace"};
+  std::vector<std::string> candidates;
+  std::map<std::string, std::set<std::string>> defined;
+  for (const char *command : commands) {
+    Result help = clitest::RunCli({command, "--help"});
+    ASSERT_EQ(help.code, 0);
+    for (const std::string &o : DefinedOptions(help.out)) {
+      defined[command].insert(o);
+      if (std::find(candidates.begin(), candidates.end(), o) == candidates.end()) {
+        candidates.push_back(o);
+      }
+    }
+  }
+  for (char c = 'a'; c <= 'z'; ++c) {
+    for (char letter : {c, static_cast<char>(c - 'a' + 'A')}) {
+      std::string o = std::string("-") + letter;
+      if (std::find(candidates.begin(), candidates.end(), o) == candidates.end()) {
+        candidates.push_back(o);
+      }
+    }
+  }
+  ASSERT_GT(defined["export"].size(), 10u);
+  for (const char *command : commands) {
+    for (const std::string &o : candidates) {
+      Result r = clitest::RunCli({command, o});
+      bool taken = r.err.find("unknown option") == std::string::npos;
+      EXPECT_EQ(taken, defined[command].count(o) == 1)
+          << command << " " << o << (taken ? " is taken, and not in its help" : " is refused")
+          << ": " << r.err;
+    }
+  }
+}
+
 TEST_F(Cli, HelpAndVersion) {
+  // -h is --help, everywhere.
+  EXPECT_EQ(clitest::RunCli({"-h"}).out, clitest::RunCli({"--help"}).out);
+  for (const char *command : {"tables", "schema", "export", "convert", "info", "trace"}) {
+    Result h = clitest::RunCli({command, "-h"});
+    EXPECT_EQ(h.code, 0) << command;
+    EXPECT_EQ(h.out, clitest::RunCli({command, "--help"}).out) << command;
+    EXPECT_EQ(h.out, clitest::RunCli({"help", command}).out) << command;
+  }
+  // trace reads the text as the reader sends it: no code page is offered.
+  Result trace = clitest::RunCli({"trace", "--help"});
+  EXPECT_EQ(trace.out.find("--codepage"), std::string::npos);
+  std::vector<std::string> traceOptions = DefinedOptions(trace.out);
+  EXPECT_EQ(std::count(traceOptions.begin(), traceOptions.end(), "--keep-going"), 0);
+
   for (const char *command : {"tables", "schema", "export", "convert", "info", "trace"}) {
     Result r = clitest::RunCli({command, "--help"});
     EXPECT_EQ(r.code, 0) << command;
