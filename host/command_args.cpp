@@ -79,6 +79,7 @@ BinaryForm BytesUnlessOmitted(BinaryForm form) {
 }
 
 const OptionDef kDropOption = {"drop", 0, false};
+const OptionDef kLimitOption = {"limit", 0, true};
 
 SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed) {
   if (parsed.Has("no-create")) {

@@ -47,6 +47,8 @@ BinaryForm BytesUnlessOmitted(BinaryForm form);
 // what SQL output does about each table.
 extern const OptionDef kDropOption;
 SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed);
+// --limit N (export, convert): at most N rows of each table.
+extern const OptionDef kLimitOption;
 // The one FILE of a command, or a usage error.
 std::string OneFile(const ParsedArgs &parsed, const std::string &command);
 // The FILE before a command's TABLE names, or a usage error.

@@ -40,6 +40,11 @@ struct Job {
   ReadProgress progress;
   std::atomic<bool> running{false};
   std::atomic<bool> done{false};
+  // What the output holds, once written.
+  bool written = false;
+  bool partial = false;
+  int tables = 0;
+  uint64_t rows = 0;
 };
 
 // The output a shell names standard output by; written in place.
@@ -144,6 +149,7 @@ struct ConvertSettings {
   ReadOptions options;
   bool force;
   bool quiet;
+  uint64_t rowsPerTable = UINT64_MAX;  // --limit
 };
 
 #ifdef MDBFILTER_HOST_SQLITE
@@ -154,20 +160,24 @@ std::string Counted(uint64_t n, const char *what) {
 // Counts tables and rows for the line about a converted file.
 class CountingSqlite : public TableConsumer {
  public:
-  CountingSqlite(SqliteWriter &writer, const std::string &source)
-      : writer_(writer), source_(source) {}
+  CountingSqlite(SqliteWriter &writer, const std::string &source, uint64_t rowsPerTable)
+      : writer_(writer), source_(source), rowsPerTable_(rowsPerTable) {}
   bool BeginTable(const TableInfo &table) override {
+    rowsOfTable_ = 0;
     written_ = writer_.BeginTable(table);
     if (!written_) Warn(NoColumnsLine(source_, table.outputName));
     return written_;
   }
   void Row(const TableInfo &table, Span<const Value> values) override {
+    // Rows past the limit are read and dropped.
+    if (rowsOfTable_ >= rowsPerTable_) return;
+    ++rowsOfTable_;
     writer_.Row(table, values);
   }
   void EndTable(const TableInfo &table) override {
     if (written_) {
       ++tables;
-      rows += table.rows;
+      rows += rowsOfTable_;
     }
     written_ = false;
     writer_.EndTable(table);
@@ -178,6 +188,8 @@ class CountingSqlite : public TableConsumer {
  private:
   SqliteWriter &writer_;
   const std::string &source_;
+  uint64_t rowsPerTable_;
+  uint64_t rowsOfTable_ = 0;
   bool written_ = false;
 };
 #endif
@@ -195,13 +207,17 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     if (settings.force) RemoveStaleTemporaries(job.output);
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
-    CountingSqlite consumer(writer, job.input);
+    CountingSqlite consumer(writer, job.input, settings.rowsPerTable);
     job.running.store(true);
     ReadSummary summary =
         ReadDatabase(*settings.library, job.input, settings.options, consumer, &job.progress);
     job.running.store(false);
     writer.Commit();
     pending.Commit(settings.force || inPlace);
+    job.written = true;
+    job.partial = !summary.partialTables.empty();
+    job.tables = consumer.tables;
+    job.rows = consumer.rows;
     if (!settings.quiet) {
       std::string partial;
       for (const std::string &t : summary.partialTables) {
@@ -227,6 +243,30 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
   job.done.store(true);
 }
 
+// "converted 5 files (1 in part), 1 failed: 12 tables, 3400 rows in 1.2 s"
+std::string SummaryLine(const std::vector<Job> &jobs,
+                        std::chrono::steady_clock::time_point started) {
+  size_t written = 0, partial = 0;
+  int tables = 0;
+  uint64_t rows = 0;
+  for (const Job &job : jobs) {
+    if (!job.written) continue;
+    ++written;
+    partial += job.partial ? 1 : 0;
+    tables += job.tables;
+    rows += job.rows;
+  }
+  std::string line = "converted " + std::to_string(written) + (written == 1 ? " file" : " files");
+  if (partial > 0) line += " (" + std::to_string(partial) + " in part)";
+  line += ", " + std::to_string(jobs.size() - written) + " failed: ";
+  line += std::to_string(tables) + (tables == 1 ? " table, " : " tables, ");
+  line += std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  char time[32];
+  std::snprintf(time, sizeof time, " in %.1f s", seconds.count());
+  return line + time;
+}
+
 }  // namespace
 
 ExitCode RunConvert(const Args &args) {
@@ -239,9 +279,11 @@ ExitCode RunConvert(const Args &args) {
       {"quiet", 'q', false},
       {"blank-controls", 0, false},
       {"binary", 0, true},
+      kLimitOption,
       kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
+  const auto started = std::chrono::steady_clock::now();
 #ifndef MDBFILTER_HOST_SQLITE
   throw HostError(ExitCode::kFailure,
                   "convert needs SQLite, and this mdbfilter was built without it");
@@ -275,6 +317,7 @@ ExitCode RunConvert(const Args &args) {
   settings.options.binary = BytesUnlessOmitted(settings.options.binary);  // BLOBs
   settings.force = parsed.Has("force");
   settings.quiet = parsed.Has("quiet");
+  if (parsed.Has("limit")) settings.rowsPerTable = parsed.GetNumber("limit", 0);
   auto library = LoadFilter(parsed);
   settings.library = library.get();
   if (parsed.Has("output-dir")) {
@@ -303,6 +346,10 @@ ExitCode RunConvert(const Args &args) {
   work();
   for (std::thread &t : threads) t.join();
   progress.Stop();
+  // One file has its line already; several end with a line for them all.
+  if (!settings.quiet && jobs.size() > 1) {
+    std::fprintf(stderr, "%s\n", SummaryLine(jobs, started).c_str());
+  }
 
   for (const Job &job : jobs) {
     if (job.result != ExitCode::kOk) return job.result;

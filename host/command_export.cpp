@@ -1,14 +1,18 @@
 // export: tables as CSV, TSV, JSON, JSON Lines or SQL, into one output or a
 // file per table.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "command_args.h"
 #include "commands.h"
 #include "csv_writer.h"
+#include "file_stream.h"
 #include "json_writer.h"
 #include "names.h"
 #include "output.h"
+#include "platform.h"
 #include "sql_writer.h"
 #include "table_selection.h"
 #include "terminal.h"
@@ -18,13 +22,27 @@ namespace mdbhost {
 
 namespace {
 
+// How much of each table is written, and the progress shown meanwhile.
+struct ExportLimits {
+  uint64_t rowsPerTable = UINT64_MAX;  // --limit
+  const ReadProgress *progress = nullptr;
+  ProgressLine *progressLine = nullptr;
+};
+
 class Exporter : public TableConsumer {
  public:
   // Into one output (single) or a file per table in directory.
-  Exporter(FormatWriter &writer, TableSelection &selection, Output *single, std::string directory)
-      : writer_(writer), selection_(selection), single_(single), directory_(std::move(directory)) {}
+  Exporter(FormatWriter &writer, TableSelection &selection, Output *single, std::string directory,
+           ExportLimits limits)
+      : writer_(writer),
+        selection_(selection),
+        single_(single),
+        directory_(std::move(directory)),
+        limits_(limits) {}
 
   bool BeginTable(const TableInfo &table) override {
+    rowsWritten_ = 0;
+    ShowProgress(table, true);
     active_ = selection_.Selects(table);
     if (!active_) {
       writer_.PassOver(table);
@@ -45,7 +63,11 @@ class Exporter : public TableConsumer {
     return true;
   }
   void Row(const TableInfo &table, Span<const Value> values) override {
+    // Rows past the limit are read and dropped.
+    if (rowsWritten_ >= limits_.rowsPerTable) return;
+    ++rowsWritten_;
     writer_.Row(out(), table, values);
+    if ((rowsWritten_ & kRowsBetweenLooks) == 0) ShowProgress(table, false);
   }
   void EndTable(const TableInfo &table) override {
     if (!active_) return;
@@ -59,7 +81,20 @@ class Exporter : public TableConsumer {
   }
 
  private:
+  static constexpr uint64_t kRowsBetweenLooks = 255;
+
   Output &out() { return single_ != nullptr ? *single_ : file_->out(); }
+
+  // "exporting Orders: 5120 rows, 37% of the file", when one is due.
+  void ShowProgress(const TableInfo &table, bool tableBegins) {
+    if (limits_.progressLine == nullptr || !limits_.progressLine->Due()) return;
+    uint64_t size = limits_.progress->size.load(std::memory_order_relaxed);
+    uint64_t reached = std::min(limits_.progress->reached.load(std::memory_order_relaxed), size);
+    std::string line = "exporting " + table.outputName;
+    if (!tableBegins) line += ": " + std::to_string(rowsWritten_) + " rows";
+    if (size > 0) line += ", " + std::to_string(reached * 100 / size) + "% of the file";
+    limits_.progressLine->Draw(line);
+  }
 
   FormatWriter &writer_;
   TableSelection &selection_;
@@ -67,8 +102,10 @@ class Exporter : public TableConsumer {
   std::string directory_;
   std::unique_ptr<OutputFile> file_;
   UniqueNames fileNames_;
+  ExportLimits limits_;
   int tablesWritten_ = 0;
-  bool active_ = false;  // the table being read is written
+  uint64_t rowsWritten_ = 0;  // of the table being read
+  bool active_ = false;       // the table being read is written
 };
 
 char ParseDelimiter(const std::string &text) {
@@ -144,6 +181,7 @@ ExitCode RunExport(const Args &args) {
       kDropOption,
       {"blank-controls", 0, false},
       {"binary", 0, true},
+      kLimitOption,
       kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
@@ -162,6 +200,15 @@ ExitCode RunExport(const Args &args) {
   // SQL holds the bytes of binary values as literals of their own.
   if (format == "sql") options.binary = BytesUnlessOmitted(options.binary);
   auto library = LoadFilter(parsed);
+  const std::string path = parsed.Get("output", "-");
+  // Progress on a terminal, unless the rows go to the same terminal.
+  ProgressLine progressLine(platform::IsTerminal(2) &&
+                            !(!perTable && path == "-" && platform::IsTerminal(1)));
+  ReadProgress progress;
+  ExportLimits limits;
+  limits.rowsPerTable = parsed.Has("limit") ? parsed.GetNumber("limit", 0) : UINT64_MAX;
+  limits.progress = &progress;
+  limits.progressLine = &progressLine;
 
   if (!perTable && !writer->HoldsSeveralTables()) {
     // One table per output: say so before writing anything.
@@ -183,13 +230,13 @@ ExitCode RunExport(const Args &args) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
-    Exporter exporter(*writer, selection, nullptr, directory);
-    ReadSummary summary = ReadDatabase(*library, file, options, exporter);
+    Exporter exporter(*writer, selection, nullptr, directory, limits);
+    ReadSummary summary = ReadDatabase(*library, file, options, exporter, &progress);
+    progressLine.Erase();
     selection.RequireAllFound(file);
     return Outcome(summary);
   }
 
-  std::string path = parsed.Get("output", "-");
   std::unique_ptr<OutputFile> outputFile;
   std::unique_ptr<Output> standardOutput;
   Output *out;
@@ -200,9 +247,10 @@ ExitCode RunExport(const Args &args) {
     outputFile = std::make_unique<OutputFile>(path);
     out = &outputFile->out();
   }
-  Exporter exporter(*writer, selection, out, std::string());
+  Exporter exporter(*writer, selection, out, std::string(), limits);
   writer->BeginFile(*out);
-  ReadSummary summary = ReadDatabase(*library, file, options, exporter);
+  ReadSummary summary = ReadDatabase(*library, file, options, exporter, &progress);
+  progressLine.Erase();
   selection.RequireAllFound(file);
   writer->EndFile(*out);
   if (outputFile) {

@@ -1,4 +1,7 @@
-// The commands that only look at a database: tables, schema and info.
+// The commands that only look at a database: tables, schema, columns and
+// info.
+#include <cstdio>
+
 #include "command_args.h"
 #include "commands.h"
 #include "names.h"
@@ -54,6 +57,80 @@ class SchemaList : public TableConsumer {
   UniqueNames names_;
 };
 
+// Access's names of the column types (MDB_ACCESS_...).
+const char *AccessTypeName(uint8_t type) {
+  static const char *const kNames[] = {
+      nullptr,  "Yes/No",    "Byte",   "Integer", "Long Integer", "Currency", "Single",
+      "Double", "Date/Time", "Binary", "Text",    "OLE Object",   "Memo",
+  };
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : nullptr;
+}
+
+// The named display formats, by the host's format code and flags that the
+// reader keeps for them. Two pairs of names share their code and flags, and
+// are named together.
+struct FormatName {
+  uint16_t code;
+  uint32_t flags;
+  const char *name;
+};
+constexpr FormatName kFormatNames[] = {
+    {0x0, 0x8, "General Number or Standard"},
+    {0x1, 0xA8, "Currency"},
+    {0x4, 0x8, "Fixed"},
+    {0x2, 0x0, "Percent"},
+    {0x3, 0x0, "Scientific"},
+    {0x688, 0x214100, "General Date or Short Date"},
+    {0x688, 0x209800, "Long Date"},
+    {0x650, 0x212200, "Medium Date"},
+    {0x1000, 0xC0000, "Long Time"},
+    {0x1000, 0xA0000, "Medium Time"},
+    {0x1000, 0x20000, "Short Time"},
+};
+constexpr uint16_t kNoFormat = 0xFFFF;
+
+// A column's display format: its name, "custom" for a format text of the
+// column's own (the reader keeps only the kinds of part it holds), nothing
+// for none.
+std::string DisplayFormat(const ColumnInfo &c) {
+  if (c.format == kNoFormat) return c.formatFlags != 0 ? "custom" : "";
+  for (const FormatName &f : kFormatNames) {
+    if (f.code == c.format && f.flags == c.formatFlags) return f.name;
+  }
+  char code[32];
+  std::snprintf(code, sizeof code, "code 0x%X flags 0x%X", static_cast<unsigned>(c.format),
+                static_cast<unsigned>(c.formatFlags));
+  return code;
+}
+
+// The columns of the selected table, one line each.
+class ColumnList : public TableConsumer {
+ public:
+  explicit ColumnList(TableSelection &selection) : selection_(selection) {}
+  bool BeginTable(const TableInfo &table) override {
+    if (!selection_.Selects(table)) return false;
+    for (const ColumnInfo &c : table.columns) {
+      const char *type = AccessTypeName(c.accessType);
+      text += Printable(c.outputName) + "\t";
+      // Without a column table to trust, the kind the description gives.
+      text += type != nullptr ? type : KindName(c.kind);
+      text += "\t";
+      // Memo and OLE values have no declared size.
+      if (type != nullptr && c.accessType != MDB_ACCESS_MEMO && c.accessType != MDB_ACCESS_OLE) {
+        text += std::to_string(c.accessSize);
+      } else if (type == nullptr && c.kind == FieldKind::kText) {
+        text += std::to_string(c.info.displayArg);
+      }
+      text += "\t" + DisplayFormat(c) + "\n";
+    }
+    return false;
+  }
+  std::string text = "name\ttype\tsize\tformat\n";
+
+ private:
+  TableSelection &selection_;
+};
+
 void WriteStdout(const std::string &text) {
   Output out(1, "standard output");
   out.Write(text);
@@ -102,6 +179,24 @@ ExitCode RunSchema(const Args &args) {
   selection.RequireAllFound(file);
   WriteStdout(schema.text);
   return Outcome(summary);
+}
+
+ExitCode RunColumns(const Args &args) {
+  ParsedArgs parsed;
+  if (ParseCommand(args, WithReadingOptions({}), "columns", &parsed)) return ExitCode::kOk;
+  if (parsed.positional.size() != 2) {
+    throw HostError(ExitCode::kUsage,
+                    "columns takes a FILE and one TABLE (mdbfilter columns --help shows how)");
+  }
+  std::string file = parsed.positional[0];
+  TableSelection selection({parsed.positional[1]});
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+  ColumnList list(selection);
+  ReadDatabase(*library, file, options, list);
+  selection.RequireAllFound(file);
+  WriteStdout(list.text);
+  return ExitCode::kOk;
 }
 
 ExitCode RunInfo(const Args &args) {

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -101,10 +102,47 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+namespace {
+
+constexpr const char *kEraseLine = "\r\033[K";
+bool g_progressShown = false;  // a progress line is on standard error
+
+}  // namespace
+
 void Warn(const std::string &line) {
   std::lock_guard<std::mutex> lock(g_warnMutex);
+  if (g_progressShown) std::fputs(kEraseLine, stderr);
+  g_progressShown = false;
   std::fprintf(stderr, "mdbfilter: %s\n", line.c_str());
   std::fflush(stderr);
+}
+
+ProgressLine::~ProgressLine() {
+  Erase();
+}
+
+bool ProgressLine::Due() {
+  if (!shown_) return false;
+  auto now = std::chrono::steady_clock::now();
+  if (drawn_ && now - last_ < kInterval) return false;
+  last_ = now;
+  return true;
+}
+
+void ProgressLine::Draw(const std::string &line) {
+  std::lock_guard<std::mutex> lock(g_warnMutex);
+  std::fputs(kEraseLine, stderr);
+  std::fputs(Printable(line).c_str(), stderr);
+  std::fflush(stderr);
+  drawn_ = g_progressShown = true;
+}
+
+void ProgressLine::Erase() {
+  std::lock_guard<std::mutex> lock(g_warnMutex);
+  if (!drawn_) return;
+  if (g_progressShown) std::fputs(kEraseLine, stderr);
+  std::fflush(stderr);
+  drawn_ = g_progressShown = false;
 }
 
 }  // namespace mdbhost

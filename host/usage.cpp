@@ -11,11 +11,13 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter tables FILE [--counts] [--cut-names] [--keep-going]
     mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
                           [--keep-going]
+    mdbfilter columns FILE TABLE
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
-                          [-o PATH | --output-dir DIR] [--keep-going]
+                          [-o PATH | --output-dir DIR] [--limit N] [--keep-going]
                           [--blank-controls] [--binary hex|base64|omit]
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
-                          [--keep-going] [--blank-controls] [--binary hex|base64|omit]
+                          [--limit N] [--keep-going] [--blank-controls]
+                          [--binary hex|base64|omit]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
                          [--keep-controls] [--binary-values]
@@ -166,7 +168,8 @@ SYNOPSIS
                      [-o PATH | --output-dir DIR]
                      [--no-header] [--delimiter C] [--null TEXT]
                      [--dialect sqlite|postgres|mysql] [--no-create | --drop]
-                     [--keep-going] [--blank-controls] [--binary hex|base64|omit]
+                     [--limit N] [--keep-going] [--blank-controls]
+                     [--binary hex|base64|omit]
 
 DESCRIPTION
     Writes every user table, or the TABLEs named by the names that
@@ -189,6 +192,9 @@ DESCRIPTION
     sql    CREATE TABLE and INSERT statements in one transaction (see
            --no-create and --drop; the CREATE TABLE statements are those
            of mdbfilter schema).
+    When standard error is a terminal (and the rows do not go to it), a
+    progress line shows the table being read, its rows so far and how much
+    of the file has been read; it is erased at the end.
 
 OPTIONS
     -f, --format F
@@ -215,6 +221,9 @@ OPTIONS
         tables that exist, such as those mdbfilter schema makes.
     --drop
         sql: DROP TABLE IF EXISTS before each CREATE TABLE.
+    --limit N
+        At most the first N rows of each table (0: only the header, or the
+        CREATE TABLE).
     --blank-controls
         Characters of code 32 or less in text and memos (line breaks, tabs)
         become blanks, as the reader gives them when not asked to keep them.
@@ -224,12 +233,37 @@ OPTIONS
         literals unless omit is given.
 )";
 
+constexpr const char *kColumnsHelp = R"(NAME
+    mdbfilter columns - the columns of a table
+
+SYNOPSIS
+    mdbfilter columns FILE TABLE
+
+DESCRIPTION
+    Prints the columns of TABLE (a name as mdbfilter tables prints it; case
+    does not matter) in their order, as tab-separated lines under a header
+    line "name type size format":
+        name    the column's name, as the other outputs name it
+        type    the Access type: Yes/No, Byte, Integer, Long Integer,
+                Currency, Single, Double, Date/Time, Binary, Text, OLE
+                Object, Memo
+        size    the declared size in bytes (a Text column's longest text);
+                empty for Memo and OLE Object
+        format  the display format: a named format (Currency, Medium Date,
+                ...; General Number and Standard, General Date and Short
+                Date are kept alike and named together), custom for a format
+                text of the column's own (known in files of the older
+                variant only), empty for none
+    When the column table does not agree with the field descriptions, type
+    is the kind of value the description gives (text, integer, ...).
+)";
+
 constexpr const char *kConvertHelp = R"(NAME
     mdbfilter convert - convert databases to SQLite
 
 SYNOPSIS
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
-                      [--jobs N] [--quiet] [--keep-going]
+                      [--jobs N] [--quiet] [--limit N] [--keep-going]
                       [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
@@ -237,8 +271,11 @@ DESCRIPTION
     columns, in one transaction. Several files are converted in parallel,
     one worker per processor. A damaged file is reported and the others go
     on. Each output is written under a temporary name and renamed when it is
-    complete; an existing output is kept unless --force is given. On a
-    terminal a progress line shows how far the work is.
+    complete; an existing output is kept unless --force is given. A line
+    per converted file, and after several FILEs one line with the files
+    converted and failed, the tables and rows written and the time taken,
+    go to standard error; when it is a terminal, a progress line shows how far
+    the work is (files done, and how much of the file being read).
 
 OPTIONS
     -o, --output OUT.sqlite
@@ -254,7 +291,10 @@ OPTIONS
     -j, --jobs N
         At most N files at a time. Default: the number of processors.
     -q, --quiet
-        No progress line and no line per converted file.
+        No progress line, no line per converted file, no summary line.
+    --limit N
+        At most the first N rows of each table (0: the tables without
+        rows).
     --blank-controls
         Characters of code 32 or less in text and memos become blanks.
     --binary hex|base64|omit
@@ -313,6 +353,7 @@ constexpr const char *kReadingAndKeepGoing = "filter charset codepage keep-going
 constexpr CommandText kCommands[] = {
     {"tables", kTablesHelp, kReadingAndKeepGoing},
     {"schema", kSchemaHelp, kReadingAndKeepGoing},
+    {"columns", kColumnsHelp, kReading},
     {"export", kExportHelp, kReadingAndKeepGoing},
     {"convert", kConvertHelp, kReadingAndKeepGoing},
     {"info", kInfoHelp, kReading},
@@ -367,6 +408,7 @@ DESCRIPTION
 COMMANDS
     tables    the user tables, with their row counts when asked
     schema    CREATE TABLE statements
+    columns   a table's columns: name, Access type, size, display format
     export    tables as CSV, TSV, JSON, JSON Lines or SQL
     convert   one SQLite database per input file, several in parallel
     info      the file's variant, size, page count and table count

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -369,6 +370,11 @@ TEST_F(Cli, ConvertsManyFilesInParallelPastADamagedOne) {
   ASSERT_EQ(errors.size(), 1u) << r.err;
   EXPECT_EQ(errors[0], "mdbfilter: " + inputs[3] +
                            ": damaged file: the reader gave up in table \"T3\" after 53 records");
+  // The last line sums up the outputs written.
+  EXPECT_TRUE(std::regex_match(Lines(r.err).back(),
+                               std::regex("converted 5 files, 1 failed: 5 tables, 262 rows in "
+                                          "[0-9]+\\.[0-9] s")))
+      << r.err;
   EXPECT_EQ(scratch_.List("out"),
             (std::vector<std::string>{"in0.sqlite", "in1.sqlite", "in2.sqlite", "in4.sqlite",
                                       "in5.sqlite"}))
@@ -461,7 +467,7 @@ std::vector<std::string> DefinedOptions(const std::string &help) {
 // What each command's help defines is what it takes: every option that any
 // help defines, and every short option, is tried on every command.
 TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
-  const char *commands[] = {"tables", "schema", "export", "convert", "info", "trace"};
+  const char *commands[] = {"tables", "schema", "columns", "export", "convert", "info", "trace"};
   std::vector<std::string> candidates;
   std::map<std::string, std::set<std::string>> defined;
   for (const char *command : commands) {
@@ -497,7 +503,8 @@ TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
 TEST_F(Cli, HelpAndVersion) {
   // -h is --help, everywhere.
   EXPECT_EQ(clitest::RunCli({"-h"}).out, clitest::RunCli({"--help"}).out);
-  for (const char *command : {"tables", "schema", "export", "convert", "info", "trace"}) {
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
     Result h = clitest::RunCli({command, "-h"});
     EXPECT_EQ(h.code, 0) << command;
     EXPECT_EQ(h.out, clitest::RunCli({command, "--help"}).out) << command;
@@ -509,7 +516,8 @@ TEST_F(Cli, HelpAndVersion) {
   std::vector<std::string> traceOptions = DefinedOptions(trace.out);
   EXPECT_EQ(std::count(traceOptions.begin(), traceOptions.end(), "--keep-going"), 0);
 
-  for (const char *command : {"tables", "schema", "export", "convert", "info", "trace"}) {
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
     Result r = clitest::RunCli({command, "--help"});
     EXPECT_EQ(r.code, 0) << command;
     EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);
