@@ -173,7 +173,7 @@ ExitCode RunExport(const Args &args) {
       {"format", 'f', true},
       {"output", 'o', true},
       {"output-dir", 0, true},
-      {"no-header", 0, false},
+      {"no-header", 'H', false},
       {"delimiter", 'd', true},
       {"null", 0, true},
       {"dialect", 0, true},

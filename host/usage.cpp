@@ -22,7 +22,9 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
                          [--keep-controls] [--binary-values]
     mdbfilter COMMAND -h | --help
-    mdbfilter -h | --help | --version
+    mdbfilter help [COMMAND]
+    mdbfilter -h | --help
+    mdbfilter --version [--filter PATH]
 )";
 
 // The options several commands take, each with the commands that take it
@@ -204,10 +206,11 @@ OPTIONS
     --output-dir DIR
         Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
-    --no-header
+    -H, --no-header
         csv, tsv: no header row (the column names, written as values are).
     -d, --delimiter C
-        csv: the field delimiter, one character (tab may be given as \t).
+        csv: the field delimiter, one character (a tab may be given as \t
+        or tab).
     --null TEXT
         csv, tsv: the text written for a null. Default: nothing for csv
         (an empty field; a text of length 0 is a null too), \N for tsv. A
@@ -404,10 +407,13 @@ DESCRIPTION
     mdbfilter loads the filter library as a document-conversion host does
     and turns a database of the old layout (Access 1.x and 2.0) into CSV,
     JSON, SQL or an SQLite database. Databases of later layouts are refused.
+    mdbfilter help COMMAND is mdbfilter COMMAND --help; --version prints
+    the program's version and the filter library it would load (beside
+    the program, or the one --filter names) with the library's build.
 
 COMMANDS
     tables    the user tables, with their row counts when asked
-    schema    CREATE TABLE statements
+    schema    CREATE TABLE statements (and DROP TABLE IF EXISTS)
     columns   a table's columns: name, Access type, size, display format
     export    tables as CSV, TSV, JSON, JSON Lines or SQL
     convert   one SQLite database per input file, several in parallel
@@ -427,6 +433,10 @@ EXAMPLES
     mdbfilter tables shop.mdb --counts
     mdbfilter export shop.mdb Customers --output customers.csv
     mdbfilter export shop.mdb --format jsonl --output shop.jsonl
+    mdbfilter columns shop.mdb Orders
+    mdbfilter export shop.mdb Orders --format tsv --limit 10 | cut -f 1,3
+    mdbfilter schema shop.mdb | sqlite3 shop.db
+    mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
     mdbfilter convert *.mdb --output-dir converted/
 )";
   return s;
