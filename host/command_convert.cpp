@@ -97,14 +97,12 @@ class Progress {
   // A line for the user, printed above the progress line.
   void Say(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (shown_) Clear();
-    std::fprintf(stderr, "%s\n", Printable(line).c_str());
-    std::fflush(stderr);
+    SayLine(Printable(line));
     if (shown_ && !stopped_) Draw();
   }
 
  private:
-  void Clear() { std::fputs("\r\033[K", stderr); }
+  void Clear() { EraseProgress(); }
 
   void Draw() {
     size_t done = 0;
@@ -123,9 +121,10 @@ class Progress {
       }
     }
     int percent = total > 0 ? static_cast<int>(reached * 100 / total) : 0;
-    std::fprintf(stderr, "\r\033[Kconverting: %zu of %zu done", done, jobs_.size());
-    if (!current.empty()) std::fprintf(stderr, ", %s %d%%", current.c_str(), percent);
-    std::fflush(stderr);
+    std::string line =
+        "converting: " + std::to_string(done) + " of " + std::to_string(jobs_.size()) + " done";
+    if (!current.empty()) line += ", " + current + " " + std::to_string(percent) + "%";
+    DrawProgress(line);
   }
 
   void Loop() {

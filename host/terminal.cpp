@@ -109,12 +109,31 @@ bool g_progressShown = false;  // a progress line is on standard error
 
 }  // namespace
 
-void Warn(const std::string &line) {
+void SayLine(const std::string &line) {
   std::lock_guard<std::mutex> lock(g_warnMutex);
   if (g_progressShown) std::fputs(kEraseLine, stderr);
   g_progressShown = false;
-  std::fprintf(stderr, "mdbfilter: %s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+void Warn(const std::string &line) {
+  SayLine("mdbfilter: " + line);
+}
+
+void DrawProgress(const std::string &line) {
+  std::lock_guard<std::mutex> lock(g_warnMutex);
+  std::fputs(kEraseLine, stderr);
+  std::fputs(Printable(line).c_str(), stderr);
+  std::fflush(stderr);
+  g_progressShown = true;
+}
+
+void EraseProgress() {
+  std::lock_guard<std::mutex> lock(g_warnMutex);
+  if (g_progressShown) std::fputs(kEraseLine, stderr);
+  std::fflush(stderr);
+  g_progressShown = false;
 }
 
 ProgressLine::~ProgressLine() {
@@ -130,19 +149,14 @@ bool ProgressLine::Due() {
 }
 
 void ProgressLine::Draw(const std::string &line) {
-  std::lock_guard<std::mutex> lock(g_warnMutex);
-  std::fputs(kEraseLine, stderr);
-  std::fputs(Printable(line).c_str(), stderr);
-  std::fflush(stderr);
-  drawn_ = g_progressShown = true;
+  DrawProgress(line);
+  drawn_ = true;
 }
 
 void ProgressLine::Erase() {
-  std::lock_guard<std::mutex> lock(g_warnMutex);
   if (!drawn_) return;
-  if (g_progressShown) std::fputs(kEraseLine, stderr);
-  std::fflush(stderr);
-  drawn_ = g_progressShown = false;
+  EraseProgress();
+  drawn_ = false;
 }
 
 }  // namespace mdbhost

@@ -139,13 +139,15 @@ TEST_F(Everyday, LimitKeepsTheFirstRowsOfEachTable) {
 // gives the program: drawn, and erased before the end. Standard error that
 // is no terminal gets nothing.
 TEST_F(Everyday, ProgressShowsOnATerminalOnly) {
-  std::string db = Fixture("big.mdb", "table Big\ncolumn ID long\ncolumn T text 40\nfill 20000\n");
+  // Bare has no columns: convert warns about it while its progress is shown.
+  std::string db =
+      Fixture("big.mdb", "table Big\ncolumn ID long\ncolumn T text 40\nfill 20000\ntable Bare\n");
   if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
   struct Case {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {{"export", db, "-o", scratch_.Path("big.csv")}, "exporting Big"},
+      {{"export", db, "Big", "-o", scratch_.Path("big.csv")}, "exporting Big"},
       {{"export", db, "--output-dir", scratch_.Path("dir")}, "exporting Big"},
       {{"convert", db, "-o", scratch_.Path("big.sqlite"), "--force"}, "converting: 0 of 1 done"},
   };
@@ -157,6 +159,9 @@ TEST_F(Everyday, ProgressShowsOnATerminalOnly) {
     if (c.args[0] == "export") {
       EXPECT_EQ(plain.err, "");
     }
+    EXPECT_EQ(c.args[0] == "convert",
+              plain.err.find("\"Bare\" has no columns") != std::string::npos)
+        << plain.err;
     EXPECT_EQ(plain.err.find('\r'), std::string::npos) << plain.err;
     if (!haveScript) continue;
     std::string command = ShellQuote(MDBFILTER_CLI);
@@ -174,11 +179,20 @@ TEST_F(Everyday, ProgressShowsOnATerminalOnly) {
     ASSERT_NE(lastErase, std::string::npos);
     std::string after = seen.substr(lastErase + 4);
     EXPECT_TRUE(after.empty() || after.back() == '\n') << seen;
+    // Every other line begins a line of its own, the progress erased.
+    for (const char *said : {"mdbfilter: ", "converted "}) {
+      for (size_t at = seen.find(said); at != std::string::npos; at = seen.find(said, at + 1)) {
+        EXPECT_TRUE(at == 0 || seen[at - 1] == '\n' ||
+                    (at >= 4 && seen.compare(at - 4, 4, "\r\033[K") == 0))
+            << seen;
+      }
+    }
   }
   // With the rows on the terminal, no progress line among them.
   if (haveScript) {
     const std::string transcript = scratch_.Path("rows");
-    std::string command = ShellQuote(MDBFILTER_CLI) + " export " + ShellQuote(db) + " --limit 2";
+    std::string command =
+        ShellQuote(MDBFILTER_CLI) + " export " + ShellQuote(db) + " Big --limit 2";
     ASSERT_EQ(std::system(("script -q -e -c " + ShellQuote(command) + " /dev/null </dev/null >" +
                            ShellQuote(transcript))
                               .c_str()),
