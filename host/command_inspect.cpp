@@ -90,8 +90,8 @@ constexpr FormatName kFormatNames[] = {
 constexpr uint16_t kNoFormat = 0xFFFF;
 
 // A column's display format: its name, "custom" for a format text of the
-// column's own (the reader keeps only the kinds of part it holds), nothing
-// for none.
+// column's own (of which the reader keeps only which kinds of date and time
+// part it shows), nothing for none.
 std::string DisplayFormat(const ColumnInfo &c) {
   if (c.format == kNoFormat) return c.formatFlags != 0 ? "custom" : "";
   for (const FormatName &f : kFormatNames) {
