@@ -19,7 +19,7 @@ constexpr const char *kAutoCodePage = "auto";
 }  // namespace
 
 const OptionDef kReadingOptions[] = {
-    {"help", 0, false},
+    {"help", 'h', false},
     {"filter", 0, true},
     {"charset", 0, true},
     {"codepage", 0, true},
@@ -94,10 +94,32 @@ BinaryForm BytesUnlessOmitted(BinaryForm form) {
   return form == BinaryForm::kOmit ? BinaryForm::kOmit : BinaryForm::kBytes;
 }
 
+const OptionDef kDropOption = {"drop", 0, false};
+const OptionDef kLimitOption = {"limit", 0, true};
+
+SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed) {
+  if (parsed.Has("no-create")) {
+    if (parsed.Has("drop")) {
+      throw HostError(ExitCode::kUsage,
+                      "--no-create writes rows into tables that exist; --drop does not go with it");
+    }
+    return SqlWriter::Tables::kRowsOnly;
+  }
+  return parsed.Has("drop") ? SqlWriter::Tables::kDropAndCreate : SqlWriter::Tables::kCreate;
+}
+
 std::string OneFile(const ParsedArgs &parsed, const std::string &command) {
   if (parsed.positional.size() != 1) {
     throw HostError(ExitCode::kUsage,
                     command + " takes one FILE (mdbfilter " + command + " --help shows how)");
+  }
+  return parsed.positional[0];
+}
+
+std::string FirstFile(const ParsedArgs &parsed, const std::string &command) {
+  if (parsed.positional.empty()) {
+    throw HostError(ExitCode::kUsage,
+                    command + " takes a FILE (mdbfilter " + command + " --help shows how)");
   }
   return parsed.positional[0];
 }

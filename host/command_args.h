@@ -12,6 +12,7 @@
 #include "cli.h"
 #include "database_reader.h"
 #include "filter_library.h"
+#include "sql_writer.h"
 
 namespace mdbhost {
 
@@ -42,8 +43,16 @@ void SetReaderOptions(bool keepControls, bool binaryValues);
 void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options);
 // The binary form for outputs that hold bytes themselves (SQL, SQLite).
 BinaryForm BytesUnlessOmitted(BinaryForm form);
+// --drop (schema, export --format sql), and with it --no-create (export):
+// what SQL output does about each table.
+extern const OptionDef kDropOption;
+SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed);
+// --limit N (export, convert): at most N rows of each table.
+extern const OptionDef kLimitOption;
 // The one FILE of a command, or a usage error.
 std::string OneFile(const ParsedArgs &parsed, const std::string &command);
+// The FILE before a command's TABLE names, or a usage error.
+std::string FirstFile(const ParsedArgs &parsed, const std::string &command);
 
 }  // namespace mdbhost
 

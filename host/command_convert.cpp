@@ -40,6 +40,11 @@ struct Job {
   ReadProgress progress;
   std::atomic<bool> running{false};
   std::atomic<bool> done{false};
+  // What the output holds, once written.
+  bool written = false;
+  bool partial = false;
+  int tables = 0;
+  uint64_t rows = 0;
 };
 
 // The output a shell names standard output by; written in place.
@@ -92,14 +97,12 @@ class Progress {
   // A line for the user, printed above the progress line.
   void Say(const std::string &line) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (shown_) Clear();
-    std::fprintf(stderr, "%s\n", Printable(line).c_str());
-    std::fflush(stderr);
+    SayLine(Printable(line));
     if (shown_ && !stopped_) Draw();
   }
 
  private:
-  void Clear() { std::fputs("\r\033[K", stderr); }
+  void Clear() { EraseProgress(); }
 
   void Draw() {
     size_t done = 0;
@@ -118,9 +121,10 @@ class Progress {
       }
     }
     int percent = total > 0 ? static_cast<int>(reached * 100 / total) : 0;
-    std::fprintf(stderr, "\r\033[Kconverting: %zu of %zu done", done, jobs_.size());
-    if (!current.empty()) std::fprintf(stderr, ", %s %d%%", current.c_str(), percent);
-    std::fflush(stderr);
+    std::string line =
+        "converting: " + std::to_string(done) + " of " + std::to_string(jobs_.size()) + " done";
+    if (!current.empty()) line += ", " + current + " " + std::to_string(percent) + "%";
+    DrawProgress(line);
   }
 
   void Loop() {
@@ -144,6 +148,7 @@ struct ConvertSettings {
   ReadOptions options;
   bool force;
   bool quiet;
+  uint64_t rowsPerTable = UINT64_MAX;  // --limit
 };
 
 #ifdef MDBFILTER_HOST_SQLITE
@@ -154,22 +159,29 @@ std::string Counted(uint64_t n, const char *what) {
 // Counts tables and rows for the line about a converted file.
 class CountingSqlite : public TableConsumer {
  public:
-  CountingSqlite(SqliteWriter &writer, const std::string &source)
-      : writer_(writer), source_(source) {}
+  CountingSqlite(SqliteWriter &writer, const std::string &source, uint64_t rowsPerTable)
+      : writer_(writer), source_(source), rowsPerTable_(rowsPerTable) {}
   bool BeginTable(const TableInfo &table) override {
+    rowsOfTable_ = 0;
     written_ = writer_.BeginTable(table);
     if (!written_) Warn(NoColumnsLine(source_, table.outputName));
     return written_;
   }
   void Row(const TableInfo &table, Span<const Value> values) override {
+    // Past the limit the rest is passed over; a reader that reads on anyway
+    // has its rows dropped.
+    if (rowsOfTable_ >= rowsPerTable_) return;
+    ++rowsOfTable_;
     writer_.Row(table, values);
   }
-  // A table left out (no columns) needs no records.
-  bool PassOverRest(const TableInfo &) override { return !written_; }
+  // A table left out (no columns) needs no records, nor one past the limit.
+  bool PassOverRest(const TableInfo &) override {
+    return !written_ || rowsOfTable_ >= rowsPerTable_;
+  }
   void EndTable(const TableInfo &table) override {
     if (written_) {
       ++tables;
-      rows += table.rows;
+      rows += rowsOfTable_;
     }
     written_ = false;
     writer_.EndTable(table);
@@ -180,6 +192,8 @@ class CountingSqlite : public TableConsumer {
  private:
   SqliteWriter &writer_;
   const std::string &source_;
+  uint64_t rowsPerTable_;
+  uint64_t rowsOfTable_ = 0;
   bool written_ = false;
 };
 #endif
@@ -197,7 +211,7 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     if (settings.force) RemoveStaleTemporaries(job.output);
     PendingPath pending(job.output);
     SqliteWriter writer(pending.temporary(), job.output);
-    CountingSqlite consumer(writer, job.input);
+    CountingSqlite consumer(writer, job.input, settings.rowsPerTable);
     ReadOptions options = settings.options;
     options.say = [&progress](const std::string &line) { progress.Say("mdbfilter: " + line); };
     job.running.store(true);
@@ -206,6 +220,10 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     job.running.store(false);
     writer.Commit();
     pending.Commit(settings.force || inPlace);
+    job.written = true;
+    job.partial = !summary.partialTables.empty();
+    job.tables = consumer.tables;
+    job.rows = consumer.rows;
     if (!settings.quiet) {
       std::string partial;
       for (const std::string &t : summary.partialTables) {
@@ -231,6 +249,30 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
   job.done.store(true);
 }
 
+// "converted 5 files (1 in part), 1 failed: 12 tables, 3400 rows in 1.2 s"
+std::string SummaryLine(const std::vector<Job> &jobs,
+                        std::chrono::steady_clock::time_point started) {
+  size_t written = 0, partial = 0;
+  int tables = 0;
+  uint64_t rows = 0;
+  for (const Job &job : jobs) {
+    if (!job.written) continue;
+    ++written;
+    partial += job.partial ? 1 : 0;
+    tables += job.tables;
+    rows += job.rows;
+  }
+  std::string line = "converted " + std::to_string(written) + (written == 1 ? " file" : " files");
+  if (partial > 0) line += " (" + std::to_string(partial) + " in part)";
+  line += ", " + std::to_string(jobs.size() - written) + " failed: ";
+  line += std::to_string(tables) + (tables == 1 ? " table, " : " tables, ");
+  line += std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  char time[32];
+  std::snprintf(time, sizeof time, " in %.1f s", seconds.count());
+  return line + time;
+}
+
 }  // namespace
 
 ExitCode RunConvert(const Args &args) {
@@ -243,9 +285,11 @@ ExitCode RunConvert(const Args &args) {
       {"quiet", 'q', false},
       {"blank-controls", 0, false},
       {"binary", 0, true},
+      kLimitOption,
       kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
+  const auto started = std::chrono::steady_clock::now();
 #ifndef MDBFILTER_HOST_SQLITE
   throw HostError(ExitCode::kFailure,
                   "convert needs SQLite, and this mdbfilter was built without it");
@@ -279,6 +323,7 @@ ExitCode RunConvert(const Args &args) {
   settings.options.binary = BytesUnlessOmitted(settings.options.binary);  // BLOBs
   settings.force = parsed.Has("force");
   settings.quiet = parsed.Has("quiet");
+  if (parsed.Has("limit")) settings.rowsPerTable = parsed.GetNumber("limit", 0);
   auto library = LoadFilter(parsed);
   settings.library = library.get();
   if (parsed.Has("output-dir")) {
@@ -307,6 +352,10 @@ ExitCode RunConvert(const Args &args) {
   work();
   for (std::thread &t : threads) t.join();
   progress.Stop();
+  // One file has its line already; several end with a line for them all.
+  if (!settings.quiet && jobs.size() > 1) {
+    std::fprintf(stderr, "%s\n", SummaryLine(jobs, started).c_str());
+  }
 
   for (const Job &job : jobs) {
     if (job.result != ExitCode::kOk) return job.result;

@@ -1,68 +1,53 @@
 // export: tables as CSV, TSV, JSON, JSON Lines or SQL, into one output or a
 // file per table.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "command_args.h"
 #include "commands.h"
 #include "csv_writer.h"
+#include "file_stream.h"
 #include "json_writer.h"
 #include "names.h"
 #include "output.h"
+#include "platform.h"
 #include "sql_writer.h"
+#include "table_selection.h"
 #include "terminal.h"
+#include "tsv_writer.h"
 
 namespace mdbhost {
 
 namespace {
 
-// The tables named on the command line, by the names `tables` prints; case
-// does not matter. No names: every table.
-class Selection {
- public:
-  explicit Selection(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string &n : names_) folded_.push_back(FoldCase(n));
-    found_.assign(names_.size(), false);
-  }
-  bool Selects(const TableInfo &table) {
-    if (names_.empty()) return true;
-    // A name is also found in the form `tables` prints it, with its
-    // control characters escaped.
-    std::string name = FoldCase(table.outputName);
-    std::string printed = FoldCase(Printable(table.outputName));
-    bool selected = false;
-    for (size_t i = 0; i < folded_.size(); ++i) {
-      if (folded_[i] == name || folded_[i] == printed) found_[i] = selected = true;
-    }
-    return selected;
-  }
-  // Throws for the first name that selected no table.
-  void RequireAllFound(const std::string &file) const {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (!found_[i]) {
-        throw HostError(ExitCode::kNoSuchTable, file + ": no table named \"" +
-                                                    Printable(names_[i]) + "\" (mdbfilter tables " +
-                                                    file + " lists them)");
-      }
-    }
-  }
-  size_t size() const { return names_.size(); }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::string> folded_;
-  std::vector<bool> found_;
+// How much of each table is written, and the progress shown meanwhile.
+struct ExportLimits {
+  uint64_t rowsPerTable = UINT64_MAX;  // --limit
+  const ReadProgress *progress = nullptr;
+  ProgressLine *progressLine = nullptr;
 };
 
 class Exporter : public TableConsumer {
  public:
   // Into one output (single) or a file per table in directory.
-  Exporter(FormatWriter &writer, Selection &selection, Output *single, std::string directory)
-      : writer_(writer), selection_(selection), single_(single), directory_(std::move(directory)) {}
+  Exporter(FormatWriter &writer, TableSelection &selection, Output *single, std::string directory,
+           ExportLimits limits)
+      : writer_(writer),
+        selection_(selection),
+        single_(single),
+        directory_(std::move(directory)),
+        limits_(limits) {}
 
   bool BeginTable(const TableInfo &table) override {
+    rowsWritten_ = 0;
+    ShowProgress(table, true);
     active_ = selection_.Selects(table);
-    if (!active_) return false;
+    if (!active_) {
+      writer_.PassOver(table);
+      return false;
+    }
     if (single_ == nullptr) {
       std::string path =
           directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
@@ -78,10 +63,18 @@ class Exporter : public TableConsumer {
     return true;
   }
   void Row(const TableInfo &table, Span<const Value> values) override {
+    // Past the limit the rest is passed over; a reader that reads on anyway
+    // has its rows dropped.
+    if (rowsWritten_ >= limits_.rowsPerTable) return;
+    ++rowsWritten_;
     writer_.Row(out(), table, values);
+    if ((rowsWritten_ & kRowsBetweenLooks) == 0) ShowProgress(table, false);
   }
-  // The records of a table not selected are not read.
-  bool PassOverRest(const TableInfo &) override { return !active_; }
+  // The records of a table not selected, and those past the limit, are not
+  // read.
+  bool PassOverRest(const TableInfo &) override {
+    return !active_ || rowsWritten_ >= limits_.rowsPerTable;
+  }
   void EndTable(const TableInfo &table) override {
     if (!active_) return;
     active_ = false;
@@ -94,16 +87,31 @@ class Exporter : public TableConsumer {
   }
 
  private:
+  static constexpr uint64_t kRowsBetweenLooks = 255;
+
   Output &out() { return single_ != nullptr ? *single_ : file_->out(); }
 
+  // "exporting Orders: 5120 rows, 37% of the file", when one is due.
+  void ShowProgress(const TableInfo &table, bool tableBegins) {
+    if (limits_.progressLine == nullptr || !limits_.progressLine->Due()) return;
+    uint64_t size = limits_.progress->size.load(std::memory_order_relaxed);
+    uint64_t reached = std::min(limits_.progress->reached.load(std::memory_order_relaxed), size);
+    std::string line = "exporting " + table.outputName;
+    if (!tableBegins) line += ": " + std::to_string(rowsWritten_) + " rows";
+    if (size > 0) line += ", " + std::to_string(reached * 100 / size) + "% of the file";
+    limits_.progressLine->Draw(line);
+  }
+
   FormatWriter &writer_;
-  Selection &selection_;
+  TableSelection &selection_;
   Output *single_;
   std::string directory_;
   std::unique_ptr<OutputFile> file_;
   UniqueNames fileNames_;
+  ExportLimits limits_;
   int tablesWritten_ = 0;
-  bool active_ = false;  // the table being read is written
+  uint64_t rowsWritten_ = 0;  // of the table being read
+  bool active_ = false;       // the table being read is written
 };
 
 char ParseDelimiter(const std::string &text) {
@@ -115,8 +123,9 @@ char ParseDelimiter(const std::string &text) {
   return text[0];
 }
 
+// oneTable: the command line names one TABLE.
 std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const ParsedArgs &parsed,
-                                         bool perTable, const std::string &file) {
+                                         bool perTable, bool oneTable, const std::string &file) {
   bool csv = format == "csv", tsv = format == "tsv", sql = format == "sql";
   if (parsed.Has("delimiter") && !csv) {
     throw HostError(ExitCode::kUsage, "--delimiter is for --format csv");
@@ -124,21 +133,27 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
   if ((parsed.Has("no-header") || parsed.Has("null")) && !csv && !tsv) {
     throw HostError(ExitCode::kUsage, "--no-header and --null are for --format csv and tsv");
   }
-  if (parsed.Has("dialect") && !sql)
-    throw HostError(ExitCode::kUsage, "--dialect is for --format sql");
-  if (csv || tsv) {
+  if ((parsed.Has("dialect") || parsed.Has("no-create") || parsed.Has("drop")) && !sql) {
+    throw HostError(ExitCode::kUsage, "--dialect, --no-create and --drop are for --format sql");
+  }
+  if (tsv) {
+    return std::make_unique<TsvWriter>(!parsed.Has("no-header"),
+                                       parsed.Get("null", TsvWriter::kCopyNull));
+  }
+  if (csv) {
     CsvOptions options;
-    options.tsv = tsv;
-    options.delimiter = tsv ? '\t' : ParseDelimiter(parsed.Get("delimiter", ","));
-    options.lineEnd = tsv ? "\n" : "\r\n";
+    options.delimiter = ParseDelimiter(parsed.Get("delimiter", ","));
     options.header = !parsed.Has("no-header");
     options.nullText = parsed.Get("null");
     return std::make_unique<CsvWriter>(options);
   }
   if (format == "json") return std::make_unique<JsonWriter>(JsonWriter::Form::kDocument, perTable);
-  if (format == "jsonl") return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable);
+  if (format == "jsonl") {
+    return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable, oneTable);
+  }
   if (sql) {
-    auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")));
+    auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")),
+                                              SqlTablesOption(parsed));
     writer->set_source(file);
     return writer;
   }
@@ -165,32 +180,42 @@ ExitCode RunExport(const Args &args) {
       {"format", 'f', true},
       {"output", 'o', true},
       {"output-dir", 0, true},
-      {"no-header", 0, false},
+      {"no-header", 'H', false},
       {"delimiter", 'd', true},
       {"null", 0, true},
       {"dialect", 0, true},
+      {"no-create", 0, false},
+      kDropOption,
       {"blank-controls", 0, false},
       {"binary", 0, true},
+      kLimitOption,
       kKeepGoingOption,
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
-  if (parsed.positional.empty()) {
-    throw HostError(ExitCode::kUsage, "export takes a FILE (mdbfilter export --help shows how)");
-  }
-  std::string file = parsed.positional[0];
-  Selection selection(
+  std::string file = FirstFile(parsed, "export");
+  TableSelection selection(
       std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
   if (parsed.Has("output") && parsed.Has("output-dir")) {
     throw HostError(ExitCode::kUsage, "export takes --output or --output-dir, not both");
   }
   bool perTable = parsed.Has("output-dir");
   std::string format = parsed.Get("format", "csv");
-  std::unique_ptr<FormatWriter> writer = MakeWriter(format, parsed, perTable, file);
+  std::unique_ptr<FormatWriter> writer =
+      MakeWriter(format, parsed, perTable, selection.size() == 1, file);
   ReadOptions options = ReadOptionsOf(parsed);
   TakeValueOptions(parsed, &options);
   // SQL holds the bytes of binary values as literals of their own.
   if (format == "sql") options.binary = BytesUnlessOmitted(options.binary);
   auto library = LoadFilter(parsed);
+  const std::string path = parsed.Get("output", "-");
+  // Progress on a terminal, unless the rows go to the same terminal.
+  ProgressLine progressLine(platform::IsTerminal(2) &&
+                            !(!perTable && path == "-" && platform::IsTerminal(1)));
+  ReadProgress progress;
+  ExportLimits limits;
+  limits.rowsPerTable = parsed.Has("limit") ? parsed.GetNumber("limit", 0) : UINT64_MAX;
+  limits.progress = &progress;
+  limits.progressLine = &progressLine;
 
   if (!perTable && !writer->HoldsSeveralTables()) {
     // One table per output: say so before writing anything.
@@ -212,13 +237,13 @@ ExitCode RunExport(const Args &args) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
-    Exporter exporter(*writer, selection, nullptr, directory);
-    ReadSummary summary = ReadDatabase(*library, file, options, exporter);
+    Exporter exporter(*writer, selection, nullptr, directory, limits);
+    ReadSummary summary = ReadDatabase(*library, file, options, exporter, &progress);
+    progressLine.Erase();
     selection.RequireAllFound(file);
     return Outcome(summary);
   }
 
-  std::string path = parsed.Get("output", "-");
   std::unique_ptr<OutputFile> outputFile;
   std::unique_ptr<Output> standardOutput;
   Output *out;
@@ -229,9 +254,10 @@ ExitCode RunExport(const Args &args) {
     outputFile = std::make_unique<OutputFile>(path);
     out = &outputFile->out();
   }
-  Exporter exporter(*writer, selection, out, std::string());
+  Exporter exporter(*writer, selection, out, std::string(), limits);
   writer->BeginFile(*out);
-  ReadSummary summary = ReadDatabase(*library, file, options, exporter);
+  ReadSummary summary = ReadDatabase(*library, file, options, exporter, &progress);
+  progressLine.Erase();
   selection.RequireAllFound(file);
   writer->EndFile(*out);
   if (outputFile) {

@@ -1,4 +1,5 @@
-// The commands that only look at a database: tables, schema and info.
+// The commands that only look at a database: tables, schema, columns and
+// info.
 #include <cstdio>
 
 #include "command_args.h"
@@ -6,6 +7,7 @@
 #include "names.h"
 #include "output.h"
 #include "sql_dialect.h"
+#include "table_selection.h"
 #include "terminal.h"
 
 namespace mdbhost {
@@ -34,15 +36,20 @@ class TableList : public TableConsumer {
 
 class SchemaList : public TableConsumer {
  public:
-  SchemaList(Dialect dialect, std::string source) : dialect_(dialect), source_(std::move(source)) {}
+  SchemaList(Dialect dialect, bool drop, TableSelection &selection, std::string source)
+      : dialect_(dialect), drop_(drop), selection_(selection), source_(std::move(source)) {}
   bool BeginTable(const TableInfo &table) override {
+    // Every table takes its SQL name, so that the names are those export
+    // gives the same tables, whichever are selected.
+    std::string name =
+        names_.Take(SqlTableName(table.outputName, dialect_), "Table", IdentifierLimit(dialect_));
+    if (!selection_.Selects(table)) return false;
     if (table.columns.empty()) {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    std::string name =
-        names_.Take(SqlTableName(table.outputName, dialect_), "Table", IdentifierLimit(dialect_));
     if (!text.empty()) text += "\n";
+    if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
@@ -51,8 +58,85 @@ class SchemaList : public TableConsumer {
 
  private:
   Dialect dialect_;
+  bool drop_;
+  TableSelection &selection_;
   std::string source_;
   UniqueNames names_;
+};
+
+// Access's names of the column types (MDB_ACCESS_...).
+const char *AccessTypeName(uint8_t type) {
+  static const char *const kNames[] = {
+      nullptr,  "Yes/No",    "Byte",   "Integer", "Long Integer", "Currency", "Single",
+      "Double", "Date/Time", "Binary", "Text",    "OLE Object",   "Memo",
+  };
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : nullptr;
+}
+
+// The named display formats, by the host's format code and flags that the
+// reader keeps for them. Two pairs of names share their code and flags, and
+// are named together.
+struct FormatName {
+  uint16_t code;
+  uint32_t flags;
+  const char *name;
+};
+constexpr FormatName kFormatNames[] = {
+    {0x0, 0x8, "General Number or Standard"},
+    {0x1, 0xA8, "Currency"},
+    {0x4, 0x8, "Fixed"},
+    {0x2, 0x0, "Percent"},
+    {0x3, 0x0, "Scientific"},
+    {0x688, 0x214100, "General Date or Short Date"},
+    {0x688, 0x209800, "Long Date"},
+    {0x650, 0x212200, "Medium Date"},
+    {0x1000, 0xC0000, "Long Time"},
+    {0x1000, 0xA0000, "Medium Time"},
+    {0x1000, 0x20000, "Short Time"},
+};
+constexpr uint16_t kNoFormat = 0xFFFF;
+
+// A column's display format: its name, "custom" for a format text of the
+// column's own (of which the reader keeps only which kinds of date and time
+// part it shows), nothing for none.
+std::string DisplayFormat(const ColumnInfo &c) {
+  if (c.format == kNoFormat) return c.formatFlags != 0 ? "custom" : "";
+  for (const FormatName &f : kFormatNames) {
+    if (f.code == c.format && f.flags == c.formatFlags) return f.name;
+  }
+  char code[32];
+  std::snprintf(code, sizeof code, "code 0x%X flags 0x%X", static_cast<unsigned>(c.format),
+                static_cast<unsigned>(c.formatFlags));
+  return code;
+}
+
+// The columns of the selected table, one line each.
+class ColumnList : public TableConsumer {
+ public:
+  explicit ColumnList(TableSelection &selection) : selection_(selection) {}
+  bool BeginTable(const TableInfo &table) override {
+    if (!selection_.Selects(table)) return false;
+    for (const ColumnInfo &c : table.columns) {
+      const char *type = AccessTypeName(c.accessType);
+      text += Printable(c.outputName) + "\t";
+      // Without a column table to trust, the kind the description gives.
+      text += type != nullptr ? type : KindName(c.kind);
+      text += "\t";
+      // Memo and OLE values have no declared size.
+      if (type != nullptr && c.accessType != MDB_ACCESS_MEMO && c.accessType != MDB_ACCESS_OLE) {
+        text += std::to_string(c.accessSize);
+      } else if (type == nullptr && c.kind == FieldKind::kText) {
+        text += std::to_string(c.info.displayArg);
+      }
+      text += "\t" + DisplayFormat(c) + "\n";
+    }
+    return false;
+  }
+  bool PassOverRest(const TableInfo &) override { return true; }
+  std::string text = "name\ttype\tsize\tformat\n";
+
+ private:
+  TableSelection &selection_;
 };
 
 void WriteStdout(const std::string &text) {
@@ -88,18 +172,39 @@ ExitCode RunTables(const Args &args) {
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kKeepGoingOption}), "schema",
-                   &parsed)) {
+  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kDropOption, kKeepGoingOption}),
+                   "schema", &parsed)) {
     return ExitCode::kOk;
   }
-  std::string file = OneFile(parsed, "schema");
+  std::string file = FirstFile(parsed, "schema");
+  TableSelection selection(
+      std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  SchemaList schema(dialect, file);
+  SchemaList schema(dialect, parsed.Has("drop"), selection, file);
   ReadSummary summary = ReadDatabase(*library, file, options, schema);
+  selection.RequireAllFound(file);
   WriteStdout(schema.text);
   return Outcome(summary);
+}
+
+ExitCode RunColumns(const Args &args) {
+  ParsedArgs parsed;
+  if (ParseCommand(args, WithReadingOptions({}), "columns", &parsed)) return ExitCode::kOk;
+  if (parsed.positional.size() != 2) {
+    throw HostError(ExitCode::kUsage,
+                    "columns takes a FILE and one TABLE (mdbfilter columns --help shows how)");
+  }
+  std::string file = parsed.positional[0];
+  TableSelection selection({parsed.positional[1]});
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+  ColumnList list(selection);
+  ReadDatabase(*library, file, options, list);
+  selection.RequireAllFound(file);
+  WriteStdout(list.text);
+  return ExitCode::kOk;
 }
 
 ExitCode RunInfo(const Args &args) {

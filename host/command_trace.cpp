@@ -53,7 +53,7 @@ class TraceEvents : public FilterEvents {
 ExitCode RunTrace(const Args &args) {
   ParsedArgs parsed;
   std::vector<OptionDef> optionDefs = {
-      {"help", 0, false},        {"filter", 0, true},         {"charset", 0, true},
+      {"help", 'h', false},      {"filter", 0, true},         {"charset", 0, true},
       {"break-answer", 0, true}, {"keep-controls", 0, false}, {"binary-values", 0, false},
   };
   if (ParseCommand(args, optionDefs, "trace", &parsed)) return ExitCode::kOk;

@@ -15,6 +15,7 @@ using Args = std::vector<std::string>;
 
 ExitCode RunTables(const Args &args);
 ExitCode RunSchema(const Args &args);
+ExitCode RunColumns(const Args &args);
 ExitCode RunInfo(const Args &args);
 ExitCode RunExport(const Args &args);
 ExitCode RunConvert(const Args &args);

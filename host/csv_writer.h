@@ -1,8 +1,8 @@
 // CSV after RFC 4180: fields separated by the delimiter, records ended by
 // CRLF, a field in double quotes (its quotes doubled) when it holds the
-// delimiter, a quote, CR or LF. TSV is the same with a tab and LF.
-// Nulls are written as the null text (empty unless told); a text equal to a
-// non-empty null text is quoted, so the two stay apart.
+// delimiter, a quote, CR or LF. Nulls are written as the null text (empty
+// unless told; a text of length 0 is null too); a text equal to a non-empty
+// null text is quoted, so the two stay apart.
 #ifndef MDBFILTER_HOST_CSV_WRITER_H
 #define MDBFILTER_HOST_CSV_WRITER_H
 
@@ -17,7 +17,6 @@ struct CsvOptions {
   bool header = true;
   std::string nullText;
   const char *lineEnd = "\r\n";
-  bool tsv = false;
 };
 
 class CsvWriter : public FormatWriter {
@@ -27,7 +26,7 @@ class CsvWriter : public FormatWriter {
   void BeginTable(Output &out, const TableInfo &table) override;
   void Row(Output &out, const TableInfo &table, Span<const Value> values) override;
   bool HoldsSeveralTables() const override { return false; }
-  const char *extension() const override { return options_.tsv ? ".tsv" : ".csv"; }
+  const char *extension() const override { return ".csv"; }
 
   // One field, quoted when it must be.
   void WriteField(Output &out, std::string_view text, bool forceQuotes = false) const;

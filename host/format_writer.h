@@ -19,6 +19,9 @@ class FormatWriter {
   virtual void Row(Output &out, const TableInfo &table, Span<const Value> values) = 0;
   virtual void EndTable(Output &, const TableInfo &) {}
   virtual void EndFile(Output &) {}
+  // A table of the file that is not written (not selected): names that
+  // the writer makes unique among all tables are taken all the same.
+  virtual void PassOver(const TableInfo &) {}
   // Whether one file may hold several tables.
   virtual bool HoldsSeveralTables() const { return true; }
   // The file name extension, with its dot.

@@ -57,10 +57,10 @@ void JsonWriter::BeginFile(Output &out) {
 
 void JsonWriter::BeginTable(Output &out, const TableInfo &table) {
   UniqueNames names;
-  bool withTable = form_ == Form::kLines && !perTable_;
+  bool withTable = tableMember_;
   if (withTable) {
     names.Reserve(kTableMember);
-    tableMember_ = JsonString(kTableMember) + ":" + JsonString(table.outputName);
+    tableName_ = JsonString(kTableMember) + ":" + JsonString(table.outputName);
   }
   keys_.clear();
   for (const ColumnInfo &c : table.columns) {
@@ -83,8 +83,8 @@ void JsonWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
   firstRow_ = false;
   out.Put('{');
   bool first = true;
-  if (form_ == Form::kLines && !perTable_) {
-    out.Write(tableMember_);
+  if (tableMember_) {
+    out.Write(tableName_);
     first = false;
   }
   for (size_t i = 0; i < values.size() && i < keys_.size(); ++i) {

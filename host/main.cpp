@@ -32,9 +32,10 @@ struct Command {
   ExitCode (*run)(const mdbhost::Args &);
 };
 constexpr Command kCommands[] = {
-    {"tables", mdbhost::RunTables}, {"schema", mdbhost::RunSchema},
-    {"export", mdbhost::RunExport}, {"convert", mdbhost::RunConvert},
-    {"info", mdbhost::RunInfo},     {"trace", mdbhost::RunTrace},
+    {"tables", mdbhost::RunTables},   {"schema", mdbhost::RunSchema},
+    {"columns", mdbhost::RunColumns}, {"export", mdbhost::RunExport},
+    {"convert", mdbhost::RunConvert}, {"info", mdbhost::RunInfo},
+    {"trace", mdbhost::RunTrace},
 };
 
 int Version(const mdbhost::Args &args) {

@@ -13,7 +13,9 @@ namespace {
 // A date written as text: "YYYY-MM-DD HH:MM:SS".
 constexpr uint32_t kDateTextWidth = kDateLength;
 // The newer variant describes a variable-length date as text of the date's
-// size; such a column must be wide enough for the date written in it.
+// size (8 bytes); the column table tells it from a Text column of that size
+// (its values are dates, kDate). When the column table could not be trusted,
+// a text of 8 is made wide enough for a date: a wider column loses nothing.
 constexpr uint32_t kDateBytes = 8;
 constexpr const char *kSqliteReservedPrefix = "sqlite_";
 // Access column types of the integers.
@@ -195,7 +197,7 @@ std::string ColumnType(const ColumnInfo &column, Dialect dialect) {
     case FieldKind::kText: {
       if (sqlite) return "TEXT";
       uint32_t size = std::max<uint32_t>(column.info.displayArg, 1);
-      if (size == kDateBytes) size = kDateTextWidth;
+      if (column.accessType == 0 && size == kDateBytes) size = kDateTextWidth;
       return "VARCHAR(" + std::to_string(size) + ")";
     }
     case FieldKind::kMemo:
@@ -245,6 +247,10 @@ std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect)
   UniqueNames taken;
   for (std::string &name : names) name = taken.Take(name, "Column", limit);
   return names;
+}
+
+std::string DropTableStatement(std::string_view name, Dialect dialect) {
+  return "DROP TABLE IF EXISTS " + QuoteIdentifier(name, dialect) + ";\n";
 }
 
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect) {

@@ -37,6 +37,8 @@ std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect)
 // The warning about a table that SQL output leaves out: it has no columns.
 std::string NoColumnsLine(const std::string &source, std::string_view tableName);
 
+// DROP TABLE IF EXISTS, ended by ";\n" (the same words in every dialect).
+std::string DropTableStatement(std::string_view name, Dialect dialect);
 // CREATE TABLE with every column typed, ended by ";\n".
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
 

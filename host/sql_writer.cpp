@@ -19,9 +19,13 @@ void SqlWriter::BeginFile(Output &out) {
   }
 }
 
+std::string SqlWriter::TableName(const TableInfo &table) {
+  return tableNames_.Take(SqlTableName(table.outputName, dialect_), "Table",
+                          IdentifierLimit(dialect_));
+}
+
 void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
-  std::string name = tableNames_.Take(SqlTableName(table.outputName, dialect_), "Table",
-                                      IdentifierLimit(dialect_));
+  std::string name = TableName(table);
   out.Put('\n');
   insertPrefix_.clear();
   if (table.columns.empty()) {
@@ -31,7 +35,8 @@ void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
     Warn(NoColumnsLine(source_, table.outputName));
     return;
   }
-  out.Write(CreateTableStatement(table, name, dialect_));
+  if (tables_ == Tables::kDropAndCreate) out.Write(DropTableStatement(name, dialect_));
+  if (tables_ != Tables::kRowsOnly) out.Write(CreateTableStatement(table, name, dialect_));
   insertPrefix_ = "INSERT INTO " + QuoteIdentifier(name, dialect_) + " (";
   const std::vector<std::string> columnNames = SqlColumnNames(table, dialect_);
   for (size_t i = 0; i < columnNames.size(); ++i) {

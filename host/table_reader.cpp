@@ -101,27 +101,30 @@ void TableReader::SectionStarted(const SectionColumns &columns) {
 void TableReader::TakeAccessTypes(const SectionColumns &columns) {
   // The n-th description is entry n of the column table in the older
   // variant, the n-th entry that holds a column in the newer.
-  std::vector<uint8_t> types;
+  std::vector<const ColumnDesc *> entries;
   int entry = 0;
   for (const ColumnInfo &c : table_.columns) {
     entry = MdbColumnEntryFrom(columns.block.columns, entry, columns.dbFormat);
     if (entry >= MDB_COLUMN_ENTRIES) return;
-    uint8_t type = columns.block.columns[entry++].type;
-    if (!TypeFitsDescription(type, c.info.dataType)) return;
-    types.push_back(type);
+    const ColumnDesc &desc = columns.block.columns[entry++];
+    if (!TypeFitsDescription(desc.type, c.info.dataType)) return;
+    entries.push_back(&desc);
   }
-  for (size_t i = 0; i < types.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     ColumnInfo &c = table_.columns[i];
-    c.accessType = types[i];
+    const uint8_t type = entries[i]->type;
+    c.accessType = type;
+    c.accessSize = entries[i]->size;
+    c.format = entries[i]->format;
+    c.formatFlags = entries[i]->formatFlags;
     // A variable-length date is described as text; its values are dates.
-    if (c.info.dataType == MDB_DATA_TEXT && types[i] == MDB_ACCESS_DATE_TIME)
-      c.kind = FieldKind::kDate;
+    if (c.info.dataType == MDB_DATA_TEXT && type == MDB_ACCESS_DATE_TIME) c.kind = FieldKind::kDate;
     if (c.info.dataType != MDB_DATA_INTEGER) continue;
     // Yes/No, Currency and the integers share a data type; the display form
     // tells them apart only while the column has no format of another kind.
-    c.kind = types[i] == MDB_ACCESS_YES_NO     ? FieldKind::kBoolean
-             : types[i] == MDB_ACCESS_CURRENCY ? FieldKind::kCurrency
-                                               : FieldKind::kInteger;
+    c.kind = type == MDB_ACCESS_YES_NO     ? FieldKind::kBoolean
+             : type == MDB_ACCESS_CURRENCY ? FieldKind::kCurrency
+                                           : FieldKind::kInteger;
   }
 }
 

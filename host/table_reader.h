@@ -28,6 +28,11 @@ struct ColumnInfo {
   FieldInfoRecord info{};
   FieldKind kind = FieldKind::kEmpty;
   uint8_t accessType = 0;  // from the section's column table; 0 when unknown
+  // The rest of its column table entry, when accessType is known: the
+  // declared size and the display format (code and flags, 0xFFFF none).
+  uint8_t accessSize = 0;
+  uint16_t format = 0xFFFF;
+  uint32_t formatFlags = 0;
 };
 
 struct TableInfo {

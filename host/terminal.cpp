@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -101,10 +102,61 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-void Warn(const std::string &line) {
+namespace {
+
+constexpr const char *kEraseLine = "\r\033[K";
+bool g_progressShown = false;  // a progress line is on standard error
+
+}  // namespace
+
+void SayLine(const std::string &line) {
   std::lock_guard<std::mutex> lock(g_warnMutex);
-  std::fprintf(stderr, "mdbfilter: %s\n", line.c_str());
+  if (g_progressShown) std::fputs(kEraseLine, stderr);
+  g_progressShown = false;
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+}
+
+void Warn(const std::string &line) {
+  SayLine("mdbfilter: " + line);
+}
+
+void DrawProgress(const std::string &line) {
+  std::lock_guard<std::mutex> lock(g_warnMutex);
+  std::fputs(kEraseLine, stderr);
+  std::fputs(Printable(line).c_str(), stderr);
+  std::fflush(stderr);
+  g_progressShown = true;
+}
+
+void EraseProgress() {
+  std::lock_guard<std::mutex> lock(g_warnMutex);
+  if (g_progressShown) std::fputs(kEraseLine, stderr);
+  std::fflush(stderr);
+  g_progressShown = false;
+}
+
+ProgressLine::~ProgressLine() {
+  Erase();
+}
+
+bool ProgressLine::Due() {
+  if (!shown_) return false;
+  auto now = std::chrono::steady_clock::now();
+  if (drawn_ && now - last_ < kInterval) return false;
+  last_ = now;
+  return true;
+}
+
+void ProgressLine::Draw(const std::string &line) {
+  DrawProgress(line);
+  drawn_ = true;
+}
+
+void ProgressLine::Erase() {
+  if (!drawn_) return;
+  EraseProgress();
+  drawn_ = false;
 }
 
 }  // namespace mdbhost

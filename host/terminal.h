@@ -5,6 +5,7 @@
 #ifndef MDBFILTER_HOST_TERMINAL_H
 #define MDBFILTER_HOST_TERMINAL_H
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,39 @@ bool HasControlCharacters(std::string_view text);
 // whether the last piece ended on the first byte of a C1 control.
 void AppendForTerminal(std::string &out, std::string_view bytes, bool *afterC1Lead);
 
-// One line on standard error, "mdbfilter: " and the line.
+// One line on standard error as it is, and one that is "mdbfilter: " and
+// the line; a progress line shown there is erased first.
+void SayLine(const std::string &line);
 void Warn(const std::string &line);
+// The progress line on standard error, drawn over the one before (its
+// control characters escaped), until a line is said or it is erased. For a
+// caller that knows standard error is a terminal.
+void DrawProgress(const std::string &line);
+void EraseProgress();
+
+// A line of progress on standard error, drawn over itself: only when shown
+// (the caller asks platform::IsTerminal), at most five times a second, and
+// erased by Warn and at the end. For one thread; it draws through
+// DrawProgress.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool shown) : shown_(shown) {}
+  ~ProgressLine();
+  ProgressLine(const ProgressLine &) = delete;
+  ProgressLine &operator=(const ProgressLine &) = delete;
+
+  // Whether a new line is due: shown, and none drawn in the last interval
+  // (a clock read when shown: ask every few hundred rows, not every row).
+  bool Due();
+  void Draw(const std::string &line);
+  void Erase();
+
+ private:
+  static constexpr std::chrono::milliseconds kInterval{200};
+  bool shown_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
 
 }  // namespace mdbhost
 

@@ -1,59 +1,79 @@
 #include "usage.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace mdbhost {
 
 namespace {
 
 constexpr const char *kSynopsis = R"(SYNOPSIS
     mdbfilter tables FILE [--counts] [--cut-names] [--keep-going]
-    mdbfilter schema FILE [--dialect sqlite|postgres|mysql] [--keep-going]
+    mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
+                          [--keep-going]
+    mdbfilter columns FILE TABLE
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
-                          [--output PATH | --output-dir DIR] [--keep-going]
+                          [-o PATH | --output-dir DIR] [--limit N] [--keep-going]
                           [--blank-controls] [--binary hex|base64|omit]
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
-                          [--keep-going] [--blank-controls] [--binary hex|base64|omit]
+                          [--limit N] [--keep-going] [--blank-controls]
+                          [--binary hex|base64|omit]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
                          [--keep-controls] [--binary-values]
-    mdbfilter COMMAND --help
-    mdbfilter --help | --version
+    mdbfilter COMMAND -h | --help
+    mdbfilter help [COMMAND]
+    mdbfilter -h | --help
+    mdbfilter --version [--filter PATH]
 )";
 
-constexpr const char *kCommonOptions = R"(COMMON OPTIONS
-    --filter PATH
+// The options several commands take, each with the commands that take it
+// (a command's help lists those it takes; the manual lists them all).
+struct CommonOption {
+  const char *name;
+  const char *text;
+};
+constexpr CommonOption kCommonOptions[] = {
+    {"filter", R"(    --filter PATH
         The filter library to load. Default: the one beside the mdbfilter
         executable, else the installed one (lib/ beside its bin/).
-    --charset WORD
+)"},
+    {"charset", R"(    --charset WORD
         The character-set word given to the reader when it opens the file: a
         number (0x13A40000) or one of sjis, gb2312, ksc5601, big5. The four
         double-byte words make the reader join double-byte characters in
         text. Default 0.
-    --codepage auto|NAME
-        (Not for trace.) The code page of the text in the database, any
-        name iconv knows (windows-1252, windows-1253, CP932, ...). auto,
-        the default: a first pass reads the names and the text of the first
-        200 rows of each table, and a detector chooses the Windows code page
-        of their script (windows-1250 to -1257, or CP932, CP936, CP949,
-        CP950, which also sets the double-byte --charset word); a sample
-        too small or too uncertain stays windows-1252. A code page other
-        than windows-1252 is named in one line on standard error; info
-        shows the code page and how it was chosen. NAME, or a --charset
-        word (whose default is its double-byte code page, or windows-1252),
-        chooses with no detection. (A build without the detector, such as
-        the Windows one, reads windows-1252 unless told.)
-    --keep-going
-        (tables, schema, export, convert.) When the reader gives up inside
-        a table of a damaged file, keep the records read so far as a
-        partial table, open the file again and go on with the next table,
-        so that every sound table is written; and write what can be read
-        of a file that is cut off. The status is still 11 or 12. The
-        records of a table a command does not need (every table for tables
-        without --counts and for schema, those not named for export) are
-        not read, so damage in them does not stop the command.
-    --help
+)"},
+    {"codepage", R"(    --codepage auto|NAME
+        The code page of the text in the database, any name iconv knows
+        (windows-1252, windows-1253, CP932, ...). auto, the default: a
+        first pass reads the names and the text of the first 200 rows of
+        each table, and a detector chooses the Windows code page of their
+        script (windows-1250 to -1257, or CP932, CP936, CP949, CP950, which
+        also sets the double-byte --charset word); a sample too small or too
+        uncertain stays windows-1252. A code page other than windows-1252 is
+        named in one line on standard error; info shows the code page and
+        how it was chosen. NAME, or a --charset word (whose default is its
+        double-byte code page, or windows-1252), chooses with no detection.
+        (A build without the detector, such as the Windows one, reads
+        windows-1252 unless told.)
+)"},
+    {"keep-going", R"(    --keep-going
+        When the reader gives up inside a table of a damaged file, keep the
+        records read so far as a partial table, open the file again and go
+        on with the next table, so that every sound table is written; and
+        write what can be read of a file that is cut off. The status is
+        still 11 or 12. The records of a table a command does not need
+        (every table for tables without --counts, for schema and columns,
+        those not named for export) are not read, so damage in them does
+        not stop the command.
+)"},
+    {"help", R"(    -h, --help
         This command's usage.
+)"},
+};
 
-FILES
+constexpr const char *kFiles = R"(FILES
     FILE must be a regular file; - reads the database from standard input
     (at most 64 MB, the largest database of this layout). A FIFO, a device
     or a directory is refused at once.
@@ -133,15 +153,24 @@ constexpr const char *kSchemaHelp = R"(NAME
     mdbfilter schema - CREATE TABLE statements for a database
 
 SYNOPSIS
-    mdbfilter schema FILE [--dialect sqlite|postgres|mysql] [--keep-going]
+    mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
+                     [--keep-going]
 
 DESCRIPTION
-    Prints one CREATE TABLE statement per user table, with a column type
-    that fits each field. Identifiers are quoted for the dialect.
+    Prints one CREATE TABLE statement per user table, or per TABLE named
+    (by the names that mdbfilter tables prints; case does not matter),
+    with a column type that fits each field: a Text column of size N is
+    VARCHAR(N) in postgres and mysql, TEXT in sqlite. Identifiers are
+    quoted for the dialect, and tables are named as export names them, so
+    that the rows of export --format sql --no-create load into them:
+        mdbfilter schema shop.mdb | sqlite3 shop.db
+        mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 
 OPTIONS
     --dialect sqlite|postgres|mysql
         Default sqlite.
+    --drop
+        DROP TABLE IF EXISTS before each CREATE TABLE.
 )";
 
 constexpr const char *kExportHelp = R"(NAME
@@ -149,10 +178,11 @@ constexpr const char *kExportHelp = R"(NAME
 
 SYNOPSIS
     mdbfilter export FILE [TABLE...] [--format csv|tsv|json|jsonl|sql]
-                     [--output PATH | --output-dir DIR]
+                     [-o PATH | --output-dir DIR]
                      [--no-header] [--delimiter C] [--null TEXT]
-                     [--dialect sqlite|postgres|mysql] [--keep-going]
-                     [--blank-controls] [--binary hex|base64|omit]
+                     [--dialect sqlite|postgres|mysql] [--no-create | --drop]
+                     [--limit N] [--keep-going] [--blank-controls]
+                     [--binary hex|base64|omit]
 
 DESCRIPTION
     Writes every user table, or the TABLEs named by the names that
@@ -160,30 +190,54 @@ DESCRIPTION
     csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
            per file.
-    tsv    As csv with a tab and LF line ends.
+    tsv    The text format of PostgreSQL's COPY: a tab between fields, LF
+           line ends, nothing quoted; in a value a backslash is \\, and a
+           tab, line feed, carriage return, backspace, form feed and
+           vertical tab are \t \n \r \b \f \v (a NUL is \000). A null is
+           \N. Each record is one line and each tab ends a field, for cut
+           -f, awk -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without
+           HEADER after --no-header). One table per file.
     json   One object with a member per table, each an array of row
            objects; with --output-dir a file per table holding its array.
-    jsonl  One object per row; with a "table" member when the rows of
-           several tables share the output.
-    sql    CREATE TABLE and INSERT statements in one transaction.
+    jsonl  One object per row. Unless one TABLE is named or --output-dir
+           is given, each object's first member is "table", the table's
+           name (a column called table is then table_2).
+    sql    CREATE TABLE and INSERT statements in one transaction (see
+           --no-create and --drop; the CREATE TABLE statements are those
+           of mdbfilter schema).
+    When standard error is a terminal (and the rows do not go to it), a
+    progress line shows the table being read, its rows so far and how much
+    of the file has been read; it is erased at the end.
 
 OPTIONS
-    --format F
+    -f, --format F
         Default csv.
-    --output PATH
+    -o, --output PATH
         Write to PATH (standard output when absent or -); see FILES.
     --output-dir DIR
         Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
-    --no-header
-        csv, tsv: no header row.
-    --delimiter C
-        csv: the field delimiter, one character (tab may be given as \t).
+    -H, --no-header
+        csv, tsv: no header row (the column names, written as values are).
+    -d, --delimiter C
+        csv: the field delimiter, one character (a tab may be given as \t
+        or tab).
     --null TEXT
-        csv, tsv: the text written for a null. Default: nothing. A text
-        value equal to it is written in quotes.
+        csv, tsv: the text written for a null. Default: nothing for csv
+        (an empty field; a text of length 0 is a null too), \N for tsv. A
+        text value that would read as a non-empty TEXT is written apart
+        from it: in quotes in csv, with its first byte as an octal escape
+        in tsv (NULL as \116ULL). For tsv TEXT holds no tab or line break.
     --dialect D
         sql: sqlite (default), postgres or mysql.
+    --no-create
+        sql: only the rows (INSERT statements, in their transaction), for
+        tables that exist, such as those mdbfilter schema makes.
+    --drop
+        sql: DROP TABLE IF EXISTS before each CREATE TABLE.
+    --limit N
+        At most the first N rows of each table (0: only the header, or the
+        CREATE TABLE).
     --blank-controls
         Characters of code 32 or less in text and memos (line breaks, tabs)
         become blanks, as the reader gives them when not asked to keep them.
@@ -193,12 +247,37 @@ OPTIONS
         literals unless omit is given.
 )";
 
+constexpr const char *kColumnsHelp = R"(NAME
+    mdbfilter columns - the columns of a table
+
+SYNOPSIS
+    mdbfilter columns FILE TABLE
+
+DESCRIPTION
+    Prints the columns of TABLE (a name as mdbfilter tables prints it; case
+    does not matter) in their order, as tab-separated lines under a header
+    line "name type size format":
+        name    the column's name, as the other outputs name it
+        type    the Access type: Yes/No, Byte, Integer, Long Integer,
+                Currency, Single, Double, Date/Time, Binary, Text, OLE
+                Object, Memo
+        size    the declared size in bytes (a Text column's longest text);
+                empty for Memo and OLE Object
+        format  the display format: a named format (Currency, Medium Date,
+                ...; General Number and Standard, General Date and Short
+                Date are kept alike and named together), custom for a format
+                text of the column's own (known in files of the older
+                variant only), empty for none
+    When the column table does not agree with the field descriptions, type
+    is the kind of value the description gives (text, integer, ...).
+)";
+
 constexpr const char *kConvertHelp = R"(NAME
     mdbfilter convert - convert databases to SQLite
 
 SYNOPSIS
     mdbfilter convert FILE... [-o OUT.sqlite | --output-dir DIR] [--force]
-                      [--jobs N] [--quiet] [--keep-going]
+                      [--jobs N] [--quiet] [--limit N] [--keep-going]
                       [--blank-controls] [--binary hex|base64|omit]
 
 DESCRIPTION
@@ -206,8 +285,11 @@ DESCRIPTION
     columns, in one transaction. Several files are converted in parallel,
     one worker per processor. A damaged file is reported and the others go
     on. Each output is written under a temporary name and renamed when it is
-    complete; an existing output is kept unless --force is given. On a
-    terminal a progress line shows how far the work is.
+    complete; an existing output is kept unless --force is given. A line
+    per converted file, and after several FILEs one line with the files
+    converted and failed, the tables and rows written and the time taken,
+    go to standard error; when it is a terminal, a progress line shows how far
+    the work is (files done, and how much of the file being read).
 
 OPTIONS
     -o, --output OUT.sqlite
@@ -220,10 +302,13 @@ OPTIONS
     --force
         Replace existing outputs, and remove the temporary files that a run
         killed before it could clean up left for them.
-    --jobs N
+    -j, --jobs N
         At most N files at a time. Default: the number of processors.
-    --quiet
-        No progress line and no line per converted file.
+    -q, --quiet
+        No progress line, no line per converted file, no summary line.
+    --limit N
+        At most the first N rows of each table (0: the tables without
+        rows).
     --blank-controls
         Characters of code 32 or less in text and memos become blanks.
     --binary hex|base64|omit
@@ -278,11 +363,50 @@ OPTIONS
 struct CommandText {
   const char *name;
   const char *text;
+  const char *commonOptions;  // the names of those it takes
 };
+constexpr const char *kReading = "filter charset codepage help";
+constexpr const char *kReadingAndKeepGoing = "filter charset codepage keep-going help";
 constexpr CommandText kCommands[] = {
-    {"tables", kTablesHelp},   {"schema", kSchemaHelp}, {"export", kExportHelp},
-    {"convert", kConvertHelp}, {"info", kInfoHelp},     {"trace", kTraceHelp},
+    {"tables", kTablesHelp, kReadingAndKeepGoing},
+    {"schema", kSchemaHelp, kReadingAndKeepGoing},
+    {"columns", kColumnsHelp, kReading},
+    {"export", kExportHelp, kReadingAndKeepGoing},
+    {"convert", kConvertHelp, kReadingAndKeepGoing},
+    {"info", kInfoHelp, kReading},
+    {"trace", kTraceHelp, "filter charset help"},
 };
+
+// Whether a list of words separated by blanks holds the word.
+bool ListHolds(std::string_view words, std::string_view word) {
+  while (!words.empty()) {
+    size_t end = std::min(words.find(' '), words.size());
+    if (words.substr(0, end) == word) return true;
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return false;
+}
+
+// The common options a command takes (taken: their names), or all of them,
+// each with the commands that take it (taken null, for the manual).
+std::string CommonOptionsText(const char *taken) {
+  std::string s = "COMMON OPTIONS\n";
+  for (const CommonOption &o : kCommonOptions) {
+    if (taken != nullptr && !ListHolds(taken, o.name)) continue;
+    std::string text = o.text;
+    std::string takenBy;
+    size_t takers = 0;
+    for (const CommandText &c : kCommands) {
+      if (!ListHolds(c.commonOptions, o.name)) continue;
+      takenBy += (takers++ == 0 ? "" : ", ") + std::string(c.name);
+    }
+    if (taken == nullptr && takers < sizeof kCommands / sizeof kCommands[0]) {
+      text.insert(text.find('\n') + 1, "        (" + takenBy + ".)\n");
+    }
+    s += text;
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -297,17 +421,23 @@ DESCRIPTION
     mdbfilter loads the filter library as a document-conversion host does
     and turns a database of the old layout (Access 1.x and 2.0) into CSV,
     JSON, SQL or an SQLite database. Databases of later layouts are refused.
+    mdbfilter help COMMAND is mdbfilter COMMAND --help; --version prints
+    the program's version and the filter library it would load (beside
+    the program, or the one --filter names) with the library's build.
 
 COMMANDS
     tables    the user tables, with their row counts when asked
-    schema    CREATE TABLE statements
+    schema    CREATE TABLE statements (and DROP TABLE IF EXISTS)
+    columns   a table's columns: name, Access type, size, display format
     export    tables as CSV, TSV, JSON, JSON Lines or SQL
     convert   one SQLite database per input file, several in parallel
     info      the file's variant, size, page count and table count
     trace     every call of the reader, one line each (for diagnosis)
 
 )";
-  s += kCommonOptions;
+  s += CommonOptionsText(nullptr);
+  s += "\n";
+  s += kFiles;
   s += "\n";
   s += kValues;
   s += "\n";
@@ -317,6 +447,10 @@ EXAMPLES
     mdbfilter tables shop.mdb --counts
     mdbfilter export shop.mdb Customers --output customers.csv
     mdbfilter export shop.mdb --format jsonl --output shop.jsonl
+    mdbfilter columns shop.mdb Orders
+    mdbfilter export shop.mdb Orders --format tsv --limit 10 | cut -f 1,3
+    mdbfilter schema shop.mdb | sqlite3 shop.db
+    mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
     mdbfilter convert *.mdb --output-dir converted/
 )";
   return s;
@@ -327,7 +461,9 @@ std::string CommandHelp(const std::string &command) {
     if (command == c.name) {
       std::string s = c.text;
       s += "\n";
-      s += kCommonOptions;
+      s += CommonOptionsText(c.commonOptions);
+      s += "\n";
+      s += kFiles;
       s += "\n";
       s += kExitStatus;
       return s;

@@ -3,6 +3,10 @@
 // parallel conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,7 +107,7 @@ TEST_F(Cli, ExportCsvQuotesAndWritesEveryValue) {
       {{"--null", "NULL", "--no-header"}, "1,\"Ann, \"\"A\"\" Smith\",1,1.0000,0.1,2.5,"},
       {{"--format", "tsv"},
        "ID\tName\tActive\tPrice\tRatio\tAmount\tBorn\tNotes\tPhoto\tSeen\n"
-       "1\t\"Ann, \"\"A\"\" Smith\"\t1\t"},
+       "1\tAnn, \"A\" Smith\t1\t"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {"export", db, "customers"};  // case does not matter
@@ -114,6 +118,53 @@ TEST_F(Cli, ExportCsvQuotesAndWritesEveryValue) {
   }
   Result nulls = RunReplay({"export", db, "Customers", "--null", "NULL", "--no-header"});
   EXPECT_EQ(Lines(nulls.out)[1], "-7,Zo\xC3\xAB,0,-0.0005,NULL,NULL,NULL,,NULL,NULL");
+}
+
+// TSV is COPY's text format: one line per record whatever the values hold,
+// backslash escapes instead of quotes, \N for a null unless --null says.
+TEST_F(Cli, ExportTsvEscapesAsCopyDoes) {
+  Script s;
+  s.Open(0).Section("T\tab", {TextField("a\tb"), TextField("Text"), IntegerField("N")});
+  s.Text("tab\there, line\nend, cr\r, back\\slash \\N \"quoted\"").Text("NULL").Int(1).Record();
+  s.Text("\b\f\v\x01\x7f").Null().Null().Record();
+  s.Text(std::string("nul\0byte", 8)).Text("\\N").Int(-2).Record().End();
+  std::string db = Database("t.mdb", s);
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{},
+       "a\\tb\tText\tN\n"
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
+       "\\b\\f\\v\x01\x7f\t\\N\t\\N\n"
+       "nul\\000byte\t\\\\N\t-2\n"},
+      // A text that would read back as the null text has its first byte in
+      // octal; the header goes.
+      {{"--null", "NULL", "--no-header"},
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\t\\116ULL\t1\n"
+       "\\b\\f\\v\x01\x7f\tNULL\tNULL\n"
+       "nul\\000byte\t\\\\N\t-2\n"},
+      {{"--null", "", "--no-header"},
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
+       "\\b\\f\\v\x01\x7f\t\t\n"
+       "nul\\000byte\t\\\\N\t-2\n"},
+      // Compared as written: the text \N is written \\N, which is this null.
+      {{"--null", "\\\\N", "--no-header"},
+       "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
+       "\\b\\f\\v\x01\x7f\t\\\\N\t\\\\N\n"
+       "nul\\000byte\t\\134N\t-2\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
+    std::vector<std::string> args = {"export", db, "--format", "tsv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = RunReplay(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  Result tab = RunReplay({"export", db, "--format", "tsv", "--null", "a\tb"});
+  EXPECT_EQ(tab.code, 2);
+  EXPECT_EQ(tab.err, "mdbfilter: --null for tsv may hold no tab and no line break\n");
 }
 
 TEST_F(Cli, ExportJsonAndJsonLines) {
@@ -137,6 +188,14 @@ TEST_F(Cli, ExportJsonAndJsonLines) {
   EXPECT_EQ(lines.out, "{\"table\":\"Customers\"," + customer1.substr(1) + "\n" +
                            "{\"table\":\"Customers\"," + customer2.substr(1) + "\n" +
                            "{\"table\":\"Orders\",\"table_2\":\"a\",\"N\":1}\n");
+
+  // One TABLE named: its rows alone, no table member (nor a renamed column).
+  Result one = RunReplay({"export", db, "orders", "--format", "jsonl"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  EXPECT_EQ(one.out, "{\"table\":\"a\",\"N\":1}\n");
+  Result two = RunReplay({"export", db, "Orders", "Customers", "--format", "jsonl"});
+  ASSERT_EQ(two.code, 0) << two.err;
+  EXPECT_EQ(Lines(two.out).back(), "{\"table\":\"Orders\",\"table_2\":\"a\",\"N\":1}");
 
   // A file per table: no table member, names made unique.
   Result perTable =
@@ -314,6 +373,11 @@ TEST_F(Cli, ConvertsManyFilesInParallelPastADamagedOne) {
   ASSERT_EQ(errors.size(), 1u) << r.err;
   EXPECT_EQ(errors[0], "mdbfilter: " + inputs[3] +
                            ": damaged file: the reader gave up in table \"T3\" after 53 records");
+  // The last line sums up the outputs written.
+  EXPECT_TRUE(std::regex_match(Lines(r.err).back(),
+                               std::regex("converted 5 files, 1 failed: 5 tables, 262 rows in "
+                                          "[0-9]+\\.[0-9] s")))
+      << r.err;
   EXPECT_EQ(scratch_.List("out"),
             (std::vector<std::string>{"in0.sqlite", "in1.sqlite", "in2.sqlite", "in4.sqlite",
                                       "in5.sqlite"}))
@@ -385,8 +449,78 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
                                                        "refused.mdb", "shop.mdb", "short.mdb"}));
 }
 
+// The options each command's help defines (its lines that begin with an
+// option: "    -o, --output PATH", "    --force").
+std::vector<std::string> DefinedOptions(const std::string &help) {
+  std::vector<std::string> options;
+  for (const std::string &line : Lines(help)) {
+    if (line.rfind("    -", 0) != 0) continue;
+    size_t at = 4;
+    while (at < line.size() && line[at] == '-') {
+      size_t end = line.find_first_of(" ,=", at);
+      if (end == std::string::npos) end = line.size();
+      options.push_back(line.substr(at, end - at));
+      at = line.find_first_not_of(", ", end);
+      if (at == std::string::npos || line.compare(at - 2, 2, ", ") != 0) break;
+    }
+  }
+  return options;
+}
+
+// What each command's help defines is what it takes: every option that any
+// help defines, and every short option, is tried on every command.
+TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
+  const char *commands[] = {"tables", "schema", "columns", "export", "convert", "info", "trace"};
+  std::vector<std::string> candidates;
+  std::map<std::string, std::set<std::string>> defined;
+  for (const char *command : commands) {
+    Result help = clitest::RunCli({command, "--help"});
+    ASSERT_EQ(help.code, 0);
+    for (const std::string &o : DefinedOptions(help.out)) {
+      defined[command].insert(o);
+      if (std::find(candidates.begin(), candidates.end(), o) == candidates.end()) {
+        candidates.push_back(o);
+      }
+    }
+  }
+  for (char c = 'a'; c <= 'z'; ++c) {
+    for (char letter : {c, static_cast<char>(c - 'a' + 'A')}) {
+      std::string o = std::string("-") + letter;
+      if (std::find(candidates.begin(), candidates.end(), o) == candidates.end()) {
+        candidates.push_back(o);
+      }
+    }
+  }
+  ASSERT_GT(defined["export"].size(), 10u);
+  for (const char *command : commands) {
+    for (const std::string &o : candidates) {
+      Result r = clitest::RunCli({command, o});
+      bool taken = r.err.find("unknown option") == std::string::npos;
+      EXPECT_EQ(taken, defined[command].count(o) == 1)
+          << command << " " << o << (taken ? " is taken, and not in its help" : " is refused")
+          << ": " << r.err;
+    }
+  }
+}
+
 TEST_F(Cli, HelpAndVersion) {
-  for (const char *command : {"tables", "schema", "export", "convert", "info", "trace"}) {
+  // -h is --help, everywhere.
+  EXPECT_EQ(clitest::RunCli({"-h"}).out, clitest::RunCli({"--help"}).out);
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+    Result h = clitest::RunCli({command, "-h"});
+    EXPECT_EQ(h.code, 0) << command;
+    EXPECT_EQ(h.out, clitest::RunCli({command, "--help"}).out) << command;
+    EXPECT_EQ(h.out, clitest::RunCli({"help", command}).out) << command;
+  }
+  // trace reads the text as the reader sends it: no code page is offered.
+  Result trace = clitest::RunCli({"trace", "--help"});
+  EXPECT_EQ(trace.out.find("--codepage"), std::string::npos);
+  std::vector<std::string> traceOptions = DefinedOptions(trace.out);
+  EXPECT_EQ(std::count(traceOptions.begin(), traceOptions.end(), "--keep-going"), 0);
+
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
     Result r = clitest::RunCli({command, "--help"});
     EXPECT_EQ(r.code, 0) << command;
     EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);

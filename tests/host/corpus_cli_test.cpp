@@ -6,6 +6,7 @@
 // no database, refused with one line that says why.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +89,66 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string &text) {
   if (any) {
     record.push_back(field);
     records.push_back(record);
+  }
+  return records;
+}
+
+// The text format of PostgreSQL's COPY, as COPY FROM reads it: records at
+// LF, fields at tab, a field equal to \N is null (nullopt), and in others
+// \b \f \n \r \t \v, \ooo (octal, 1 to 3 digits), \xhh (1 or 2 digits) and a
+// backslash before any other character (itself).
+using CopyField = std::pair<bool, std::string>;  // null, text
+std::vector<std::vector<CopyField>> ParseCopyText(const std::string &text) {
+  std::vector<std::vector<CopyField>> records;
+  size_t at = 0;
+  auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::vector<CopyField> record;
+    size_t from = at;
+    while (true) {
+      size_t tab = text.find('\t', from);
+      if (tab == std::string::npos || tab > end) tab = end;
+      std::string raw = text.substr(from, tab - from);
+      CopyField field{raw == "\\N", std::string()};
+      for (size_t i = 0; !field.first && i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c != '\\' || i + 1 == raw.size()) {
+          field.second += c;
+          continue;
+        }
+        char e = raw[++i];
+        static const std::string kLetters = "bfnrtv", kBytes = "\b\f\n\r\t\v";
+        if (kLetters.find(e) != std::string::npos) {
+          field.second += kBytes[kLetters.find(e)];
+        } else if (isOctal(e)) {
+          int v = e - '0';
+          for (int k = 0; k < 2 && i + 1 < raw.size() && isOctal(raw[i + 1]); ++k) {
+            v = v * 8 + (raw[++i] - '0');
+          }
+          field.second += static_cast<char>(v);
+        } else if (e == 'x' && i + 1 < raw.size() &&
+                   std::isxdigit(static_cast<unsigned char>(raw[i + 1]))) {
+          int v = 0;
+          for (int k = 0;
+               k < 2 && i + 1 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1]));
+               ++k) {
+            char h = raw[++i];
+            v = v * 16 +
+                (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (h | 0x20) - 'a' + 10);
+          }
+          field.second += static_cast<char>(v);
+        } else {
+          field.second += e;
+        }
+      }
+      record.push_back(field);
+      if (tab == end) break;
+      from = tab + 1;
+    }
+    records.push_back(record);
+    at = end + 1;
   }
   return records;
 }
@@ -239,6 +300,39 @@ TEST_F(CorpusCli, CsvOfEveryTableParsesBackToItsRowsAndColumns) {
       EXPECT_EQ(records[0], header);
       for (size_t r = 1; r < records.size(); ++r) {
         ASSERT_EQ(records[r].size(), t.columns.size()) << "record " << r;
+      }
+    }
+  }
+}
+
+// The TSV of every table is COPY's text format: read back with COPY's rules
+// it gives each record whole, with the values the CSV export holds (where
+// the CSV has an empty field, a null).
+TEST_F(CorpusCli, TsvOfEveryTableReadsBackWithCopysRules) {
+  for (const corpus::File &f : oldLayout_) {
+    if (f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    const std::string dir = scratch_.Path(f.file + "-tsv");
+    for (const char *format : {"tsv", "csv"}) {
+      Result r = RunCli(
+          {"export", Path(f), "--format", format, "--output-dir", dir, "--codepage", f.codepage});
+      ASSERT_EQ(r.code, 0) << r.err;
+    }
+    for (const corpus::Table &t : f.tables) {
+      SCOPED_TRACE(t.name);
+      const std::string base = dir + "/" + corpus::WholeName(t, f.codepage);
+      auto copy = ParseCopyText(ReadFile(base + ".tsv"));
+      auto csv = ParseCsv(ReadFile(base + ".csv"));
+      ASSERT_EQ(copy.size(), static_cast<size_t>(t.rows) + 1);
+      ASSERT_EQ(csv.size(), copy.size());
+      for (size_t r = 0; r < copy.size(); ++r) {
+        ASSERT_EQ(copy[r].size(), t.columns.size()) << "record " << r;
+        for (size_t c = 0; c < copy[r].size(); ++c) {
+          const CopyField &field = copy[r][c];
+          EXPECT_EQ(field.first ? std::string() : field.second, csv[r][c])
+              << "record " << r << " column " << c;
+          EXPECT_FALSE(!field.first && field.second.empty()) << "an empty text is a null";
+        }
       }
     }
   }

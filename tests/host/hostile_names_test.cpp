@@ -125,9 +125,9 @@ TEST(HostileNames, TerminalOutputShowsControlCharactersEscaped) {
             "VICTIM_2\n");
   // The printed form names the table on the command line; an error line
   // names what it could not find in the same form.
-  Result one = RunReplay({"export", db, "ctl\\x01\\x1b[31m", "--format", "jsonl"});
+  Result one = RunReplay({"export", db, "ctl\\x01\\x1b[31m", "--format", "json"});
   EXPECT_EQ(one.code, 0) << one.err;
-  EXPECT_EQ(one.out, "{\"table\":\"ctl\\u0001\\u001b[31m\",\"n\":2}\n");
+  EXPECT_EQ(one.out, "{\n\"ctl\\u0001\\u001b[31m\": [\n{\"n\":2}\n]\n}\n");
   Result missing = RunReplay({"export", db, "no\x1b]0;title\x07"});
   EXPECT_EQ(missing.code, 4);
   EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;

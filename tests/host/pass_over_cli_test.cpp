@@ -47,6 +47,11 @@ void ExpectSame(const std::vector<std::string> &args) {
   }
   EXPECT_EQ(passing.code, 0) << passing.err;
   EXPECT_TRUE(full.code == 11 || full.code == 12) << full.code << " " << full.err;
+  // columns has no salvage: it never reads a record.
+  if (args[0] == "columns") {
+    EXPECT_EQ(full.out, "");
+    return;
+  }
   std::vector<std::string> salvaging = args;
   salvaging.push_back("--keep-going");
   EXPECT_EQ(passing.out, WithFilter(salvaging, FULL_READ_FILTER).out);
@@ -61,8 +66,11 @@ void CheckEveryCommand(const std::string &db, const std::vector<std::string> &ch
   ExpectSame(with({"tables", db, "--cut-names"}));
   ExpectSame(with({"schema", db}));
   ExpectSame(with({"schema", db, "--dialect", "postgres"}));
+  ExpectSame(with({"export", db, "--format", "jsonl", "--limit", "1"}));
   const Result tables = RunCli(with({"tables", db}));
   for (const std::string &table : Lines(tables.out)) {
+    ExpectSame(with({"columns", db, table}));
+    ExpectSame(with({"export", db, table, "--limit", "2"}));
     ExpectSame(with({"export", db, table}));
     ExpectSame(with({"export", db, table, "--format", "jsonl"}));
     ExpectSame(with({"export", db, table, "--format", "sql"}));
@@ -106,6 +114,12 @@ TEST(PassOverCli, TheFullReadMeetsWhatPassingOverDoesNot) {
   EXPECT_EQ(WithFilter({"export", db, "Sound"}, FULL_READ_FILTER).code, 11);
   ExpectSame({"export", db, "Sound"});
   ExpectSame({"tables", db});
+  // Past the limit nothing is read: the damaged second row is never met.
+  const Result limited = RunCli({"export", db, "Broken", "--limit", "1"});
+  EXPECT_EQ(limited.code, 0) << limited.err;
+  EXPECT_EQ(limited.out, "A,B\r\n1,x\r\n");
+  EXPECT_EQ(WithFilter({"export", db, "Broken", "--limit", "1"}, FULL_READ_FILTER).code, 11);
+  ExpectSame({"columns", db, "Broken"});
 }
 
 }  // namespace

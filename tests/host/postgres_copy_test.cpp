@@ -1,0 +1,162 @@
+// The TSV export loaded by PostgreSQL itself, when its server programs are
+// installed: a throwaway cluster in a scratch folder (a Unix socket there,
+// no TCP), the tables made by `schema --dialect postgres`, each TSV read
+// with COPY ... FROM STDIN (FORMAT text, HEADER); and what COPY writes back
+// is the TSV byte for byte. Skipped when initdb, pg_ctl or psql is missing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../corpus_manifest.h"
+#include "cli_harness.h"
+
+namespace {
+
+using namespace clitest;
+namespace fs = std::filesystem;
+
+std::string ShellQuote(const std::string &s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string SqlName(const std::string &name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The folder of the server programs: PATH's, else the newest Debian one.
+std::string ServerPrograms() {
+  if (std::system("command -v initdb >/dev/null 2>&1 && command -v pg_ctl >/dev/null 2>&1") == 0) {
+    return std::string();
+  }
+  std::string found;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
+    if (fs::exists(e.path() / "bin" / "initdb")) found = (e.path() / "bin").string() + "/";
+  }
+  return found.empty() ? "-" : found;
+}
+
+class Postgres : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programs_ = ServerPrograms();
+    if (programs_ == "-" || std::system("command -v psql >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "no PostgreSQL server programs";
+    }
+    dir_ = scratch_.Path("pg");
+    fs::create_directories(dir_);
+    // The server refuses to run as root: it runs as the postgres user then.
+    if (geteuid() == 0) {
+      if (std::system("id postgres >/dev/null 2>&1") != 0) GTEST_SKIP() << "root without postgres";
+      as_ = "runuser -u postgres -- ";
+      fs::permissions(scratch_.dir(), fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+      ASSERT_EQ(std::system(("chown postgres " + ShellQuote(dir_)).c_str()), 0);
+    }
+    ASSERT_EQ(Server("initdb -D " + ShellQuote(dir_ + "/data") +
+                     " -A trust -U pg -E UTF8 --no-sync >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(
+        Server("pg_ctl -D " + ShellQuote(dir_ + "/data") + " -l " + ShellQuote(dir_ + "/log") +
+               " -w -o " + ShellQuote("-c listen_addresses= -c fsync=off -k " + dir_) +
+               " start >/dev/null 2>&1"),
+        0)
+        << ReadFile(dir_ + "/log");
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_)
+      Server("pg_ctl -D " + ShellQuote(dir_ + "/data") + " -m immediate stop >/dev/null");
+  }
+  int Server(const std::string &command) {
+    return std::system((as_ + programs_ + command).c_str());
+  }
+  // Runs psql on the database (statements from sql, standard input from
+  // input); answers what it printed, or "error: ..." with its messages.
+  std::string Psql(const std::string &sql, const std::string &input = "/dev/null") {
+    const std::string out = scratch_.Path("psql.out"), err = scratch_.Path("psql.err");
+    std::string command = "psql -X -q -A -t -v ON_ERROR_STOP=1 -h " + ShellQuote(dir_) +
+                          " -U pg -d postgres -c " + ShellQuote(sql) + " <" + ShellQuote(input) +
+                          " >" + ShellQuote(out) + " 2>" + ShellQuote(err);
+    if (std::system(command.c_str()) != 0) return "error: " + ReadFile(err);
+    return ReadFile(out);
+  }
+  std::string PsqlFile(const std::string &path) {
+    const std::string err = scratch_.Path("psql.err");
+    std::string command = "psql -X -q -v ON_ERROR_STOP=1 -h " + ShellQuote(dir_) +
+                          " -U pg -d postgres -f " + ShellQuote(path) + " >/dev/null 2>" +
+                          ShellQuote(err);
+    return std::system(command.c_str()) == 0 ? std::string() : "error: " + ReadFile(err);
+  }
+
+  Scratch scratch_;
+  std::string programs_;
+  std::string dir_;
+  std::string as_;
+  bool started_ = false;
+};
+
+TEST_F(Postgres, CopyReadsTheTsvAndWritesItBackTheSame) {
+  const std::string db = scratch_.Path("t.mdb");
+  if (!WriteFixture(db, R"(table Notes
+column Title text 20
+column Body memo
+column Code text 8
+row "tab\there" "two\r\nlines, a \\ and \\N" "\\."
+row "\x08\x0c\x0b\x01\x7f" null "8 chars!"
+row null "end\\" null
+)")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  Result schema = RunCli({"schema", db, "--dialect", "postgres"});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  WriteFile(scratch_.Path("schema.sql"), schema.out);
+  ASSERT_EQ(PsqlFile(scratch_.Path("schema.sql")), "");
+  Result tsv = RunCli({"export", db, "--format", "tsv", "-o", scratch_.Path("Notes.tsv")});
+  ASSERT_EQ(tsv.code, 0) << tsv.err;
+  ASSERT_EQ(Psql("COPY \"Notes\" FROM STDIN (FORMAT text, HEADER)", scratch_.Path("Notes.tsv")),
+            "");
+  EXPECT_EQ(Psql("SELECT count(*), count(\"Body\"), sum(length(\"Title\")) FROM \"Notes\""),
+            "3|2|13\n");
+  EXPECT_EQ(Psql("SELECT \"Body\" FROM \"Notes\" WHERE \"Title\" = E'tab\\there'"),
+            "two\r\nlines, a \\ and \\N\n");
+  const std::string written = ReadFile(scratch_.Path("Notes.tsv"));
+  EXPECT_EQ("Title\tBody\tCode\n" + Psql("COPY \"Notes\" TO STDOUT"), written);
+}
+
+TEST_F(Postgres, EveryCorpusTableLoadsWithAllItsRows) {
+  const std::string corpusDir = corpus::Dir(SharedDir());
+  if (corpusDir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";
+  for (const corpus::File &f : corpus::LoadManifest(corpusDir)) {
+    if (!f.oldLayout || f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    const std::string db = corpusDir + "/" + f.file;
+    Result schema =
+        RunCli({"schema", db, "--dialect", "postgres", "--drop", "--codepage", f.codepage});
+    ASSERT_EQ(schema.code, 0) << schema.err;
+    WriteFile(scratch_.Path("schema.sql"), schema.out);
+    ASSERT_EQ(PsqlFile(scratch_.Path("schema.sql")), "");
+    const std::string dir = scratch_.Path(f.file + "-tsv");
+    Result tsv =
+        RunCli({"export", db, "--format", "tsv", "--output-dir", dir, "--codepage", f.codepage});
+    ASSERT_EQ(tsv.code, 0) << tsv.err;
+    for (const corpus::Table &t : f.tables) {
+      const std::string name = corpus::WholeName(t, f.codepage);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Psql("COPY " + SqlName(name) + " FROM STDIN (FORMAT text, HEADER)",
+                     dir + "/" + name + ".tsv"),
+                "");
+      EXPECT_EQ(Psql("SELECT count(*) FROM " + SqlName(name)), std::to_string(t.rows) + "\n");
+    }
+  }
+}
+
+}  // namespace
