@@ -1,5 +1,6 @@
 #include "sample_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -96,7 +97,13 @@ class Collector : public FilterEvents {
     piece_.clear();
   }
   void Take(std::string_view bytes) {
-    if (bytes.empty()) return;
+    // Only bytes above 0x7F tell code pages apart: a piece without any is
+    // left out, or the ASCII text of the first tables would fill the sample
+    // before the tables after them are reached.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
+      return;
+    }
     text.append(bytes.data(), bytes.size());
     text += kPieceEnd;
     if (text.size() >= limits_.bytes) {

@@ -3,7 +3,8 @@
 // The filter is opened with charSet 0, so each byte of a text comes as it is
 // in the file. Taken: the whole table names, the column names, and the text
 // and memo values of the first rows of each table (never those of binary
-// columns), each followed by a blank. The rest of each table is passed over
+// columns), each followed by a blank, when it holds a byte above 0x7F (ASCII
+// says nothing of the code page, and would fill the sample). The rest of each table is passed over
 // after its first rows, so the filter reads no more of it than the sample;
 // the pass ends when the sample is full, at the end of the file, or where
 // the filter gives up (what was gathered by then is kept).
