@@ -410,6 +410,30 @@ TEST_F(SamplePass, EndsWhenTheSampleIsFull) {
   EXPECT_LT(s.rowsRead, 20u);
 }
 
+// A table the filter gives up in does not keep the tables after it out of
+// the sample: exporting only the Greek table, which passes over the damaged
+// one, reads it as Greek.
+TEST_F(SamplePass, GoesOnPastADamagedTable) {
+  const std::string description =
+      "table Broken\ncolumn A long\ncolumn B text 20\nrow 1 \"x\"\n"
+      "row 2 \"abc\" ; jumps=ff\nrow 3 \"y\"\n"
+      "table Places\ncolumn Name text 60\nrow \"\\xc1\\xe8\\xde\\xed\\xe1 "
+      "\\xd0\\xe5\\xe9\\xf1\\xe1\\xe9\\xdc\\xf2 "
+      "\\xc8\\xe5\\xf3\\xf3\\xe1\\xeb\\xef\\xed\\xdf\\xea\\xe7\"\n";
+  Sample s = Take(description, SampleLimits());
+  if (s.rowsRead == 0) GTEST_SKIP() << "this build has no fixture writer";
+  EXPECT_EQ(s.text,
+            "\xc1\xe8\xde\xed\xe1 \xd0\xe5\xe9\xf1\xe1\xe9\xdc\xf2 "
+            "\xc8\xe5\xf3\xf3\xe1\xeb\xef\xed\xdf\xea\xe7 ");
+#ifdef MDBFILTER_HOST_DETECT
+  const std::string db = scratch_.Path("sample.mdb");
+  Result r = RunCli({"export", db, "Places"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Name\r\nΑθήνα Πειραιάς Θεσσαλονίκη\r\n");
+  EXPECT_EQ(r.err, Notice(db, "windows-1253"));
+#endif
+}
+
 // A first table full of ASCII text does not fill the sample: the Greek of
 // the table after it is taken, and chosen.
 TEST_F(SamplePass, AsciiTextLeavesRoomForTheTablesAfterIt) {
