@@ -216,13 +216,20 @@ ExitCode RunExport(const Args &args) {
   limits.rowsPerTable = parsed.Has("limit") ? parsed.GetNumber("limit", 0) : UINT64_MAX;
   limits.progress = &progress;
   limits.progressLine = &progressLine;
+  // Standard input can be read once: kept for both reads of "-".
+  std::unique_ptr<FileStream> input;
+  if (file == "-") input = std::make_unique<FileStream>(file);
+  auto read = [&](TableConsumer &consumer, ReadProgress *readProgress) {
+    return input ? ReadDatabase(*library, *input, file, options, consumer, readProgress)
+                 : ReadDatabase(*library, file, options, consumer, readProgress);
+  };
 
   if (!perTable && !writer->HoldsSeveralTables()) {
     // One table per output: say so before writing anything.
     bool several = selection.size() > 1;
     if (selection.size() == 0) {
       TableCount count;
-      options = SameCodePage(options, ReadDatabase(*library, file, options, count));
+      options = SameCodePage(options, read(count, nullptr));
       several = count.tables > 1;
     }
     if (several) {
@@ -238,7 +245,7 @@ ExitCode RunExport(const Args &args) {
     std::filesystem::create_directories(directory, ec);
     if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
     Exporter exporter(*writer, selection, nullptr, directory, limits);
-    ReadSummary summary = ReadDatabase(*library, file, options, exporter, &progress);
+    ReadSummary summary = read(exporter, &progress);
     progressLine.Erase();
     selection.RequireAllFound(file);
     return Outcome(summary);
@@ -256,7 +263,7 @@ ExitCode RunExport(const Args &args) {
   }
   Exporter exporter(*writer, selection, out, std::string(), limits);
   writer->BeginFile(*out);
-  ReadSummary summary = ReadDatabase(*library, file, options, exporter, &progress);
+  ReadSummary summary = read(exporter, &progress);
   progressLine.Erase();
   selection.RequireAllFound(file);
   writer->EndFile(*out);

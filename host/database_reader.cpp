@@ -82,6 +82,12 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress) {
   FileStream stream(path);
+  return ReadDatabase(library, stream, path, options, consumer, progress);
+}
+
+ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const std::string &path,
+                         const ReadOptions &options, TableConsumer &consumer,
+                         ReadProgress *progress) {
   RequireOlderLayout(stream);
   ReadSummary summary;
   summary.charSet = options.charSet;

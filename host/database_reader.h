@@ -18,6 +18,7 @@
 
 namespace mdbhost {
 
+class FileStream;
 struct ReadProgress;
 
 // How the code page of a read was chosen.
@@ -69,6 +70,12 @@ ReadOptions SameCodePage(const ReadOptions &options, const ReadSummary &summary)
 // Throws HostError (without keepGoing, also for damage and for what is
 // missing). `progress`, when given, follows the reading.
 ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
+                         const ReadOptions &options, TableConsumer &consumer,
+                         ReadProgress *progress = nullptr);
+// The same on a stream already open, for a file read more than once:
+// standard input can be read only once, so a command that reads "-" twice
+// keeps its FileStream. `path` names the file in messages.
+ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress = nullptr);
 

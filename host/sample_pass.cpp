@@ -1,6 +1,8 @@
 #include "sample_pass.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "catalog_name.h"
@@ -96,7 +98,13 @@ class Collector : public FilterEvents {
     piece_.clear();
   }
   void Take(std::string_view bytes) {
-    if (bytes.empty()) return;
+    // Only bytes above 0x7F tell code pages apart: a piece without any is
+    // left out, or the ASCII text of the first tables would fill the sample
+    // before the tables after them are reached.
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
+      return;
+    }
     text.append(bytes.data(), bytes.size());
     text += kPieceEnd;
     if (text.size() >= limits_.bytes) {
@@ -122,10 +130,25 @@ Sample SampleText(const FilterLibrary &library, FileStream &stream, const Sample
     return stream.ReadWholePage(page, bytes);
   });
   {
-    FilterSession session(library, collector);
-    if (session.Open(stream, 0) == MDB_OPEN_OK) {
+    auto session = std::make_unique<FilterSession>(library, collector);
+    if (session->Open(stream, 0) == MDB_OPEN_OK) {
       try {
-        session.Run();
+        FilterSession::Outcome outcome = session->Run();
+        // Where the filter gives up inside a table, the sample goes on with
+        // the next table, as the real read's salvage does: a damaged table
+        // that a command passes over must not keep the tables after it out
+        // of the sample. A position tried before ends it.
+        std::vector<std::string> resumedFrom;
+        while (outcome != FilterSession::Outcome::kFinished) {
+          FilterSession::Position at;
+          if (!session->PositionBeforeSection(&at)) break;
+          std::string key(reinterpret_cast<const char *>(&at), sizeof at);
+          if (std::find(resumedFrom.begin(), resumedFrom.end(), key) != resumedFrom.end()) break;
+          resumedFrom.push_back(key);
+          session = std::make_unique<FilterSession>(library, collector);
+          if (session->Open(stream, 0) != MDB_OPEN_OK) break;
+          outcome = session->ResumeAfter(at);
+        }
       } catch (const SampleFull &) {
       }
     }

@@ -3,10 +3,12 @@
 // The filter is opened with charSet 0, so each byte of a text comes as it is
 // in the file. Taken: the whole table names, the column names, and the text
 // and memo values of the first rows of each table (never those of binary
-// columns), each followed by a blank. The rest of each table is passed over
+// columns), each followed by a blank, when it holds a byte above 0x7F (ASCII
+// says nothing of the code page, and would fill the sample). The rest of each table is passed over
 // after its first rows, so the filter reads no more of it than the sample;
-// the pass ends when the sample is full, at the end of the file, or where
-// the filter gives up (what was gathered by then is kept).
+// the pass ends when the sample is full or at the end of the file. Where
+// the filter gives up inside a table, the pass goes on with the next table
+// (as the salvage of a damaged file does).
 #ifndef MDBFILTER_HOST_SAMPLE_PASS_H
 #define MDBFILTER_HOST_SAMPLE_PASS_H
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -380,28 +381,84 @@ class SamplePass : public ::testing::Test {
 
 TEST_F(SamplePass, TakesTheFirstRowsOfEachTableAndNoBinaryValues) {
   SetReaderOptions(false, true);  // OLE values come as binary values
-  std::string d = "table First\ncolumn Word text 20\ncolumn Picture ole\n";
+  std::string d = "table First\xe9\ncolumn Word text 20\ncolumn Picture\xe9 ole\n";
   for (int r = 1; r <= 5; ++r)
-    d += "row \"early" + std::to_string(r) + "\" in\"\\xe9\\xe9\\xe9\"\n";
-  d += "row \"late\" null\ntable Second\ncolumn Other memo\nrow \"kept\"\n";
+    d += "row \"early" + std::to_string(r) + "\\xe9\" in\"\\xe9\\xe9\\xe9\"\n";
+  d += "row \"late\\xe9\" null\ntable Second\ncolumn Other memo\nrow \"kept\\xe9\"\n";
   SampleLimits limits;
   limits.rowsPerTable = 5;
   Sample s = Take(d, limits);
   SetReaderOptions(false, false);
   if (s.text.empty()) GTEST_SKIP() << "this build has no fixture writer";
-  EXPECT_EQ(s.text, "First Word Picture early1 early2 early3 early4 early5 Second Other kept ");
+  EXPECT_EQ(s.text,
+            "First\xe9 Picture\xe9 early1\xe9 early2\xe9 early3\xe9 early4\xe9 early5\xe9 "
+            "kept\xe9 ")
+      << "pieces of ASCII only (Word, Second, Other) are left out";
   EXPECT_EQ(s.rowsRead, 6u) << "the sixth record of First is passed over";
 }
 
 TEST_F(SamplePass, EndsWhenTheSampleIsFull) {
   std::string d = "table Notes\ncolumn Note memo\n";
-  for (int r = 1; r <= 100; ++r) d += "row \"" + std::string(1000, 'a') + "\"\n";
+  std::string accented;
+  for (int i = 0; i < 1000; ++i) accented += "\\xe9";
+  for (int r = 1; r <= 100; ++r) d += "row \"" + accented + "\"\n";
   SampleLimits limits;
   limits.bytes = 20000;
   Sample s = Take(d, limits);
   if (s.text.empty()) GTEST_SKIP() << "this build has no fixture writer";
   EXPECT_EQ(s.text.size(), 20000u);
   EXPECT_LT(s.rowsRead, 20u);
+}
+
+// A table the filter gives up in does not keep the tables after it out of
+// the sample: exporting only the Greek table, which passes over the damaged
+// one, reads it as Greek.
+TEST_F(SamplePass, GoesOnPastADamagedTable) {
+  const std::string description =
+      "table Broken\ncolumn A long\ncolumn B text 20\nrow 1 \"x\"\n"
+      "row 2 \"abc\" ; jumps=ff\nrow 3 \"y\"\n"
+      "table Places\ncolumn Name text 60\nrow \"\\xc1\\xe8\\xde\\xed\\xe1 "
+      "\\xd0\\xe5\\xe9\\xf1\\xe1\\xe9\\xdc\\xf2 "
+      "\\xc8\\xe5\\xf3\\xf3\\xe1\\xeb\\xef\\xed\\xdf\\xea\\xe7\"\n";
+  Sample s = Take(description, SampleLimits());
+  if (s.rowsRead == 0) GTEST_SKIP() << "this build has no fixture writer";
+  EXPECT_EQ(s.text,
+            "\xc1\xe8\xde\xed\xe1 \xd0\xe5\xe9\xf1\xe1\xe9\xdc\xf2 "
+            "\xc8\xe5\xf3\xf3\xe1\xeb\xef\xed\xdf\xea\xe7 ");
+#ifdef MDBFILTER_HOST_DETECT
+  const std::string db = scratch_.Path("sample.mdb");
+  Result r = RunCli({"export", db, "Places"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Name\r\nΑθήνα Πειραιάς Θεσσαλονίκη\r\n");
+  EXPECT_EQ(r.err, Notice(db, "windows-1253"));
+#endif
+}
+
+// A first table full of ASCII text does not fill the sample: the Greek of
+// the table after it is taken, and chosen.
+TEST_F(SamplePass, AsciiTextLeavesRoomForTheTablesAfterIt) {
+  std::string d = "table Notes\ncolumn ID long\ncolumn Body memo\n";
+  for (int r = 0; r < 200; ++r)
+    d += "row " + std::to_string(r) + " \"" + std::string(500, 'a') + "\"\n";
+  const std::string greek =
+      "\xc1\xe8\xde\xed\xe1 \xd0\xe5\xe9\xf1\xe1\xe9\xdc\xf2 "
+      "\xc8\xe5\xf3\xf3\xe1\xeb\xef\xed\xdf\xea\xe7 \xca\xf1\xde\xf4\xe7";
+  d += "table Places\ncolumn Name text 60\nrow \"";
+  for (char c : greek) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+    d += c == ' ' ? std::string(" ") : std::string(hex);
+  }
+  d += "\"\n";
+  Sample s = Take(d, SampleLimits());
+  if (s.rowsRead == 0) GTEST_SKIP() << "this build has no fixture writer";
+  EXPECT_TRUE(s.text == greek + " ")
+      << s.text.size() << " bytes, the Greek ones "
+      << (s.text.find(greek) == std::string::npos ? "missing" : "kept");
+  EXPECT_EQ(s.rowsRead, 201u);
+#ifdef MDBFILTER_HOST_DETECT
+  EXPECT_EQ(DetectCodePage(s.text).codePage, "windows-1253");
+#endif
 }
 
 }  // namespace

@@ -91,6 +91,15 @@ TEST_F(HonestInput, ADashReadsTheDatabaseFromStandardInput) {
   EXPECT_EQ(piped.out.compare(0, 16, std::string("SQLite format 3\0", 16)), 0);
   WriteFile(scratch_.Path("piped.sqlite"), piped.out);
   EXPECT_EQ(Query(scratch_.Path("piped.sqlite"), "SELECT count(*) FROM Beta"), "600\n");
+  // export to one CSV first reads the file to count its tables, then again
+  // for the rows: both reads see the same standard input.
+  EXPECT_EQ(RunCli({"export", "-"}, db_).err,
+            "mdbfilter: -: a csv output holds one table; name one TABLE or use --output-dir DIR\n");
+  std::string one = scratch_.Path("one.mdb");
+  ASSERT_TRUE(WriteFixture(one, "table Solo\ncolumn ID long\nrow 7\nrow 8\n"));
+  Result csv = RunCli({"export", "-"}, one);
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  EXPECT_EQ(csv.out, "ID\r\n7\r\n8\r\n");
   // Cut off on the way in, it is as incomplete as a cut file.
   std::string cut = CutTo(bytes_.size() / 2);
   EXPECT_EQ(RunCli({"tables", "-"}, cut).code, 12);
