@@ -186,14 +186,21 @@ bool PathExists(const std::string &path) {
 PendingPath::PendingPath(const std::string &finalPath) : target_(ResolveOutput(finalPath)) {
   for (int attempt = 0;; ++attempt) {
     temporary_ = TemporaryNameFor(target_);
+    // The name is listed for the signal handler before the file exists, so
+    // that a signal at any moment after its creation removes it. A name taken
+    // already holds this process's number: removing it then takes only a
+    // file left by a dead process of the same number.
+    slot_ = TakeSlot(temporary_);
     int fd = platform::CreateNew(temporary_, 0666);
     if (fd >= 0) {
       if (target_.replaces) platform::TakeModeAndOwner(fd, target_.facts);
       platform::Close(fd);
-      slot_ = TakeSlot(temporary_);
       return;
     }
-    if (errno != EEXIST || attempt > 100) CannotWrite(finalPath, std::strerror(errno));
+    const int error = errno;
+    ReleaseSlot(slot_);
+    slot_ = -1;
+    if (error != EEXIST || attempt > 100) CannotWrite(finalPath, std::strerror(error));
   }
 }
 
