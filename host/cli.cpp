@@ -52,9 +52,19 @@ ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionDef>
       for (const OptionDef &s : optionDefs) {
         if (name == s.name) def = &s;
       }
-    } else if (arg.size() == 2) {
+    } else {
       for (const OptionDef &s : optionDefs) {
         if (s.shortName != 0 && arg[1] == s.shortName) def = &s;
+      }
+      // A short option's value may follow its letter at once (-j4, -fjsonl),
+      // as getopt takes it; a flag takes nothing after its letter.
+      if (def != nullptr && arg.size() > 2) {
+        if (def->takesValue) {
+          inlineValue = arg.substr(2);
+          hasInlineValue = true;
+        } else {
+          def = nullptr;
+        }
       }
     }
     if (def == nullptr) {

@@ -1,6 +1,6 @@
 // The command line: options in the long form --name VALUE or --name=VALUE
-// (a few also in a short form, -o OUT), positional arguments, and "--" to end
-// the options. Each command lists the options it takes; any other is a usage
+// (a few also in a short form, -o OUT or -oOUT), positional arguments, and
+// "--" to end the options. Each command lists the options it takes; any other is a usage
 // error.
 #ifndef MDBFILTER_HOST_CLI_H
 #define MDBFILTER_HOST_CLI_H

@@ -449,6 +449,22 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
                                                        "refused.mdb", "shop.mdb", "short.mdb"}));
 }
 
+// A short option's value may be joined to its letter, as getopt takes it; a
+// flag's letter takes nothing after it.
+TEST_F(Cli, ShortOptionsTakeTheirValueJoined) {
+  std::string shop = Database("shop.mdb", Shop());
+  Result apart = RunReplay({"export", shop, "Orders", "-f", "jsonl"});
+  ASSERT_EQ(apart.code, 0) << apart.err;
+  Result joined = RunReplay({"export", shop, "Orders", "-fjsonl"});
+  EXPECT_EQ(joined.code, 0) << joined.err;
+  EXPECT_EQ(joined.out, apart.out);
+  Result jobs = RunReplay({"convert", shop, "-j2", "-o", scratch_.Path("shop.sqlite")});
+  EXPECT_EQ(jobs.code, 0) << jobs.err;
+  Result flag = RunReplay({"export", shop, "Orders", "-Hx"});
+  EXPECT_EQ(flag.code, 2);
+  EXPECT_NE(flag.err.find("unknown option -Hx"), std::string::npos) << flag.err;
+}
+
 // The options each command's help defines (its lines that begin with an
 // option: "    -o, --output PATH", "    --force").
 std::vector<std::string> DefinedOptions(const std::string &help) {
