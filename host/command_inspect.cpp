@@ -231,12 +231,15 @@ ExitCode RunInfo(const Args &args) {
     const Detection &d = summary.detection;
     char confidence[16];
     std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);
-    std::string answer = d.highBytes == 0     ? std::string("not asked (ASCII)")
-                         : d.encoding.empty() ? std::string("no answer")
-                                              : Printable(d.encoding);
-    text += "detector: " + answer + ", confidence " + confidence + ", " +
-            std::to_string(d.highBytes) + " of " + std::to_string(d.sampled) +
-            " bytes sampled above 0x7F\n";
+    if (d.highBytes == 0) {
+      // Names and text of ASCII alone: there is nothing to tell apart.
+      text += "detector: not asked (no byte above 0x7F)\n";
+    } else {
+      std::string answer = d.encoding.empty() ? std::string("no answer") : Printable(d.encoding);
+      text += "detector: " + answer + ", confidence " + confidence + ", " +
+              std::to_string(d.highBytes) + " of " + std::to_string(d.sampled) +
+              " bytes sampled above 0x7F\n";
+    }
   }
   WriteStdout(text);
   return ExitCode::kOk;

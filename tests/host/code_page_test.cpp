@@ -228,6 +228,11 @@ TEST_P(CodePageDetection, TextComesOutInItsScriptWithoutOptions) {
                           (detected ? " (detected)\n" : " (default)\n")),
             std::string::npos)
       << info.out;
+  // The detector is given only text above ASCII; with none it is not asked.
+  const bool ascii = std::string(l.label) == "Ascii";
+  EXPECT_EQ(info.out.find("\ndetector: not asked (no byte above 0x7F)\n") != std::string::npos,
+            ascii)
+      << info.out;
   EXPECT_EQ(info.err, "");
 }
 
