@@ -1,6 +1,5 @@
 #include "database_reader.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "code_page.h"
@@ -141,7 +140,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
   SavedPosition saved = session->savedPosition();
   FilterSession::Outcome outcome = session->Run();
   std::string damage;  // the first line about damage
-  std::vector<std::string> resumedFrom;
+  std::vector<FilterSession::Position> resumedFrom;
   while (outcome != FilterSession::Outcome::kFinished) {
     if (!stream.readError().empty()) {
       throw HostError(ExitCode::kCannotRead, path + ": read error" +
@@ -172,15 +171,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
            " records kept as a partial table");
     }
     reader.AbandonTable();
-    FilterSession::Position at;
-    if (!session->PositionBeforeSection(&at)) break;
-    // A position tried before would lead round in a circle.
-    std::string key(reinterpret_cast<const char *>(&at), sizeof at);
-    if (std::find(resumedFrom.begin(), resumedFrom.end(), key) != resumedFrom.end()) break;
-    resumedFrom.push_back(key);
-    session = std::make_unique<FilterSession>(library, reader);
-    if (session->Open(stream, charSet) != MDB_OPEN_OK) break;
-    outcome = session->ResumeAfter(at);
+    if (!GoOnAfterTable(session, library, reader, stream, charSet, resumedFrom, &outcome)) break;
   }
   // What the salvage did not come back from is damage too.
   std::string missing = stream.Missing();

@@ -251,4 +251,19 @@ SectionColumns FilterSession::sectionColumns() const {
   return c;
 }
 
+bool GoOnAfterTable(std::unique_ptr<FilterSession> &session, const FilterLibrary &library,
+                    FilterEvents &events, FileStream &stream, uint32_t charSet,
+                    std::vector<FilterSession::Position> &tried, FilterSession::Outcome *outcome) {
+  FilterSession::Position at;
+  if (!session->PositionBeforeSection(&at)) return false;
+  for (const FilterSession::Position &p : tried) {
+    if (std::memcmp(&p, &at, sizeof at) == 0) return false;
+  }
+  tried.push_back(at);
+  session = std::make_unique<FilterSession>(library, events);
+  if (session->Open(stream, charSet) != MDB_OPEN_OK) return false;
+  *outcome = session->ResumeAfter(at);
+  return true;
+}
+
 }  // namespace mdbhost

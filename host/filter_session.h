@@ -19,6 +19,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "filter_library.h"
 #include "mdbfilter/mdbfilter.h"
@@ -152,6 +154,16 @@ class FilterSession {
   Position beforeSection_{};
   int sectionsStarted_ = 0;
 };
+
+// Goes on past a table the filter gave up in, as a salvage does: from the
+// position saved before that table's section, in a new session on the file
+// opened again, with the table after it. `tried` keeps the positions gone on
+// from, since one tried before would lead round in a circle. False when there
+// is no position to go on from, it was tried before, or the file does not
+// open again; else `*outcome` is the new session's.
+bool GoOnAfterTable(std::unique_ptr<FilterSession> &session, const FilterLibrary &library,
+                    FilterEvents &events, FileStream &stream, uint32_t charSet,
+                    std::vector<FilterSession::Position> &tried, FilterSession::Outcome *outcome);
 
 }  // namespace mdbhost
 

@@ -137,17 +137,10 @@ Sample SampleText(const FilterLibrary &library, FileStream &stream, const Sample
         // Where the filter gives up inside a table, the sample goes on with
         // the next table, as the real read's salvage does: a damaged table
         // that a command passes over must not keep the tables after it out
-        // of the sample. A position tried before ends it.
-        std::vector<std::string> resumedFrom;
-        while (outcome != FilterSession::Outcome::kFinished) {
-          FilterSession::Position at;
-          if (!session->PositionBeforeSection(&at)) break;
-          std::string key(reinterpret_cast<const char *>(&at), sizeof at);
-          if (std::find(resumedFrom.begin(), resumedFrom.end(), key) != resumedFrom.end()) break;
-          resumedFrom.push_back(key);
-          session = std::make_unique<FilterSession>(library, collector);
-          if (session->Open(stream, 0) != MDB_OPEN_OK) break;
-          outcome = session->ResumeAfter(at);
+        // of the sample.
+        std::vector<FilterSession::Position> resumedFrom;
+        while (outcome != FilterSession::Outcome::kFinished &&
+               GoOnAfterTable(session, library, collector, stream, 0, resumedFrom, &outcome)) {
         }
       } catch (const SampleFull &) {
       }
