@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a Windows console program under 64-bit Wine, headless and quietly, for
 # ctest (CMAKE_CROSSCOMPILING_EMULATOR) and by hand:
-#   cmake/wine-run.sh build-win/bin/mdbfilter_tests.exe --gtest_brief=1
+#   scripts/wine-run.sh build-win/bin/mdbfilter_tests.exe --gtest_brief=1
 : "${WINEPREFIX:=${TMPDIR:-/tmp}/wineprefix-$(id -u)}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"

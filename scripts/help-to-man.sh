@@ -139,7 +139,7 @@ function subsection(name,    n, k, first, i, s) {
   }
 }
 BEGIN {
-  print ".\\\" Made from mdbfilter --help by cmake/help-to-man.sh; edit the help text instead."
+  print ".\\\" Made from mdbfilter --help by scripts/help-to-man.sh; edit the help text instead."
   print ".TH MDBFILTER 1 \"\" \"mdbfilter " version "\" \"User Commands\""
   print ".nh"
   n = readhelp(work "/manual")

@@ -88,7 +88,7 @@ cmake --build "$build" -j"$jobs" >"$build/build.log" 2>&1 || {
 }
 echo "windows leg: configured and built in $((SECONDS - t)) s"
 
-# One prefix per build tree; cmake/wine-run.sh and ctest share these settings.
+# One prefix per build tree; scripts/wine-run.sh and ctest share these settings.
 # TMPDIR stays as it is for every wine call: the server's socket directory
 # lives under it.
 export WINEPREFIX="$PWD/$build/wineprefix"
@@ -118,7 +118,7 @@ t=$SECONDS
 # A persistent server: no restart between the test processes.
 "$WINESERVER" -p </dev/null >/dev/null 2>&1
 # Make the prefix now, before ctest starts tests in parallel.
-cmake/wine-run.sh cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || {
+scripts/wine-run.sh cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || {
   echo "windows leg FAILED: wine could not start"
   exit 1
 }
