@@ -13,11 +13,11 @@
 
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
+#include "formats/trace_format.h"
 #include "loaded_library.h"
 #include "mdbfilter/mdbfilter.h"
 #include "routine_table.h"
 #include "test_host.h"
-#include "trace_format.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/proc_data.h"
+#include "formats/trace_format.h"
 #include "mdbfilter/mdbfilter.h"
-#include "trace_format.h"
 
 namespace testhost {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cli_harness.h"
-#include "code_page.h"
-#include "code_page_detect.h"
-#include "command_args.h"
-#include "file_stream.h"
-#include "filter_library.h"
-#include "sample_pass.h"
+#include "commands/command_args.h"
+#include "io/file_stream.h"
+#include "reading/filter_library.h"
+#include "reading/sample_pass.h"
+#include "text/code_page.h"
+#include "text/code_page_detect.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "cli_harness.h"
-#include "code_page.h"
-#include "csv_writer.h"
-#include "database_reader.h"
-#include "file_stream.h"
-#include "host_error.h"
-#include "identify.h"
-#include "json_writer.h"
-#include "names.h"
-#include "sql_dialect.h"
-#include "terminal.h"
-#include "values.h"
+#include "formats/csv_writer.h"
+#include "formats/json_writer.h"
+#include "formats/sql_dialect.h"
+#include "io/file_stream.h"
+#include "reading/database_reader.h"
+#include "reading/identify.h"
+#include "reading/values.h"
+#include "system/host_error.h"
+#include "text/code_page.h"
+#include "text/names.h"
+#include "text/terminal.h"
 
 namespace {
 

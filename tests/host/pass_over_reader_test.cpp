@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli_harness.h"
-#include "database_reader.h"
-#include "filter_library.h"
-#include "host_error.h"
+#include "reading/database_reader.h"
+#include "reading/filter_library.h"
+#include "system/host_error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "trace_format.h"
+#include "formats/trace_format.h"
 
 namespace clitest {
 
