@@ -6,8 +6,8 @@
 
 #include "io/output.h"
 #include "reading/table_reader.h"
-#include "reading/values.h"
 #include "system/span.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 

@@ -15,10 +15,10 @@
 
 #include "reading/catalog_name.h"
 #include "reading/filter_session.h"
-#include "reading/values.h"
 #include "system/span.h"
 #include "text/code_page.h"
 #include "text/names.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 

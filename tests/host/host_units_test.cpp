@@ -17,11 +17,11 @@
 #include "io/file_stream.h"
 #include "reading/database_reader.h"
 #include "reading/identify.h"
-#include "reading/values.h"
 #include "system/host_error.h"
 #include "text/code_page.h"
 #include "text/names.h"
 #include "text/terminal.h"
+#include "text/value_text.h"
 
 namespace {
 

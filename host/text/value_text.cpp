@@ -1,4 +1,4 @@
-#include "reading/values.h"
+#include "text/value_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -11,8 +11,8 @@
 //                values when the reader was asked for binary values (chunks)
 // A Text or Memo field whose value arrives through SoField holds the 8 bytes
 // of a date (the newer variant describes a variable-length date as text).
-#ifndef MDBFILTER_HOST_VALUES_H
-#define MDBFILTER_HOST_VALUES_H
+#ifndef MDBFILTER_HOST_VALUE_TEXT_H
+#define MDBFILTER_HOST_VALUE_TEXT_H
 
 #include <cstdint>
 #include <string>
