@@ -9,6 +9,7 @@
 #include "io/file_stream.h"
 #include "io/output.h"
 #include "reading/filter_session.h"
+#include "text/code_page.h"
 
 namespace mdbhost {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/table_reader.h"
+#include "reading/table_model.h"
 
 namespace mdbhost {
 

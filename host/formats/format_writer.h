@@ -5,7 +5,7 @@
 #define MDBFILTER_HOST_FORMAT_WRITER_H
 
 #include "io/output.h"
-#include "reading/table_reader.h"
+#include "reading/table_model.h"
 #include "system/span.h"
 #include "text/value_text.h"
 

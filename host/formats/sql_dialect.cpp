@@ -5,6 +5,7 @@
 #include "system/host_error.h"
 #include "text/names.h"
 #include "text/terminal.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reading/table_reader.h"
+#include "reading/table_model.h"
 
 namespace mdbhost {
 

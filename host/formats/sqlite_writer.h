@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "reading/table_reader.h"
+#include "reading/table_model.h"
 #include "text/names.h"
 
 struct sqlite3;

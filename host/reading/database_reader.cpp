@@ -6,6 +6,7 @@
 #include "reading/filter_session.h"
 #include "reading/identify.h"
 #include "reading/sample_pass.h"
+#include "reading/table_reader.h"
 #include "system/host_error.h"
 #include "text/code_page.h"
 #include "text/terminal.h"

@@ -14,7 +14,7 @@
 #include "text/code_page_detect.h"
 
 #include "reading/filter_library.h"
-#include "reading/table_reader.h"
+#include "reading/table_model.h"
 
 namespace mdbhost {
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "text/value_text.h"
+
 namespace mdbhost {
 
 namespace {

@@ -15,59 +15,12 @@
 
 #include "reading/catalog_name.h"
 #include "reading/filter_session.h"
+#include "reading/table_model.h"
 #include "system/span.h"
 #include "text/code_page.h"
 #include "text/names.h"
-#include "text/value_text.h"
 
 namespace mdbhost {
-
-struct ColumnInfo {
-  std::string name;        // as in the file, in UTF-8
-  std::string outputName;  // unique within the table
-  FieldInfoRecord info{};
-  FieldKind kind = FieldKind::kEmpty;
-  uint8_t accessType = 0;  // from the section's column table; 0 when unknown
-  // The rest of its column table entry, when accessType is known: the
-  // declared size and the display format (code and flags, 0xFFFF none).
-  uint8_t accessSize = 0;
-  uint16_t format = 0xFFFF;
-  uint32_t formatFlags = 0;
-};
-
-struct TableInfo {
-  int index = 0;           // 0 for the file's first table
-  std::string name;        // the whole name (see WholeTableName), UTF-8
-  std::string cutName;     // as the filter announced it (at most 16 bytes), UTF-8
-  std::string outputName;  // unique within the file
-  std::vector<ColumnInfo> columns;
-  uint32_t charSet = 0;
-  uint64_t rows = 0;     // records so far; all of them at EndTable
-  bool partial = false;  // the reader gave up inside the table (a salvage)
-  // The consumer asked to pass over the rest (PassOverRest): rows counts
-  // only the records before that.
-  bool passedOver = false;
-};
-
-// Per table: BeginTable, then Row for each record (when its values are
-// wanted), then EndTable. PassOverRest is asked right after BeginTable and
-// after every record (after its Row when there is one); answering true passes
-// over the rest of the table: none of its further records is read, so they
-// cost nothing and a damaged one is never met, and EndTable follows with
-// `passedOver` set. Asked at the start, the table costs only its description:
-//   bool PassOverRest(const TableInfo &) override { return true; }   // names
-//   bool PassOverRest(const TableInfo &t) override { return t.rows >= n; }
-class TableConsumer {
- public:
-  virtual ~TableConsumer() = default;
-  // Answers whether the table's records are wanted as values; when not, the
-  // records are only counted.
-  virtual bool BeginTable(const TableInfo &table) = 0;
-  virtual void Row(const TableInfo &, Span<const Value>) {}
-  virtual void EndTable(const TableInfo &) {}
-  // True: the rest of this table is not wanted (see above).
-  virtual bool PassOverRest(const TableInfo &) { return false; }
-};
 
 class TableReader : public FilterEvents {
  public:

@@ -1,16 +1,6 @@
-// What the host makes of the values the filter sends: the kind of each field,
-// decided from its description, and the written form of each value.
-//
-// Field kinds from a FieldInfoRecord:
-//   dataType 0   Yes/No when displayKind is 8, Currency when displayKind is 1
-//                (the currency format), otherwise an integer; 4 bytes
-//   dataType 2   Single, 4 bytes
-//   dataType 4   Date/Time when displayKind is 5, otherwise Double; 8 bytes
-//   dataType 11  Text (characters); 12 Memo (chunks)
-//   dataType 9   Binary and OLE Object: every value is empty, except OLE
-//                values when the reader was asked for binary values (chunks)
-// A Text or Memo field whose value arrives through SoField holds the 8 bytes
-// of a date (the newer variant describes a variable-length date as text).
+// The written form of values: numbers in their shortest exact decimal
+// form, currency with four decimals, dates as "YYYY-MM-DD HH:MM:SS", bytes as
+// hex digits or base64.
 #ifndef MDBFILTER_HOST_VALUE_TEXT_H
 #define MDBFILTER_HOST_VALUE_TEXT_H
 
@@ -18,39 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mdbfilter/mdbfilter.h"
-
 namespace mdbhost {
-
-enum class FieldKind : uint8_t {
-  kInteger,
-  kBoolean,
-  kCurrency,
-  kSingle,
-  kDouble,
-  kDate,
-  kText,
-  kMemo,
-  kEmpty,
-};
-
-FieldKind KindOf(const FieldInfoRecord &info);
-const char *KindName(FieldKind kind);
-
-// One value of a record, ready to be written. Text and dates are UTF-8 held
-// by the record being assembled; the view lives until the next record.
-struct Value {
-  enum class Type : uint8_t { kNull, kInteger, kBoolean, kCurrency, kReal, kDate, kText, kBytes };
-  Type type = Type::kNull;
-  int64_t integer = 0;    // kInteger; kBoolean 0 or 1; kCurrency in units of 1/10000
-  double real = 0;        // kReal
-  std::string_view text;  // kDate ("YYYY-MM-DD HH:MM:SS"), kText; kBytes: the bytes
-};
-
-// The form a binary value (an OLE object) takes in the records: its bytes
-// (kBytes, for SQL and SQLite), text of hex digits or base64 (kText, for
-// CSV, TSV and JSON), or null.
-enum class BinaryForm : uint8_t { kBytes, kHex, kBase64, kOmit };
 
 // Appends the bytes as lower-case hex digits, or as base64 with padding.
 void AppendHex(std::string &out, std::string_view bytes);
