@@ -97,17 +97,6 @@ BinaryForm BytesUnlessOmitted(BinaryForm form) {
 const OptionDef kDropOption = {"drop", 0, false};
 const OptionDef kLimitOption = {"limit", 0, true};
 
-SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed) {
-  if (parsed.Has("no-create")) {
-    if (parsed.Has("drop")) {
-      throw HostError(ExitCode::kUsage,
-                      "--no-create writes rows into tables that exist; --drop does not go with it");
-    }
-    return SqlWriter::Tables::kRowsOnly;
-  }
-  return parsed.Has("drop") ? SqlWriter::Tables::kDropAndCreate : SqlWriter::Tables::kCreate;
-}
-
 std::string OneFile(const ParsedArgs &parsed, const std::string &command) {
   if (parsed.positional.size() != 1) {
     throw HostError(ExitCode::kUsage,

@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "commands/cli.h"
-#include "formats/sql_writer.h"
+#include "commands/commands.h"
 #include "reading/database_reader.h"
 #include "reading/filter_library.h"
 
 namespace mdbhost {
-
-using Args = std::vector<std::string>;
 
 // The options every reading command takes.
 extern const OptionDef kReadingOptions[];
@@ -43,10 +41,8 @@ void SetReaderOptions(bool keepControls, bool binaryValues);
 void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options);
 // The binary form for outputs that hold bytes themselves (SQL, SQLite).
 BinaryForm BytesUnlessOmitted(BinaryForm form);
-// --drop (schema, export --format sql), and with it --no-create (export):
-// what SQL output does about each table.
+// --drop (schema, export --format sql).
 extern const OptionDef kDropOption;
-SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed);
 // --limit N (export, convert): at most N rows of each table.
 extern const OptionDef kLimitOption;
 // The one FILE of a command, or a usage error.

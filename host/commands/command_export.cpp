@@ -123,6 +123,18 @@ char ParseDelimiter(const std::string &text) {
   return text[0];
 }
 
+// --drop, and with it --no-create: what SQL output does about each table.
+SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed) {
+  if (parsed.Has("no-create")) {
+    if (parsed.Has("drop")) {
+      throw HostError(ExitCode::kUsage,
+                      "--no-create writes rows into tables that exist; --drop does not go with it");
+    }
+    return SqlWriter::Tables::kRowsOnly;
+  }
+  return parsed.Has("drop") ? SqlWriter::Tables::kDropAndCreate : SqlWriter::Tables::kCreate;
+}
+
 // oneTable: the command line names one TABLE.
 std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const ParsedArgs &parsed,
                                          bool perTable, bool oneTable, const std::string &file) {

@@ -11,6 +11,7 @@
 
 namespace mdbhost {
 
+// The arguments after the command's name.
 using Args = std::vector<std::string>;
 
 ExitCode RunTables(const Args &args);
