@@ -15,8 +15,6 @@ constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
 constexpr int64_t kMaxTellPosition = 0xFFFFFFFFll;
 constexpr uint32_t kPageSize = MDB_PAGE_SIZE;
-// The variant test's page, which a database of fewer pages does not have.
-constexpr int64_t kVariantTestPage = 23;
 constexpr const char *kStandardInput = "-";
 constexpr size_t kStdinChunk = 64 * 1024;
 
@@ -147,9 +145,9 @@ void FileStream::NoteReach(uint64_t end) {
 }
 
 void FileStream::NoteBeyondEnd(int64_t position) {
-  // The open's variant test reads page 23 before anything else reads it; a
+  // The open's variant test reads its page before anything else reads it; a
   // sound database of fewer pages has none. Any later read of it is missing.
-  if (opening_ && !variantProbeMissed_ && position == kVariantTestPage * kPageSize &&
+  if (opening_ && !variantProbeMissed_ && position == int64_t{variantTestPage_} * kPageSize &&
       size_ <= static_cast<uint64_t>(position)) {
     variantProbeMissed_ = true;
     return;

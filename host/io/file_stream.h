@@ -64,13 +64,15 @@ class FileStream {
   const std::string &readError() const { return readError_; }
 
   void ClaimLargestLength() { claimLargest_ = true; }
-  // While the filter opens the file: its variant test reads page 23, which
-  // a database of fewer pages does not have; that one read of each open is
-  // not missing (see NoteBeyondEnd).
-  void set_opening(bool opening) {
-    opening_ = opening;
-    if (opening) variantProbeMissed_ = false;
+  // While the filter opens the file: its variant test reads one page (the
+  // reader names it) that a database of fewer pages does not have; that one
+  // read of each open is not missing (see NoteBeyondEnd).
+  void BeginOpening(uint32_t variantTestPage) {
+    opening_ = true;
+    variantTestPage_ = variantTestPage;
+    variantProbeMissed_ = false;
   }
+  void EndOpening() { opening_ = false; }
   // What the reading could not have, in words ("" when nothing): a size that
   // is not a whole number of pages, a read past the end, a file that
   // changed while it was read.
@@ -111,7 +113,8 @@ class FileStream {
   int64_t modifiedNs_ = 0;
   bool claimLargest_ = false;
   bool opening_ = false;
-  bool variantProbeMissed_ = false;  // the open's page-23 test, exempt once
+  uint32_t variantTestPage_ = 0;
+  bool variantProbeMissed_ = false;  // the open's variant test, exempt once
   int64_t firstBeyondEnd_ = -1;      // the first read the file could not satisfy
   uint64_t readsBeyondEnd_ = 0;
   uint32_t bufferSize_;

@@ -2,26 +2,11 @@
 
 #include <algorithm>
 
-#include "mdbfilter/mdbfilter.h"
+#include "reading/file_layout.h"
 
 namespace mdbhost {
 
-namespace {
-
-constexpr uint32_t kPageSize = MDB_PAGE_SIZE;
-
-// An object catalog row, from its start S; L is its length, E = S + L its
-// end. The name is variable value 1 of the row: the row's variable table
-// lies just before its two-byte null mask, its entry i at E - 3 - i.
-// Position | Size | Field
-//        0 |    2 | L
-//    E - 4 |    1 | entry 1: where the name begins, counted from S
-//    E - 5 |    1 | entry 2: where the value after the name begins
-constexpr uint32_t kRowLength = 0;
-constexpr uint32_t kNameStartFromEnd = 4;
-constexpr uint32_t kNameEndFromEnd = 5;
-
-}  // namespace
+using namespace layout;
 
 std::string WholeTableName(const PageSource &read, uint32_t rowPosition,
                            std::string_view announced) {
@@ -29,8 +14,8 @@ std::string WholeTableName(const PageSource &read, uint32_t rowPosition,
   uint8_t page[kPageSize];
   uint32_t start = rowPosition % kPageSize;
   if (!read(rowPosition / kPageSize, page)) return fallback;
-  if (start + kRowLength + 1 >= kPageSize) return fallback;
-  uint32_t length = page[start + kRowLength] | page[start + kRowLength + 1] << 8;
+  if (start + kCatalogRowLength + 1 >= kPageSize) return fallback;
+  uint32_t length = page[start + kCatalogRowLength] | page[start + kCatalogRowLength + 1] << 8;
   uint32_t end = start + length;
   if (length < kNameEndFromEnd || end > kPageSize) return fallback;
   uint32_t from = start + page[end - kNameStartFromEnd];

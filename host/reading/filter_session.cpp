@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "io/file_stream.h"
+#include "reading/file_layout.h"
 #include "system/host_error.h"
 
 namespace mdbhost {
@@ -169,9 +170,9 @@ int32_t FilterSession::Open(FileStream &stream, uint32_t charSet) {
   stream_ = &stream;
   openInfo_ = OpenInfoRecord{};
   openInfo_.charSet = charSet;
-  stream.set_opening(true);
+  stream.BeginOpening(layout::kVariantTestPage);
   bool called = Call(Step::kOpen);
-  stream.set_opening(false);
+  stream.EndOpening();
   if (!called) {
     RethrowPending();
     // The open calls no routine; a bail here still means a damaged file.

@@ -4,36 +4,17 @@
 #include <cstring>
 
 #include "io/file_stream.h"
+#include "reading/file_layout.h"
 #include "system/host_error.h"
 
 namespace mdbhost {
 
 namespace {
 
-constexpr uint32_t kPageSize = MDB_PAGE_SIZE;
-constexpr uint64_t kMinimumPages = 5;
+using namespace layout;
 
-// A later layout names itself at the start of its first page.
-// Offset | Size | Field
-//      4 |   15 | "Standard Jet DB" or "Standard ACE DB"
-//     20 |    1 | version of the later layout (0: 4096-byte pages of the
-//               |   first later layout; 1 and up: the layouts after it)
-constexpr size_t kSignatureOffset = 4;
-constexpr size_t kSignatureLength = 15;
-constexpr size_t kLaterVersionOffset = 20;
-constexpr const char *kLaterSignatures[] = {"Standard Jet DB", "Standard ACE DB"};
-
-// Pages 3 and 4 are the definition pages of the two system catalogs; bytes
-// 12..13 of each name the first page of the catalog's rows. A row page has
-// its row count at bytes 8..9, its row offset table from byte 20.
-constexpr uint32_t kObjectCatalogDefinition = 3;
-constexpr uint32_t kColumnCatalogDefinition = 4;
-constexpr size_t kFirstRowPageOffset = 12;
-constexpr size_t kRowCountOffset = 8;
-constexpr size_t kRowTableOffset = 20;
-constexpr uint32_t kMaxRowsOnPage = (kPageSize - kRowTableOffset) / 2;
-// Page numbers of this layout are below 32768.
-constexpr uint32_t kLargestPageCount = FileStream::kLargestDatabase / kPageSize;
+static_assert(FileStream::kLargestDatabase == uint64_t{kLargestPageCount} * kPageSize,
+              "the stream claims the largest length of this layout");
 
 uint16_t U16(const uint8_t *page, size_t offset) {
   return static_cast<uint16_t>(page[offset] | (page[offset + 1] << 8));
