@@ -46,6 +46,41 @@ enum {
   MDB_OPTION_LOCAL_BUFFER_KB = 112 /* UTGetGlobalOption: local buffer size in KB */
 };
 
+/* Information codes of VwGetInfo and the width of each answer, written at
+ * the start of the host's answer area. Codes 2..6, 10, 12 and 13 answer fixed
+ * words the host convention asks for (named by code; their values are in
+ * the comments); any other code is answered 0 with nothing written.
+ *   code | width    | answer
+ *      1 | 16-bit   | MDB_SAVE_BLOCK_SIZE
+ *      2 | 16-bit   | 16928
+ *      3 | 16-bit   | 416
+ *      4 | 16-bit   | 400
+ *      5 | 16-bit   | 440
+ *      6 | 16-bit   | 1
+ *      7 | 16-bit   | MDB_FILTER_TYPE
+ *      8 | 12 bytes | build date, "Mmm dd yyyy" and a NUL
+ *      9 | 9 bytes  | build time, "hh:mm:ss" and a NUL
+ *     10 | 16-bit   | 0
+ *     11 | 16-bit   | MDB_SECTION_BLOCK_SIZE
+ *     12 | 32-bit   | 0x12345678
+ *     13 | 32-bit   | 0 */
+enum {
+  MDB_INFO_SAVE_BLOCK_SIZE = 1,
+  MDB_INFO_FIXED_WORD_2 = 2,
+  MDB_INFO_FIXED_WORD_3 = 3,
+  MDB_INFO_FIXED_WORD_4 = 4,
+  MDB_INFO_FIXED_WORD_5 = 5,
+  MDB_INFO_FIXED_WORD_6 = 6,
+  MDB_INFO_FILTER_TYPE = 7,
+  MDB_INFO_BUILD_DATE = 8,
+  MDB_INFO_BUILD_TIME = 9,
+  MDB_INFO_FIXED_WORD_10 = 10,
+  MDB_INFO_SECTION_BLOCK_SIZE = 11,
+  MDB_INFO_FIXED_WORD_12 = 12,
+  MDB_INFO_FIXED_WORD_13 = 13
+};
+enum { MDB_INFO_BUILD_DATE_BYTES = 12, MDB_INFO_BUILD_TIME_BYTES = 9 };
+
 /* Options the filter asks of UTGetGlobalOption when a file is opened, each
  * answered as a 32-bit word, non-zero for on; unanswered means off.
  *   KEEP_CONTROLS  bytes of value 32 or less in text and memo values pass

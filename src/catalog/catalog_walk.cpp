@@ -152,7 +152,7 @@ bool ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   return true;
 }
 
-uint16_t FindNextTable(VwProcData *proc) {
+NextTableAnswer FindNextTable(VwProcData *proc) {
   VwSaveData &save = proc->save;
   if (proc->pageNumber != save.catalogPage && !ReadPage(save.catalogPage, proc)) {
     return kNoMoreTables;
@@ -195,7 +195,7 @@ uint16_t FindNextTable(VwProcData *proc) {
   // Every table starts from the defaults, so that columns no property block
   // names neither keep the open's values nor an earlier table's.
   SetColumnDefaults(proc, ColumnDefaults::kDisplay);
-  if (ReadColumnProps1(proc)) {
+  if (ReadOlderDisplayProperties(proc)) {
     // Display properties of the older kind: the table is read as the older
     // variant, whatever the open decided, so that its field pass describes
     // the rows in row order with the properties just stored by column number,

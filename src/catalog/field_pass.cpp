@@ -399,7 +399,7 @@ void DescribeFields(VwProcData *proc) {
   pass.info.structSize = MDB_FIELD_INFO_SIZE;
   WalkColumnCatalog(proc, &pass);
   if (pass.newer) {
-    ReadColumnProps2(proc);
+    ReadNewerDisplayProperties(proc);
     DescribeGathered(proc, &pass);
   }
   CallSoFieldInfoEnd(proc);

@@ -28,9 +28,10 @@ int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenInfoRecord *
       return MDB_OPEN_NO_TABLES;
     case kCatalogDamaged:
       return MDB_OPEN_NOT_THIS_TYPE;
-    default:
+    case kTableFound:
       return MDB_OPEN_OK;
   }
+  return MDB_OPEN_NOT_THIS_TYPE;
 }
 
 int32_t VwStreamSection(HostStream *stream, VwProcData *proc) {

@@ -88,7 +88,7 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   save.recordNumber = 0;
   save.dataMarkPage = 0;
   save.catalogPagesWalked = 0;
-  save.endOfTable = 0;
+  save.endOfTable = MDB_END_OF_TABLE_NO;
   save.fileSize = MeasureFile(stream);
 
   save.dbFormat = DetectDbFormat(proc);
