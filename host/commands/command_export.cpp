@@ -184,9 +184,23 @@ class TableCount : public TableConsumer {
   int tables = 0;
 };
 
-}  // namespace
+// What export was asked for, from its command line.
+struct ExportRequest {
+  std::string file;
+  std::vector<std::string> tableNames;  // none: every table
+  bool perTable = false;                // --output-dir
+  std::string directory;
+  std::string output;  // --output, "-" for standard output
+  std::string format;
+  std::unique_ptr<FormatWriter> writer;
+  ReadOptions options;
+  uint64_t rowsPerTable = UINT64_MAX;  // --limit
+  std::unique_ptr<FilterLibrary> library;
+};
 
-ExitCode RunExport(const Args &args) {
+// Takes export's options, each refused in the order the checks have
+// always run; false when --help answered.
+bool TakeExportOptions(const Args &args, ExportRequest *r) {
   ParsedArgs parsed;
   std::vector<OptionDef> optionDefs = WithReadingOptions({
       {"format", 'f', true},
@@ -203,88 +217,119 @@ ExitCode RunExport(const Args &args) {
       kLimitOption,
       kKeepGoingOption,
   });
-  if (ParseCommand(args, optionDefs, "export", &parsed)) return ExitCode::kOk;
-  std::string file = FirstFile(parsed, "export");
-  TableSelection selection(
-      std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
+  if (ParseCommand(args, optionDefs, "export", &parsed)) return false;
+  r->file = FirstFile(parsed, "export");
+  r->tableNames.assign(parsed.positional.begin() + 1, parsed.positional.end());
   if (parsed.Has("output") && parsed.Has("output-dir")) {
     throw HostError(ExitCode::kUsage, "export takes --output or --output-dir, not both");
   }
-  bool perTable = parsed.Has("output-dir");
-  std::string format = parsed.Get("format", "csv");
-  std::unique_ptr<FormatWriter> writer =
-      MakeWriter(format, parsed, perTable, selection.size() == 1, file);
-  ReadOptions options = ReadOptionsOf(parsed);
-  TakeValueOptions(parsed, &options);
+  r->perTable = parsed.Has("output-dir");
+  r->directory = parsed.Get("output-dir");
+  r->format = parsed.Get("format", "csv");
+  r->writer = MakeWriter(r->format, parsed, r->perTable, r->tableNames.size() == 1, r->file);
+  r->options = ReadOptionsOf(parsed);
+  TakeValueOptions(parsed, &r->options);
   // SQL holds the bytes of binary values as literals of their own.
-  if (format == "sql") options.binary = BytesUnlessOmitted(options.binary);
-  auto library = LoadFilter(parsed);
-  const std::string path = parsed.Get("output", "-");
-  // Progress on a terminal, unless the rows go to the same terminal.
-  ProgressLine progressLine(platform::IsTerminal(2) &&
-                            !(!perTable && path == "-" && platform::IsTerminal(1)));
-  ReadProgress progress;
-  ExportLimits limits;
-  limits.rowsPerTable = parsed.Has("limit") ? parsed.GetNumber("limit", 0) : UINT64_MAX;
-  limits.progress = &progress;
-  limits.progressLine = &progressLine;
-  // Standard input can be read once: kept for both reads of "-".
-  std::unique_ptr<FileStream> input;
-  if (file == "-") input = std::make_unique<FileStream>(file);
-  auto read = [&](TableConsumer &consumer, ReadProgress *readProgress) {
-    return input ? ReadDatabase(*library, *input, file, options, consumer, readProgress)
-                 : ReadDatabase(*library, file, options, consumer, readProgress);
-  };
+  if (r->format == "sql") r->options.binary = BytesUnlessOmitted(r->options.binary);
+  r->library = LoadFilter(parsed);
+  r->output = parsed.Get("output", "-");
+  r->rowsPerTable = parsed.Has("limit") ? parsed.GetNumber("limit", 0) : UINT64_MAX;
+  return true;
+}
 
-  if (!perTable && !writer->HoldsSeveralTables()) {
-    // One table per output: say so before writing anything.
-    bool several = selection.size() > 1;
-    if (selection.size() == 0) {
-      TableCount count;
-      options = SameCodePage(options, read(count, nullptr));
-      several = count.tables > 1;
-    }
-    if (several) {
-      throw HostError(ExitCode::kUsage, file + ": a " + format +
-                                            " output holds one table; name one TABLE or use "
-                                            "--output-dir DIR");
-    }
+// The file to export. Standard input can be read once: "-" is kept for a
+// second read.
+class ExportInput {
+ public:
+  ExportInput(const FilterLibrary &library, const std::string &file)
+      : library_(library), file_(file) {
+    if (file == "-") input_ = std::make_unique<FileStream>(file);
+  }
+  ReadSummary Read(const ReadOptions &options, TableConsumer &consumer, ReadProgress *progress) {
+    return input_ ? ReadDatabase(library_, *input_, file_, options, consumer, progress)
+                  : ReadDatabase(library_, file_, options, consumer, progress);
   }
 
-  if (perTable) {
-    std::string directory = parsed.Get("output-dir");
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec) throw HostError(ExitCode::kFailure, "cannot make " + directory + ": " + ec.message());
-    Exporter exporter(*writer, selection, nullptr, directory, limits);
-    ReadSummary summary = read(exporter, &progress);
-    progressLine.Erase();
-    selection.RequireAllFound(file);
-    return Outcome(summary);
-  }
+ private:
+  const FilterLibrary &library_;
+  const std::string &file_;
+  std::unique_ptr<FileStream> input_;
+};
 
+// An output that holds one table is refused, before anything is written,
+// when the file has several to write into it.
+void RequireOneTable(ExportRequest &r, ExportInput &input) {
+  bool several = r.tableNames.size() > 1;
+  if (r.tableNames.empty()) {
+    TableCount count;
+    r.options = SameCodePage(r.options, input.Read(r.options, count, nullptr));
+    several = count.tables > 1;
+  }
+  if (several) {
+    throw HostError(ExitCode::kUsage, r.file + ": a " + r.format +
+                                          " output holds one table; name one TABLE or use "
+                                          "--output-dir DIR");
+  }
+}
+
+// A file per table in the directory.
+ReadSummary ExportToDirectory(ExportRequest &r, ExportInput &input, TableSelection &selection,
+                              ReadProgress &progress, ExportLimits limits) {
+  std::error_code ec;
+  std::filesystem::create_directories(r.directory, ec);
+  if (ec) throw HostError(ExitCode::kFailure, "cannot make " + r.directory + ": " + ec.message());
+  Exporter exporter(*r.writer, selection, nullptr, r.directory, limits);
+  ReadSummary summary = input.Read(r.options, exporter, &progress);
+  limits.progressLine->Erase();
+  selection.RequireAllFound(r.file);
+  return summary;
+}
+
+// Every table into one output: a file, or standard output.
+ReadSummary ExportToOutput(ExportRequest &r, ExportInput &input, TableSelection &selection,
+                           ReadProgress &progress, ExportLimits limits) {
   std::unique_ptr<OutputFile> outputFile;
   std::unique_ptr<Output> standardOutput;
   Output *out;
-  if (path == "-") {
+  if (r.output == "-") {
     standardOutput = std::make_unique<Output>(1, "standard output");
     out = standardOutput.get();
   } else {
-    outputFile = std::make_unique<OutputFile>(path);
+    outputFile = std::make_unique<OutputFile>(r.output);
     out = &outputFile->out();
   }
-  Exporter exporter(*writer, selection, out, std::string(), limits);
-  writer->BeginFile(*out);
-  ReadSummary summary = read(exporter, &progress);
-  progressLine.Erase();
-  selection.RequireAllFound(file);
-  writer->EndFile(*out);
+  Exporter exporter(*r.writer, selection, out, std::string(), limits);
+  r.writer->BeginFile(*out);
+  ReadSummary summary = input.Read(r.options, exporter, &progress);
+  limits.progressLine->Erase();
+  selection.RequireAllFound(r.file);
+  r.writer->EndFile(*out);
   if (outputFile) {
     outputFile->Commit();
   } else {
     out->Flush();
   }
-  return Outcome(summary);
+  return summary;
+}
+
+}  // namespace
+
+ExitCode RunExport(const Args &args) {
+  ExportRequest r;
+  if (!TakeExportOptions(args, &r)) return ExitCode::kOk;
+  TableSelection selection(r.tableNames);
+  // Progress on a terminal, unless the rows go to the same terminal.
+  ProgressLine progressLine(platform::IsTerminal(2) &&
+                            !(!r.perTable && r.output == "-" && platform::IsTerminal(1)));
+  ReadProgress progress;
+  ExportLimits limits;
+  limits.rowsPerTable = r.rowsPerTable;
+  limits.progress = &progress;
+  limits.progressLine = &progressLine;
+  ExportInput input(*r.library, r.file);
+  if (!r.perTable && !r.writer->HoldsSeveralTables()) RequireOneTable(r, input);
+  return Outcome(r.perTable ? ExportToDirectory(r, input, selection, progress, limits)
+                            : ExportToOutput(r, input, selection, progress, limits));
 }
 
 }  // namespace mdbhost
