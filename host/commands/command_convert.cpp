@@ -273,27 +273,9 @@ std::string SummaryLine(const std::vector<Job> &jobs,
   return line + time;
 }
 
-}  // namespace
-
-ExitCode RunConvert(const Args &args) {
-  ParsedArgs parsed;
-  std::vector<OptionDef> optionDefs = WithReadingOptions({
-      {"output", 'o', true},
-      {"output-dir", 0, true},
-      {"force", 0, false},
-      {"jobs", 'j', true},
-      {"quiet", 'q', false},
-      {"blank-controls", 0, false},
-      {"binary", 0, true},
-      kLimitOption,
-      kKeepGoingOption,
-  });
-  if (ParseCommand(args, optionDefs, "convert", &parsed)) return ExitCode::kOk;
-  const auto started = std::chrono::steady_clock::now();
-#ifndef MDBFILTER_HOST_SQLITE
-  throw HostError(ExitCode::kFailure,
-                  "convert needs SQLite, and this mdbfilter was built without it");
-#endif
+// The inputs and outputs convert was given, refused unless they go
+// together.
+void CheckInputsAndOutputs(const ParsedArgs &parsed) {
   const std::vector<std::string> &inputs = parsed.positional;
   if (inputs.empty()) {
     throw HostError(ExitCode::kUsage, "convert takes at least one FILE (mdbfilter convert --help)");
@@ -313,10 +295,45 @@ ExitCode RunConvert(const Args &args) {
     throw HostError(ExitCode::kUsage,
                     "convert -o names the output of one FILE; give --output-dir DIR for several");
   }
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  uint32_t jobsWanted = parsed.GetNumber("jobs", cores);
-  if (jobsWanted == 0) throw HostError(ExitCode::kUsage, "--jobs takes a number of 1 or more");
+}
+
+// What convert was asked for, from its command line.
+struct ConvertRequest {
+  std::chrono::steady_clock::time_point started;
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;  // one per input
+  uint32_t jobsWanted = 1;
   ConvertSettings settings;
+  std::unique_ptr<FilterLibrary> library;
+};
+
+// Takes convert's options, each refused in the order the checks have
+// always run, and makes the output directory; false when --help answered.
+bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
+  ParsedArgs parsed;
+  std::vector<OptionDef> optionDefs = WithReadingOptions({
+      {"output", 'o', true},
+      {"output-dir", 0, true},
+      {"force", 0, false},
+      {"jobs", 'j', true},
+      {"quiet", 'q', false},
+      {"blank-controls", 0, false},
+      {"binary", 0, true},
+      kLimitOption,
+      kKeepGoingOption,
+  });
+  if (ParseCommand(args, optionDefs, "convert", &parsed)) return false;
+  r->started = std::chrono::steady_clock::now();
+#ifndef MDBFILTER_HOST_SQLITE
+  throw HostError(ExitCode::kFailure,
+                  "convert needs SQLite, and this mdbfilter was built without it");
+#endif
+  CheckInputsAndOutputs(parsed);
+  r->inputs = parsed.positional;
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  r->jobsWanted = parsed.GetNumber("jobs", cores);
+  if (r->jobsWanted == 0) throw HostError(ExitCode::kUsage, "--jobs takes a number of 1 or more");
+  ConvertSettings &settings = r->settings;
   settings.options = ReadOptionsOf(parsed);
   // Before any file is opened: the jobs open theirs on several threads.
   TakeValueOptions(parsed, &settings.options);
@@ -324,8 +341,8 @@ ExitCode RunConvert(const Args &args) {
   settings.force = parsed.Has("force");
   settings.quiet = parsed.Has("quiet");
   if (parsed.Has("limit")) settings.rowsPerTable = parsed.GetNumber("limit", 0);
-  auto library = LoadFilter(parsed);
-  settings.library = library.get();
+  r->library = LoadFilter(parsed);
+  settings.library = r->library.get();
   if (parsed.Has("output-dir")) {
     std::error_code ec;
     std::filesystem::create_directories(parsed.Get("output-dir"), ec);
@@ -334,29 +351,43 @@ ExitCode RunConvert(const Args &args) {
                       "cannot make " + parsed.Get("output-dir") + ": " + ec.message());
     }
   }
+  r->outputs = OutputPaths(r->inputs, parsed);
+  return true;
+}
 
-  std::vector<std::string> outputs = OutputPaths(inputs, parsed);
-  std::vector<Job> jobs(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    jobs[i].input = inputs[i];
-    jobs[i].output = outputs[i];
+// Converts every input, on as many threads as asked (at most one a file);
+// answers the jobs with their results.
+std::vector<Job> ConvertAll(const ConvertRequest &r) {
+  std::vector<Job> jobs(r.inputs.size());
+  for (size_t i = 0; i < r.inputs.size(); ++i) {
+    jobs[i].input = r.inputs[i];
+    jobs[i].output = r.outputs[i];
   }
-  Progress progress(jobs, !settings.quiet && platform::IsTerminal(2));
+  Progress progress(jobs, !r.settings.quiet && platform::IsTerminal(2));
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) ConvertOne(jobs[i], settings, progress);
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+      ConvertOne(jobs[i], r.settings, progress);
   };
-  size_t workers = std::min<size_t>(jobsWanted, jobs.size());
+  size_t workers = std::min<size_t>(r.jobsWanted, jobs.size());
   std::vector<std::thread> threads;
   for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
   work();
   for (std::thread &t : threads) t.join();
   progress.Stop();
-  // One file has its line already; several end with a line for them all.
-  if (!settings.quiet && jobs.size() > 1) {
-    std::fprintf(stderr, "%s\n", SummaryLine(jobs, started).c_str());
-  }
+  return jobs;
+}
 
+}  // namespace
+
+ExitCode RunConvert(const Args &args) {
+  ConvertRequest r;
+  if (!TakeConvertOptions(args, &r)) return ExitCode::kOk;
+  std::vector<Job> jobs = ConvertAll(r);
+  // One file has its line already; several end with a line for them all.
+  if (!r.settings.quiet && jobs.size() > 1) {
+    std::fprintf(stderr, "%s\n", SummaryLine(jobs, r.started).c_str());
+  }
   for (const Job &job : jobs) {
     if (job.result != ExitCode::kOk) return job.result;
   }
