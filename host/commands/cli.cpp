@@ -24,6 +24,41 @@ uint32_t ParsedArgs::GetNumber(const std::string &name, uint32_t fallback) const
   return static_cast<uint32_t>(v);
 }
 
+namespace {
+
+// The option an argument names (--name, --name=VALUE, -x, -xVALUE), or null
+// for none; a value given within the argument goes to *value.
+const OptionDef *OptionOf(const std::string &arg, Span<const OptionDef> optionDefs,
+                          std::string *value, bool *hasValue) {
+  const OptionDef *def = nullptr;
+  if (arg[1] == '-') {
+    std::string name = arg.substr(2);
+    size_t eq = name.find('=');
+    if (eq != std::string::npos) {
+      *value = name.substr(eq + 1);
+      *hasValue = true;
+      name.resize(eq);
+    }
+    for (const OptionDef &s : optionDefs) {
+      if (name == s.name) def = &s;
+    }
+    return def;
+  }
+  for (const OptionDef &s : optionDefs) {
+    if (s.shortName != 0 && arg[1] == s.shortName) def = &s;
+  }
+  // A short option's value may follow its letter at once (-j4, -fjsonl), as
+  // getopt takes it; a flag takes nothing after its letter.
+  if (def != nullptr && arg.size() > 2) {
+    if (!def->takesValue) return nullptr;
+    *value = arg.substr(2);
+    *hasValue = true;
+  }
+  return def;
+}
+
+}  // namespace
+
 ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionDef> optionDefs,
                      const std::string &command) {
   ParsedArgs parsed;
@@ -38,35 +73,9 @@ ParsedArgs ParseArgs(const std::vector<std::string> &args, Span<const OptionDef>
       optionsEnded = true;
       continue;
     }
-    const OptionDef *def = nullptr;
     std::string inlineValue;
     bool hasInlineValue = false;
-    if (arg[1] == '-') {
-      std::string name = arg.substr(2);
-      size_t eq = name.find('=');
-      if (eq != std::string::npos) {
-        inlineValue = name.substr(eq + 1);
-        hasInlineValue = true;
-        name.resize(eq);
-      }
-      for (const OptionDef &s : optionDefs) {
-        if (name == s.name) def = &s;
-      }
-    } else {
-      for (const OptionDef &s : optionDefs) {
-        if (s.shortName != 0 && arg[1] == s.shortName) def = &s;
-      }
-      // A short option's value may follow its letter at once (-j4, -fjsonl),
-      // as getopt takes it; a flag takes nothing after its letter.
-      if (def != nullptr && arg.size() > 2) {
-        if (def->takesValue) {
-          inlineValue = arg.substr(2);
-          hasInlineValue = true;
-        } else {
-          def = nullptr;
-        }
-      }
-    }
+    const OptionDef *def = OptionOf(arg, optionDefs, &inlineValue, &hasInlineValue);
     if (def == nullptr) {
       throw HostError(ExitCode::kUsage, command + ": unknown option " + arg + " (mdbfilter " +
                                             command + " --help lists them)");

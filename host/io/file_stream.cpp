@@ -177,6 +177,20 @@ std::string FileStream::Missing() const {
   return what;
 }
 
+void FileStream::DropBufferIfMoved() {
+  HostStream &h = handle_;
+  if (h.bufferBase != buffer_.get() || h.bufferLeft < 0 || h.bufferLeft > h.bufferFill ||
+      h.bufferFill > static_cast<int32_t>(bufferSize_) ||
+      h.bufferCursor != h.bufferBase + (h.bufferFill - h.bufferLeft)) {
+    int64_t position = Position();
+    h.bufferBase = buffer_.get();
+    h.bufferStart = position;
+    h.bufferFill = 0;
+    h.bufferLeft = 0;
+    h.bufferCursor = h.bufferBase;
+  }
+}
+
 int32_t FileStream::Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead) {
   FileStream *s = Of(io);
   HostStream &h = s->handle_;
@@ -188,18 +202,7 @@ int32_t FileStream::Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t 
     s->NoteBeyondEnd(s->Position());
     return kFailed;
   }
-  // The filter may have moved the handle; a buffer that no longer agrees with
-  // itself is dropped (keeping the position) rather than trusted.
-  if (h.bufferBase != s->buffer_.get() || h.bufferLeft < 0 || h.bufferLeft > h.bufferFill ||
-      h.bufferFill > static_cast<int32_t>(s->bufferSize_) ||
-      h.bufferCursor != h.bufferBase + (h.bufferFill - h.bufferLeft)) {
-    int64_t position = s->Position();
-    h.bufferBase = s->buffer_.get();
-    h.bufferStart = position;
-    h.bufferFill = 0;
-    h.bufferLeft = 0;
-    h.bufferCursor = h.bufferBase;
-  }
+  s->DropBufferIfMoved();
   uint32_t done = 0;
   while (done < count) {
     if (h.bufferLeft > 0) {

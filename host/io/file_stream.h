@@ -100,6 +100,9 @@ class FileStream {
   // Fills the buffer from the position for a read of `wanted` bytes; false
   // on a failed system read.
   bool Refill(int64_t position, uint32_t wanted);
+  // The filter may have moved the handle; a buffer that no longer agrees
+  // with itself is dropped (keeping the position) rather than trusted.
+  void DropBufferIfMoved();
   void NoteReach(uint64_t end);
 
   // Notes a read of the filter that the file cannot satisfy.
