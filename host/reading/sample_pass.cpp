@@ -1,21 +1,18 @@
 #include "reading/sample_pass.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "io/file_stream.h"
 #include "reading/catalog_name.h"
 #include "reading/filter_session.h"
+#include "reading/filter_text.h"
 
 namespace mdbhost {
 
 namespace {
 
-constexpr size_t kTableNameField = MDB_TABLE_NAME_SIZE;
-constexpr size_t kFieldNameField = sizeof(FieldInfoRecord::name);
-constexpr uint32_t kSingleByteMax = 0xFF;
 constexpr char kPieceEnd = ' ';
 
 // Thrown from an event handler when the sample is full: the session leaves
@@ -35,11 +32,11 @@ class Collector : public FilterEvents {
   }
   void SectionName(const char *name) override {
     if (name == nullptr) return;
-    announced_.assign(name, strnlen(name, kTableNameField));
+    announced_ = AnnouncedName(name);
     Take(announced_);
   }
   void FieldInfo(const FieldInfoRecord &info) override {
-    Take(std::string_view(info.name, strnlen(info.name, kFieldNameField)));
+    Take(FieldName(info));
     // A field described as binary holds an OLE value's bytes, no text.
     textColumns_.push_back(info.dataType != MDB_DATA_EMPTY);
   }
@@ -52,8 +49,7 @@ class Collector : public FilterEvents {
   void TextBegin() override { inText_ = NextValue(); }
   void Char(uint32_t character) override {
     if (!inText_) return;
-    if (character > kSingleByteMax) piece_ += static_cast<char>((character >> 8) & 0xFF);
-    piece_ += static_cast<char>(character & 0xFF);
+    AppendCharacter(piece_, character);
   }
   void Special(int32_t) override { EndText(); }
   void VarField(const void *chunk, uint32_t count, uint32_t more) override {

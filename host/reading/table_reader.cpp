@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "reading/filter_text.h"
 #include "text/value_text.h"
 
 namespace mdbhost {
@@ -12,10 +13,6 @@ namespace {
 // Bytes of a value sent through SoField.
 constexpr size_t kShortValue = 4;
 constexpr size_t kLongValue = 8;
-// Longest names the filter hands over: tableName's field, FieldInfoRecord's.
-constexpr size_t kTableNameField = MDB_TABLE_NAME_SIZE;
-constexpr size_t kFieldNameField = sizeof(FieldInfoRecord::name);
-constexpr uint32_t kSingleByteMax = 0xFF;
 
 // Whether an Access type is one the description's data type is given for.
 bool TypeFitsDescription(uint8_t type, uint32_t dataType) {
@@ -69,14 +66,14 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
 }
 
 void TableReader::SectionName(const char *name) {
-  announced_ = name != nullptr ? std::string(name, strnlen(name, kTableNameField)) : std::string();
+  announced_ = AnnouncedName(name);
   table_.cutName = decoder_.Decode(announced_);
   table_.name = table_.cutName;
 }
 
 void TableReader::FieldInfo(const FieldInfoRecord &info) {
   ColumnInfo column;
-  column.name = decoder_.Decode(std::string_view(info.name, strnlen(info.name, kFieldNameField)));
+  column.name = decoder_.Decode(FieldName(info));
   column.info = info;
   column.kind = KindOf(info);
   table_.columns.push_back(std::move(column));
@@ -250,8 +247,7 @@ void TableReader::TextBegin() {
 
 void TableReader::Char(uint32_t character) {
   if (!inText_) return;
-  if (character > kSingleByteMax) raw_ += static_cast<char>((character >> 8) & 0xFF);
-  raw_ += static_cast<char>(character & 0xFF);
+  AppendCharacter(raw_, character);
 }
 
 void TableReader::Special(int32_t) {
