@@ -230,8 +230,8 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
         partial += (partial.empty() ? "; partial: " : ", ") + t;
       }
       progress.Say("converted " + job.input + " -> " + job.output + " (" +
-                   Counted(consumer.tables, "table") + ", " + Counted(consumer.rows, "row") +
-                   partial + ")");
+                   Counted(static_cast<uint64_t>(consumer.tables), "table") + ", " +
+                   Counted(consumer.rows, "row") + partial + ")");
     }
     if (summary.problem != ExitCode::kOk) {
       job.result = summary.problem;

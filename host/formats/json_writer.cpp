@@ -12,7 +12,8 @@ constexpr const char *kTableMember = "table";
 // The JSON form of a string, into a std::string (for keys written ready).
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);

@@ -18,7 +18,8 @@ std::string Format(const char *fmt, ...) {
   int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
   va_end(args);
   if (n < 0) return std::string();
-  return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+  const size_t written = static_cast<size_t>(n);
+  return std::string(buffer, written < sizeof buffer ? written : sizeof buffer - 1);
 }
 
 std::string VarLine(const char *what, const void *chunk, uint32_t count, uint32_t more) {
@@ -31,7 +32,8 @@ std::string VarLine(const char *what, const void *chunk, uint32_t count, uint32_
 
 std::string Quote(std::string_view bytes) {
   std::string out = "\"";
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '\\' || c == '"') {
       out += '\\';
       out += static_cast<char>(c);

@@ -15,7 +15,8 @@ std::string WholeTableName(const PageSource &read, uint32_t rowPosition,
   uint32_t start = rowPosition % kPageSize;
   if (!read(rowPosition / kPageSize, page)) return fallback;
   if (start + kCatalogRowLength + 1 >= kPageSize) return fallback;
-  uint32_t length = page[start + kCatalogRowLength] | page[start + kCatalogRowLength + 1] << 8;
+  uint32_t length = uint32_t{page[start + kCatalogRowLength]} |
+                    uint32_t{page[start + kCatalogRowLength + 1]} << 8;
   uint32_t end = start + length;
   if (length < kNameEndFromEnd || end > kPageSize) return fallback;
   uint32_t from = start + page[end - kNameStartFromEnd];

@@ -118,8 +118,8 @@ uint32_t ParseCharSet(std::string_view text) {
 }
 
 void TextDecoder::Append(std::string &out, std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c < 0x80) continue;
+  for (char byte : bytes) {
+    if (static_cast<unsigned char>(byte) < 0x80) continue;
     if (!singleByte_) {
       Convert(out, bytes);
       return;
@@ -127,8 +127,8 @@ void TextDecoder::Append(std::string &out, std::string_view bytes) {
     size_t at = out.size();
     out.resize(at + bytes.size() * sizeof byteTable_[0].bytes);
     char *o = &out[at];
-    for (unsigned char b : bytes) {
-      const Utf8Of &u = byteTable_[b];
+    for (char b : bytes) {
+      const Utf8Of &u = byteTable_[static_cast<unsigned char>(b)];
       std::memcpy(o, u.bytes, sizeof u.bytes);
       o += u.length;
     }

@@ -102,7 +102,7 @@ double OneScriptShare(std::string_view utf8) {
 Detection DetectCodePage(std::string_view sample) {
   Detection d;
   d.sampled = sample.size();
-  for (unsigned char c : sample) d.highBytes += c >= 0x80;
+  for (char c : sample) d.highBytes += static_cast<unsigned char>(c) >= 0x80;
   d.codePage = DefaultCodePage(0);
   if (d.highBytes == 0) return d;  // ASCII: nothing to detect
 

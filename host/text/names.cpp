@@ -52,7 +52,8 @@ std::string UniqueNames::Take(std::string_view name, std::string_view fallback, 
 std::string FileSafeName(std::string_view name) {
   std::string out;
   out.reserve(name.size());
-  for (unsigned char c : name) {
+  for (char byte : name) {
+    const auto c = static_cast<unsigned char>(byte);
     bool refused = c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
     out += refused ? '_' : static_cast<char>(c);
   }
