@@ -51,8 +51,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lean_host.h"
 #include "mdbfilter/mdbfilter.h"
+#include "rig/lean_host.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
 #include "commands/command_args.h"
 #include "io/file_stream.h"
 #include "reading/filter_library.h"
 #include "reading/sample_pass.h"
+#include "rig/cli_harness.h"
 #include "text/code_page.h"
 #include "text/code_page_detect.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
 #include "formats/sql_dialect.h"
 #include "io/file_stream.h"
 #include "reading/database_reader.h"
 #include "reading/identify.h"
+#include "rig/cli_harness.h"
 #include "system/host_error.h"
 #include "text/code_page.h"
 #include "text/names.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
 #include "reading/database_reader.h"
 #include "reading/filter_library.h"
+#include "rig/cli_harness.h"
 #include "system/host_error.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "pages/page_read.h"
 #include "records/text_and_memo.h"
-#include "records_rig.h"
+#include "rig/records_rig.h"
 
 namespace {
 

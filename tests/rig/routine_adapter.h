@@ -3,8 +3,8 @@
 // fuzz target fill a table (by hand, or with RoutinesOf from a type whose
 // static members carry the routine names) and register it; a slot left null
 // keeps the filter's SODummy.
-#ifndef MDBFILTER_TESTS_ROUTINE_TABLE_H
-#define MDBFILTER_TESTS_ROUTINE_TABLE_H
+#ifndef MDBFILTER_TESTS_ROUTINE_ADAPTER_H
+#define MDBFILTER_TESTS_ROUTINE_ADAPTER_H
 
 #include <cstdint>
 

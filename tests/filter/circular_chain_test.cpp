@@ -12,7 +12,7 @@
 
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
-#include "lean_host.h"
+#include "rig/lean_host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fixture/catalog_pages.h"
 #include "pages/variant_detect.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "records/field_values.h"
 #include "records/text_and_memo.h"
-#include "records_rig.h"
+#include "rig/records_rig.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "fixture/page_builder.h"
 #include "pages/page_read.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

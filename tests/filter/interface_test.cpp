@@ -8,7 +8,7 @@
 #include "base/proc_data.h"
 #include "base/routine_table.h"
 #include "mdbfilter/hostutil.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 #ifndef _WIN32
 #include "platform/process_heap_testing.h"
 #endif

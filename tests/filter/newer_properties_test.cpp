@@ -12,7 +12,7 @@
 #include "catalog/newer_properties.h"
 #include "fixture/column_pages.h"
 #include "fixture/page_builder.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "bail_probe.h"
 #include "mdbfilter/mdbfilter.h"
-#include "routine_table.h"
+#include "rig/bail_probe.h"
+#include "rig/routine_adapter.h"
 
 #ifdef _WIN32
 #include <windows.h>

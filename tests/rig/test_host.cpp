@@ -1,4 +1,4 @@
-#include "test_host.h"
+#include "rig/test_host.h"
 
 #include "mdbfilter/hostutil.h"
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "routine_table.h"
+#include "rig/routine_adapter.h"
 
 namespace testhost {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixture/database_writer.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

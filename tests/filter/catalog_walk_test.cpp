@@ -10,7 +10,7 @@
 
 #include "catalog/catalog_walk.h"
 #include "fixture/catalog_pages.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

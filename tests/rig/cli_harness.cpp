@@ -1,4 +1,4 @@
-#include "cli_harness.h"
+#include "rig/cli_harness.h"
 
 #include <sqlite3.h>
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "records/field_values.h"
-#include "records_rig.h"
+#include "rig/records_rig.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #ifndef _WIN32
 #include <string>
 
-#include "corpus_manifest.h"
-#include "test_host.h"
+#include "rig/corpus_manifest.h"
+#include "rig/test_host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

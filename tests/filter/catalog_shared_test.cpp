@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalog/catalog_walk.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 

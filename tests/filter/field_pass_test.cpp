@@ -11,8 +11,8 @@
 #include "catalog/field_pass.h"
 #include "fixture/column_pages.h"
 #include "fixture/page_builder.h"
-#include "routine_table.h"
-#include "test_host.h"
+#include "rig/routine_adapter.h"
+#include "rig/test_host.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
-#include "routine_table.h"
+#include "rig/routine_adapter.h"
 
 namespace leanhost {
 

@@ -14,10 +14,10 @@
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
 #include "formats/trace_format.h"
-#include "loaded_library.h"
 #include "mdbfilter/mdbfilter.h"
-#include "routine_table.h"
-#include "test_host.h"
+#include "rig/loaded_library.h"
+#include "rig/routine_adapter.h"
+#include "rig/test_host.h"
 
 namespace {
 

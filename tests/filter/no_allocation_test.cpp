@@ -18,8 +18,8 @@
 
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
-#include "lean_host.h"
-#include "test_host.h"
+#include "rig/lean_host.h"
+#include "rig/test_host.h"
 #ifndef _WIN32
 #include "platform/process_heap_testing.h"
 #endif

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "records/row_reader.h"
-#include "records_rig.h"
+#include "rig/records_rig.h"
 
 namespace {
 

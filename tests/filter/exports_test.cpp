@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "loaded_library.h"
+#include "rig/loaded_library.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "base/output_calls.h"
 #include "base/proc_data.h"
 #include "fixture/page_builder.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace recordsrig {
 

@@ -11,9 +11,9 @@
 #include "fixture/column_pages.h"
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
-#include "records_rig.h"
-#include "routine_table.h"
-#include "test_host.h"
+#include "rig/records_rig.h"
+#include "rig/routine_adapter.h"
+#include "rig/test_host.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The bail probe as a loadable module: one exported entry point.
-#include "bail_probe.h"
+#include "rig/bail_probe.h"
 
 #if defined(_WIN32)
 #define BAIL_PROBE_EXPORT __declspec(dllexport)
