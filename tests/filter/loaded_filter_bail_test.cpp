@@ -18,6 +18,7 @@
 #include "rig/loaded_library.h"
 #include "rig/routine_adapter.h"
 #include "rig/test_host.h"
+#include "rig/trace_routines.h"
 
 namespace {
 
@@ -63,56 +64,30 @@ struct Entries {
 // A host of the loaded library: every output call becomes a trace line.
 struct RecordingHost {
   explicit RecordingHost(HostBail bailMode)
-      : bail(bailMode), trace([this](std::string_view line) { lines.emplace_back(line); }) {}
+      : bail(bailMode), traceWriter([this](std::string_view line) { lines.emplace_back(line); }) {}
 
   HostBail bail;
-  mdbtrace::TraceWriter trace;
+  mdbtrace::TraceWriter traceWriter;
   Lines lines;
   std::jmp_buf driver;
   bool inCall = false;
   int bails = 0;
   bool endOfFile = false;
 
-  static RecordingHost *Of(uint64_t user1) { return reinterpret_cast<RecordingHost *>(user1); }
-  static void Char(uint32_t c, uint64_t u1, uint64_t) { Of(u1)->trace.Char(c); }
-  static void Special(int32_t code, uint64_t u1, uint64_t) { Of(u1)->trace.Special(code); }
-  static int32_t Break(int32_t kind, uint32_t word, uint64_t u1, uint64_t) {
-    Of(u1)->trace.Break(kind, word);
-    if (kind == MDB_BREAK_EOF) Of(u1)->endOfFile = true;
+  // The recording routines (rig/trace_routines.h).
+  mdbtrace::TraceWriter &trace() { return traceWriter; }
+  int32_t AnswerBreak(int32_t kind) {
+    if (kind == MDB_BREAK_EOF) endOfFile = true;
     return kind == MDB_BREAK_RECORD ? 0 : 1;
   }
-  static void Field(const void *v, uint64_t u1, uint64_t) { Of(u1)->trace.Field(v); }
-  static void VarField(const void *p, uint32_t n, uint32_t more, uint64_t u1, uint64_t) {
-    Of(u1)->trace.VarField(p, n, more);
+  void AfterBail(int32_t) {
+    ++bails;
+    if (bail == HostBail::kJumpsOut && inCall) std::longjmp(driver, 1);
   }
-  static void VarFieldMore(const void *p, uint32_t n, uint32_t more, uint64_t u1, uint64_t) {
-    Of(u1)->trace.VarFieldMore(p, n, more);
-  }
-  static void FieldInfoBegin(uint64_t u1, uint64_t) { Of(u1)->trace.FieldInfoBegin(); }
-  static void FieldInfo(const FieldInfoRecord *info, uint64_t u1, uint64_t) {
-    Of(u1)->trace.FieldInfo(*info);
-  }
-  static void FieldInfoEnd(uint64_t u1, uint64_t) { Of(u1)->trace.FieldInfoEnd(); }
-  static void SectionType(int32_t k, int32_t a, int32_t b, uint64_t u1, uint64_t) {
-    Of(u1)->trace.SectionType(k, a, b);
-  }
-  static void SectionName(const char *name, uint64_t u1, uint64_t) {
-    Of(u1)->trace.SectionName(name);
-  }
-  static void Bail(int32_t code, uint64_t u1, uint64_t) {
-    RecordingHost *h = Of(u1);
-    h->trace.Bail(code);
-    ++h->bails;
-    if (h->bail == HostBail::kJumpsOut && h->inCall) std::longjmp(h->driver, 1);
-  }
-  static void CharSet(uint32_t cs, uint64_t u1, uint64_t) { Of(u1)->trace.CharSet(cs); }
-  static void DateBase(int32_t a, int32_t j, int32_t c, int32_t d, uint64_t u1, uint64_t) {
-    Of(u1)->trace.DateBase(a, j, c, d);
-  }
-  static void TextBegin(uint64_t u1, uint64_t) { Of(u1)->trace.TextBegin(); }
 
   void Register(const Entries &e, VwProcData *proc) {
-    routinetable::RoutineTable routines = routinetable::RoutinesOf<RecordingHost>();
+    routinetable::RoutineTable routines =
+        routinetable::RoutinesOf<testhost::TraceRoutines<RecordingHost>>();
     if (bail == HostBail::kNotRegistered) routines.soBail = nullptr;
     routinetable::RegisterRoutines(routines, proc, e.setSoRtn);
     e.setUser(reinterpret_cast<uint64_t>(this), 0, proc);
@@ -157,7 +132,7 @@ HostRun RunLoaded(const Entries &e, const fixture::Bytes &image, HostBail bail, 
   host.Register(e, proc);
   OpenInfoRecord info{};
   int32_t opened = e.open(&stream.handle, MDB_FILTER_TYPE, nullptr, &info, proc);
-  host.trace.Open(opened);
+  host.trace().Open(opened);
   bool sectionNext = true;
   for (int call = 0; opened == MDB_OPEN_OK && call < 50 && !host.endOfFile; ++call) {
     int32_t result = 0;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "rig/routine_adapter.h"
+#include "rig/trace_routines.h"
 
 namespace testhost {
 
@@ -62,49 +63,16 @@ MemoryStream::MemoryStream(std::vector<uint8_t> file) : bytes(std::move(file)) {
   handle.io = &io;
 }
 
-// The recording output routines; user1 is the TestHost.
-struct Routines {
-  static TestHost *Host(uint64_t user1) { return reinterpret_cast<TestHost *>(user1); }
+int32_t TestHost::AnswerBreak(int32_t kind) {
+  lastBreak_ = kind;
+  return kind == MDB_BREAK_RECORD ? static_cast<int32_t>(options_.recordBreakAnswer) : 1;
+}
 
-  static void Char(uint32_t c, uint64_t u1, uint64_t) { Host(u1)->trace_.Char(c); }
-  static void Special(int32_t code, uint64_t u1, uint64_t) { Host(u1)->trace_.Special(code); }
-  static int32_t Break(int32_t kind, uint32_t word, uint64_t u1, uint64_t) {
-    TestHost *h = Host(u1);
-    h->trace_.Break(kind, word);
-    h->lastBreak_ = kind;
-    return kind == MDB_BREAK_RECORD ? static_cast<int32_t>(h->options_.recordBreakAnswer) : 1;
-  }
-  static void Field(const void *v, uint64_t u1, uint64_t) { Host(u1)->trace_.Field(v); }
-  static void VarField(const void *p, uint32_t n, uint32_t more, uint64_t u1, uint64_t) {
-    Host(u1)->trace_.VarField(p, n, more);
-  }
-  static void VarFieldMore(const void *p, uint32_t n, uint32_t more, uint64_t u1, uint64_t) {
-    Host(u1)->trace_.VarFieldMore(p, n, more);
-  }
-  static void FieldInfoBegin(uint64_t u1, uint64_t) { Host(u1)->trace_.FieldInfoBegin(); }
-  static void FieldInfo(const FieldInfoRecord *info, uint64_t u1, uint64_t) {
-    Host(u1)->trace_.FieldInfo(*info);
-  }
-  static void FieldInfoEnd(uint64_t u1, uint64_t) { Host(u1)->trace_.FieldInfoEnd(); }
-  static void SectionType(int32_t k, int32_t a, int32_t b, uint64_t u1, uint64_t) {
-    Host(u1)->trace_.SectionType(k, a, b);
-  }
-  static void SectionName(const char *name, uint64_t u1, uint64_t) {
-    Host(u1)->trace_.SectionName(name);
-  }
-  static void Bail(int32_t code, uint64_t u1, uint64_t) {
-    TestHost *h = Host(u1);
-    h->trace_.Bail(code);
-    ++h->bails_;
-    h->bailed_ = true;
-    if (!h->options_.bailReturns) std::longjmp(h->bailJump_, 1);
-  }
-  static void CharSet(uint32_t cs, uint64_t u1, uint64_t) { Host(u1)->trace_.CharSet(cs); }
-  static void DateBase(int32_t a, int32_t j, int32_t c, int32_t d, uint64_t u1, uint64_t) {
-    Host(u1)->trace_.DateBase(a, j, c, d);
-  }
-  static void TextBegin(uint64_t u1, uint64_t) { Host(u1)->trace_.TextBegin(); }
-};
+void TestHost::AfterBail(int32_t) {
+  ++bails_;
+  bailed_ = true;
+  if (!options_.bailReturns) std::longjmp(bailJump_, 1);
+}
 
 TestHost::TestHost(std::vector<uint8_t> file, Options options)
     : options_(options),
@@ -113,7 +81,7 @@ TestHost::TestHost(std::vector<uint8_t> file, Options options)
   proc_ = VwAllocProc();
   VwLocalUp(0, &local_, proc_);
   if (options_.registerRoutines) {
-    routinetable::RegisterRoutines(routinetable::RoutinesOf<Routines>(), proc_);
+    routinetable::RegisterRoutines(routinetable::RoutinesOf<TraceRoutines<TestHost>>(), proc_);
   }
   VwSetUser(reinterpret_cast<uint64_t>(this), 0, proc_);
   openInfo_.charSet = options_.charSet;

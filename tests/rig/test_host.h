@@ -101,8 +101,13 @@ class TestHost {
   Options &options() { return options_; }
 
  private:
-  friend struct Routines;
+  // The recording routines (rig/trace_routines.h).
+  template <typename>
+  friend struct TraceRoutines;
   void Record(std::string_view line) { lines_.emplace_back(line); }
+  mdbtrace::TraceWriter &trace() { return trace_; }
+  int32_t AnswerBreak(int32_t kind);
+  void AfterBail(int32_t code);
 
   Options options_;
   MemoryStream stream_;
