@@ -11,6 +11,7 @@
 #include "catalog/field_pass.h"
 #include "fixture/column_pages.h"
 #include "fixture/page_builder.h"
+#include "rig/damage_site.h"
 #include "rig/routine_adapter.h"
 #include "rig/test_host.h"
 
@@ -478,17 +479,20 @@ TEST(ColumnCatalogDamage, BailsWithNine) {
     const char *what;
     void (*build)(Catalog &db);
     std::vector<std::string> before;  // described before the bail (older variant)
+    const char *check;                // words of the line of the check that fires
   };
   const Case cases[] = {
       {"offset table runs past the page",
        [](Catalog &db) { db.Page(kCatalog).SetRowCount(1015); },
-       {}},
+       {},
+       "PageU16OrDamage(proc, t, MDB_HERE)"},
       {"a flagged row's key lies past the page",
        [](Catalog &db) {
          db.Page(kCatalog).SetEntry(0, 0x1000 | 2043);
          db.Page(kCatalog).SetRowCount(1);
        },
-       {}},
+       {},
+       "s + kColKey"},
       {"a taken row's fixed part lies past the page",
        [](Catalog &db) {
          fixture::Page &p = db.Page(kCatalog);
@@ -496,20 +500,23 @@ TEST(ColumnCatalogDamage, BailsWithNine) {
          p.SetEntry(0, 0x1000 | 2030);
          p.SetRowCount(1);
        },
-       {}},
+       {},
+       "SpanHas(PageSpan(proc), s, kColNumber + 1)"},
       {"a name of 41 bytes",
        [](Catalog &db) {
          db.Add(Col(1, kTypeInteger, "ok"));
          db.Add(Col(2, kTypeInteger, std::string(41, 'x')));
        },
-       {"ok"}},
+       {"ok"},
+       "n > kColumnNameSize"},
       {"a name running past the page",
        [](Catalog &db) {
          fixture::Bytes row = fixture::ColumnRowBytes(Col(1, kTypeInteger, std::string(30, 'x')));
          row.resize(40);  // the page ends inside the name
          db.Page(kCatalog).AddRow(row, fixture::kFlagRow, fixture::kPage - 40);
        },
-       {}},
+       {},
+       "!SpanHas(PageSpan(proc), s + kColName, n)"},
       {"a further page of another kind",
        [](Catalog &db) {
          db.Add(Col(1, kTypeInteger, "ok"));
@@ -517,13 +524,15 @@ TEST(ColumnCatalogDamage, BailsWithNine) {
          db.Page(kCatalog2).SetKind(5);
          db.Add(Col(2, kTypeInteger, "late"), kCatalog2);
        },
-       {"ok"}},
+       {"ok"},
+       "!= kColumnPageKind"},
       {"a chain pointing past the end of the file",
        [](Catalog &db) {
          db.Add(Col(1, kTypeInteger, "ok"));
          db.Page(kCatalog).SetNext(200);
        },
-       {"ok"}},
+       {"ok"},
+       "!= kColumnPageKind"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -535,6 +544,7 @@ TEST(ColumnCatalogDamage, BailsWithNine) {
     std::vector<std::string> expected = c.before;
     expected.push_back("Bail 9");
     EXPECT_EQ(Names(*host), expected);
+    EXPECT_TRUE(testhost::DamagedAt(host->proc(), "field_pass.cpp", c.check));
   }
 }
 

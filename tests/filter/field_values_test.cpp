@@ -7,6 +7,7 @@
 #include <random>
 
 #include "records/field_values.h"
+#include "rig/damage_site.h"
 #include "rig/records_rig.h"
 
 namespace {
@@ -108,27 +109,37 @@ TEST(FieldValues, DatesBelowOneMillionthOfADayAreSentAsZeros) {
 }
 
 // Integers and currency refuse a value that reaches the page's last byte;
-// bytes and dates accept one that ends exactly there.
+// bytes and dates accept one that ends exactly there. Each refusal is made
+// by the operation's own bound test, or by the bounded read behind it.
 TEST(FieldValues, BoundTestsDifferByOperation) {
   struct BoundCase {
     const char *what;
     void (*op)(int16_t position, VwProcData *p);
     int16_t position;
     bool accepted;
+    const char *check = nullptr;  // words of the check that fires, where one does
   };
   const BoundCase cases[] = {
       {"integer 4", [](int16_t at, VwProcData *p) { PutIntegerField(at, 4, p); }, 2043, true},
-      {"integer 4", [](int16_t at, VwProcData *p) { PutIntegerField(at, 4, p); }, 2044, false},
-      {"integer 1", [](int16_t at, VwProcData *p) { PutIntegerField(at, 1, p); }, -1, false},
+      {"integer 4", [](int16_t at, VwProcData *p) { PutIntegerField(at, 4, p); }, 2044, false,
+       "position + width >= kPageSize"},
+      {"integer 1", [](int16_t at, VwProcData *p) { PutIntegerField(at, 1, p); }, -1, false,
+       "!inPage"},
       {"currency", [](int16_t at, VwProcData *p) { PutCurrencyField(at, p); }, 2043, true},
-      {"currency", [](int16_t at, VwProcData *p) { PutCurrencyField(at, p); }, 2044, false},
+      {"currency", [](int16_t at, VwProcData *p) { PutCurrencyField(at, p); }, 2044, false,
+       "position + kCurrencyReadBytes >= kPageSize"},
       {"bytes 8", [](int16_t at, VwProcData *p) { PutBytesField(at, 8, p); }, 2040, true},
-      {"bytes 8", [](int16_t at, VwProcData *p) { PutBytesField(at, 8, p); }, 2041, false},
-      {"bytes 9", [](int16_t at, VwProcData *p) { PutBytesField(at, 9, p); }, 0, false},
-      {"bytes 4", [](int16_t at, VwProcData *p) { PutBytesField(at, 4, p); }, -2, false},
+      {"bytes 8", [](int16_t at, VwProcData *p) { PutBytesField(at, 8, p); }, 2041, false,
+       "position + width > kPageSize"},
+      {"bytes 9", [](int16_t at, VwProcData *p) { PutBytesField(at, 9, p); }, 0, false,
+       "width > kValueBufferSize"},
+      {"bytes 4", [](int16_t at, VwProcData *p) { PutBytesField(at, 4, p); }, -2, false,
+       "!SpanHas(PageSpan(proc), position, width)"},
       {"date 8", [](int16_t at, VwProcData *p) { PutDateField(at, 8, p); }, 2040, true},
-      {"date 8", [](int16_t at, VwProcData *p) { PutDateField(at, 8, p); }, 2041, false},
-      {"date 9", [](int16_t at, VwProcData *p) { PutDateField(at, 9, p); }, 0, false},
+      {"date 8", [](int16_t at, VwProcData *p) { PutDateField(at, 8, p); }, 2041, false,
+       "position + kDateWidth > kPageSize"},
+      {"date 9", [](int16_t at, VwProcData *p) { PutDateField(at, 9, p); }, 0, false,
+       "width > kValueBufferSize"},
   };
   for (const BoundCase &c : cases) {
     ValueHost h;
@@ -143,6 +154,8 @@ TEST(FieldValues, BoundTestsDifferByOperation) {
     } else {
       EXPECT_FALSE(finished);
       EXPECT_EQ(got, Lines({"Bail 9", "bailed"})) << c.what << " at " << c.position;
+      EXPECT_TRUE(testhost::DamagedAt(h.proc(), "field_values.cpp", c.check))
+          << c.what << " at " << c.position;
     }
   }
   // The accepted eight bytes at 2040 are the page's last eight.

@@ -12,6 +12,7 @@
 #include "catalog/newer_properties.h"
 #include "fixture/column_pages.h"
 #include "fixture/page_builder.h"
+#include "rig/damage_site.h"
 #include "rig/test_host.h"
 
 namespace {
@@ -344,15 +345,19 @@ TEST(NewerProperties, DamagedValueBails) {
   struct Case {
     const char *what;
     void (*damage)(fixture::File &file, int *row);
+    const char *check;  // words of the line of the check that fires
   };
   const Case cases[] = {
-      {"offset entry past the page", [](fixture::File &, int *row) { *row = 1014; }},
+      {"offset entry past the page", [](fixture::File &, int *row) { *row = 1014; },
+       "PageU16OrDamage(proc, entry, MDB_HERE)"},
       {"first row too near the end",
-       [](fixture::File &file, int *row) { file.At(kPropPage).SetEntry(*row, 0x1000 | 2030); }},
+       [](fixture::File &file, int *row) { file.At(kPropPage).SetEntry(*row, 0x1000 | 2030); },
+       "SpanHas(PageSpan(proc), start, kFirstRowFixed)"},
       {"value runs past its last page",
-       [](fixture::File &file, int *) { file.At(kPropPage).SetNext(0); }},
+       [](fixture::File &file, int *) { file.At(kPropPage).SetNext(0); }, "!ReadPage(next, proc)"},
       {"next row's length past its page",
-       [](fixture::File &file, int *) { file.At(kPropPage2).SetEntry(0, 0x1000 | 2047); }},
+       [](fixture::File &file, int *) { file.At(kPropPage2).SetEntry(0, 0x1000 | 2047); },
+       "PageU16OrDamage(proc, row + kRowLength"},
   };
   fixture::PropertyValue v = UsualNames();
   v.Block("Pad");
@@ -371,6 +376,7 @@ TEST(NewerProperties, DamagedValueBails) {
     auto host = Prepare(file, row, {"W"});
     EXPECT_FALSE(ReadProps(*host));
     EXPECT_EQ(host->bails(), 1);
+    EXPECT_TRUE(testhost::DamagedAt(host->proc(), "newer_properties.cpp", c.check));
   }
 }
 
@@ -380,10 +386,11 @@ TEST(NewerProperties, ValuePastThePageInAnEntryInPlaceBails) {
   struct Case {
     const char *what;
     fixture::Bytes entry;
+    const char *check;  // words of the line of the check that fires
   };
   const Case cases[] = {
-      {"width", {8, 0, 0, 0, kWidthName, 0, 2, 0}},
-      {"format text", {8, 0, 0, 0, kFormatName, 0, 5, 0}},
+      {"width", {8, 0, 0, 0, kWidthName, 0, 2, 0}, "SpanU16(view, kEntryValue, &stored)"},
+      {"format text", {8, 0, 0, 0, kFormatName, 0, 5, 0}, "SpanHas(view, kEntryValue, textLength)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,6 +409,7 @@ TEST(NewerProperties, ValuePastThePageInAnEntryInPlaceBails) {
     auto host = Prepare(file, row, {"W"});
     EXPECT_FALSE(ReadProps(*host));
     EXPECT_EQ(host->bails(), 1);
+    EXPECT_TRUE(testhost::DamagedAt(host->proc(), "newer_properties.cpp", c.check));
   }
 }
 

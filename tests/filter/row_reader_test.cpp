@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "records/row_reader.h"
+#include "rig/damage_site.h"
 #include "rig/records_rig.h"
 
 namespace {
@@ -649,6 +650,8 @@ TEST(RowReader, DamagedRowsBail) {
   struct DamageCase {
     const char *what;
     void (*build)(ReaderRig &rig);
+    const char *check;                    // words of the line of the check that fires
+    const char *file = "row_reader.cpp";  // and its file
   };
   const DamageCase cases[] = {
       {"entry beyond the page",
@@ -656,38 +659,45 @@ TEST(RowReader, DamagedRowsBail) {
          rig.Page(1).AddRow(NumberRow(1));
          rig.Page(1).SetRowCount(1015);
          rig.Page(1).SetEntry(1014, 0);
-       }},
+       },
+       "kRowTableOffset + 2 * i"},
       {"row header past the page",
        [](ReaderRig &rig) {
          rig.Page(1).SetRowCount(1);
          rig.Page(1).SetEntry(0, fixture::kFlagRow | 2046);
-       }},
+       },
+       "kRowHeaderLast >= kPageSize"},
       {"row end past the page",
        [](ReaderRig &rig) {
          Bytes row = NumberRow(1);
          fixture::PutU16(row, 0, 3000);
          rig.Page(1).AddRow(row);
-       }},
+       },
+       "PageU8OrDamage(proc, pos,"},
       {"trailer never found",
        [](ReaderRig &rig) {
          Bytes row = NumberRow(1);
          row[3] = 7;  // K, which no byte below the row's end equals
          rig.Page(1).AddRow(row, fixture::kFlagRow, 100);
-       }},
+       },
+       "PageU8OrDamage(proc, pos,"},
       {"forward pointer past the page",
        [](ReaderRig &rig) {
          rig.Page(1).SetRowCount(1);
          rig.Page(1).SetEntry(0, fixture::kFlagForward | 2046);
-       }},
+       },
+       "kForwardLast >= kPageSize"},
       {"forwarded to a page beyond the file",
        [](ReaderRig &rig) {
          rig.Page(1).AddRow({0, 40, 0}, fixture::kFlagForward);
-       }},
+       },
+       "!EnsurePage(page, proc)"},
       {"value past the page",
        [](ReaderRig &rig) {
          rig.columns[0].offset = 250;
          rig.Page(1).AddRow(NumberRow(1));
-       }},
+       },
+       "position + width >= kPageSize", "field_values.cpp"},
   };
   for (const DamageCase &c : cases) {
     ReaderRig rig;
@@ -698,6 +708,7 @@ TEST(RowReader, DamagedRowsBail) {
     ASSERT_GE(host.lines().size(), 2u) << c.what;
     EXPECT_EQ(Lines(host.lines().end() - 2, host.lines().end()), Lines({"Bail 9", "bailed"}))
         << c.what;
+    EXPECT_TRUE(testhost::DamagedAt(host.proc(), c.file, c.check)) << c.what;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "pages/page_read.h"
 #include "records/text_and_memo.h"
+#include "rig/damage_site.h"
 #include "rig/records_rig.h"
 
 namespace {
@@ -84,6 +85,9 @@ TEST(TextField, LengthAndPositionLimits) {
   EXPECT_TRUE(finished);
   EXPECT_EQ(SendText(recordsrig::Repeat("xyz", 260), 0, &finished), Lines({"Bail 9", "bailed"}));
   EXPECT_FALSE(finished);
+  ValueHost tooLong;
+  EXPECT_FALSE(Guarded(tooLong.proc(), [&] { PutTextField(kAt, 780, tooLong.proc()); }));
+  EXPECT_TRUE(testhost::DamagedAt(tooLong.proc(), "text_and_memo.cpp", "length >= kTextLimit"));
 
   // A value must end before the page's last byte; an empty one is never
   // tested, and a negative length sends an empty value.
@@ -100,6 +104,11 @@ TEST(TextField, LengthAndPositionLimits) {
     EXPECT_EQ(ok, c.accepted) << c.offset << "+" << c.length;
     if (c.accepted && c.length <= 0) {
       EXPECT_EQ(h.Take(), Chars({}));
+    }
+    if (!c.accepted) {
+      EXPECT_TRUE(testhost::DamagedAt(h.proc(), "text_and_memo.cpp",
+                                      "offset + length >= kPageSize || offset < 0"))
+          << c.offset << "+" << c.length;
     }
   }
 }
@@ -380,12 +389,17 @@ TEST(MemoField, FieldPositionsAndTheReadBack) {
     int16_t offset;
     int16_t length;
     Lines sent;
+    const char *check = nullptr;  // words of the check that fires on a bail
   };
   const Lines kBail = {"Bail 9", "bailed"};
+  const char *kOffsetCheck = "offset < kMemoHeaderSize || offset > kPageSize";
   const PlaceCase cases[] = {
-      {3, 0, kBail},                  // before the header could lie in the page
-      {2049, 0, kBail},               // beyond the page
-      {2040, 8, kBail},               // ends on the page's last byte
+      // before the header could lie in the page
+      {3, 0, kBail, kOffsetCheck},
+      // beyond the page
+      {2049, 0, kBail, kOffsetCheck},
+      // ends on the page's last byte
+      {2040, 8, kBail, "length > 0 && offset + length >= kPageSize"},
       {2048, 0, {"VarField 0 0 "}},   // nothing to read
       {2046, 1, {"VarField 0 0 "}},   // reference reaching past the page
       {2048, -1, {"VarField 0 0 "}},  // negative length, reference past the page
@@ -396,6 +410,10 @@ TEST(MemoField, FieldPositionsAndTheReadBack) {
     EXPECT_EQ(rig.h->Take(), c.sent) << c.offset << "+" << c.length;
     EXPECT_EQ(ok, c.sent != kBail);
     EXPECT_EQ(rig.h->proc()->pageNumber, 1);
+    if (c.check != nullptr) {
+      EXPECT_TRUE(testhost::DamagedAt(rig.h->proc(), "text_and_memo.cpp", c.check))
+          << c.offset << "+" << c.length;
+    }
   }
   // An inline memo with a negative length holds nothing.
   MemoRig inlineRig(recordsrig::InlineMemo({'x'}));
