@@ -48,8 +48,8 @@ inline testing::AssertionResult DamagedAt(VwProcData *proc, const char *file, co
   if (line.compare(0, prefix.size(), prefix) == 0 && line.find(check) != std::string::npos) {
     return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << "damage reported at " << line << ", not in " << file
-                                     << " where \"" << check << "\"";
+  return testing::AssertionFailure()
+         << "damage reported at " << line << ", not in " << file << " where \"" << check << "\"";
 }
 
 }  // namespace testhost
