@@ -6,7 +6,8 @@ set -u
 checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/check-floors.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
-failed=0
+tree="$tmp/tree"
+. "$(dirname "$0")/expect.sh"
 
 # A sound tree: a filter of two floors, a host of three and its main.cpp.
 plant_sound() {
@@ -23,18 +24,6 @@ plant_sound() {
   printf '#include "commands/run.h"\n' >host/main.cpp
 }
 
-# expect NAME WANT GREP: runs the checker on the tree; WANT is pass or fail,
-# and a failure's message must hold GREP.
-expect() {
-  if sh "$checker" "$tmp/tree" >"$tmp/out" 2>&1; then got=pass; else got=fail; fi
-  if [ "$got" != "$2" ] || { [ -n "${3:-}" ] && ! grep -qF -- "$3" "$tmp/out"; }; then
-    echo "FAILED: $1: wanted $2${3:+ saying '$3'}, got $got:"
-    cat "$tmp/out"
-    failed=1
-  else
-    echo "ok: $1"
-  fi
-}
 
 plant_sound
 expect "a sound tree" pass

@@ -8,22 +8,13 @@ checker=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 style=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/check-format.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
-failed=0
+tree="$tmp"
+. "$(dirname "$0")/expect.sh"
 cd "$tmp" || exit 1
 git init -q . && cp "$style" .clang-format || exit 1
 printf 'int Add(int a, int b) {\n  return a + b;\n}\n' >sound.cpp
 git add .clang-format sound.cpp
 
-expect() {
-  if sh "$checker" "$tmp" >"$tmp/out" 2>&1; then got=pass; else got=fail; fi
-  if [ "$got" != "$2" ] || { [ -n "${3:-}" ] && ! grep -qF -- "$3" "$tmp/out"; }; then
-    echo "FAILED: $1: wanted $2${3:+ saying '$3'}, got $got:"
-    cat "$tmp/out"
-    failed=1
-  else
-    echo "ok: $1"
-  fi
-}
 
 expect "formatted sources" pass
 printf 'int   Sub(int a,int b){return a-b;}\n' >untracked.cpp
