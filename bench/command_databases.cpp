@@ -30,44 +30,14 @@ uint32_t Pick(int row, int column, uint32_t range) {
 }
 
 // German words in windows-1252: one in six with an umlaut or a sharp s, so
-// that about 2 % of the bytes lie above 0x7F, as in German prose.
-const char *const kGerman[] = {"der",
-                               "die",
-                               "das",
-                               "und",
-                               "ist",
-                               "mit",
-                               "ein",
-                               "eine",
-                               "von",
-                               "auf",
-                               "Schwert",
-                               "Zwerg",
-                               "Elfen",
-                               "Krieger",
-                               "Hexenmeister",
-                               "Magie",
-                               "Angriff",
-                               "Schaden",
-                               "Runde",
-                               "Probe",
-                               "Wurf",
-                               "Ziel",
-                               "Kampf",
-                               "Reich",
-                               "Imperium",
-                               "Chaos",
-                               "Bogen",
-                               "Helm",
-                               "Schild",
-                               "Trank",
-                               "R\xfcstung",
-                               "St\xe4rke",
-                               "gro\xdf",
-                               "f\xfcr",
-                               "\xfc"
-                               "ber",
-                               "K\xe4mpfer"};
+// that 2 to 3 % of the bytes lie above 0x7F, as in German prose. (Octal
+// where a letter follows that would go on with a hex escape.)
+const char *const kGerman[] = {
+    "der",      "die",     "das",     "und",       "ist",    "mit",     "ein",          "eine",
+    "von",      "auf",     "Schwert", "Zwerg",     "Elfen",  "Krieger", "Hexenmeister", "Magie",
+    "Angriff",  "Schaden", "Runde",   "Probe",     "Wurf",   "Ziel",    "Kampf",        "Reich",
+    "Imperium", "Chaos",   "Bogen",   "Helm",      "Schild", "Trank",   "R\xfcstung",   "St\xe4rke",
+    "gro\xdf",  "f\xfcr",  "\374ber", "K\xe4mpfer"};
 constexpr uint32_t kGermanCount = sizeof kGerman / sizeof kGerman[0];
 
 std::string GermanText(int row, int column, int length, int most) {
@@ -104,15 +74,13 @@ fixture::DatabaseDef Tiny() {
 fixture::DatabaseDef German() {
   const char *const names[] = {kGermanExportTable,
                                "R\xfcstungen",
-                               "Zauberspr\xfc"
-                               "che",
+                               "Zauberspr\374che",
                                "V\xf6lker",
                                "F\xe4higkeiten",
                                "Gegenst\xe4nde",
                                "Charaktere",
                                "Regionen",
-                               "St\xe4"
-                               "dte",
+                               "St\344dte",
                                "G\xf6tter",
                                "Monster",
                                "Sch\xe4tze",

@@ -134,7 +134,7 @@ if wanted sql; then
   note "$s"
 fi
 
-echo "== targets" | tee -a "$results"
+echo "== targets (the whole run took $SECONDS s)" | tee -a "$results"
 grep -E 'target|: holds|: FAILS|DOES NOT HOLD|skipped: ' "$results" | grep -v '^== ' || true
 if [ "$status" -eq 3 ]; then
   echo "== not every target holds (see above); the figures are in $results"
