@@ -4,7 +4,7 @@
 # each figure as a ratio to a baseline of the same run, and whether each
 # target holds. The databases are removed afterwards.
 #
-#   bench/run.sh                 everything (about 17 minutes; see bench/README.md)
+#   bench/run.sh                 everything (about 7 minutes; see bench/README.md)
 #   bench/run.sh --quick         the family databases up to 16 MB and 100 tables
 #   bench/run.sh --only LIST     some of: filter, pass-over, convert-jobs, start,
 #                                detection, sql (comma-separated)
