@@ -73,70 +73,78 @@ std::string Load(const Dialect &d, const std::vector<std::string> &argv, const C
   return held;
 }
 
+// The files of one server's loads, made outside the time.
+struct LoadFiles {
+  std::string sql, schema, err;
+};
+
+// One load into an emptied table: the SQL (which 0) or the bulk load of the
+// TSV (which 1, into the table `schema` makes); what the table then holds,
+// or "" on failure.
+std::string LoadOnce(const Dialect &d, const Files &f, const LoadFiles &files, int which,
+                     double *seconds) {
+  const char quote = d.bulkFromStdin ? '"' : '`';
+  const std::string drop = std::string("DROP TABLE IF EXISTS ") + quote + kSqlLoadTable + quote;
+  std::string out;
+  if (!d.server->Query(drop, &out)) {
+    std::fprintf(stderr, "%s: %s\n", d.title, out.c_str());
+    return std::string();
+  }
+  ChildIo io;
+  std::vector<std::string> argv = d.server->Script();
+  if (which == 0) {
+    io.stdinPath = files.sql;
+  } else {
+    ChildIo schema;
+    schema.stdinPath = files.schema;
+    if (!RunChild(argv, schema).ok) return std::string();
+    argv = d.server->Statement(d.bulkSql);
+    if (d.bulkFromStdin) io.stdinPath = f.tsv;
+  }
+  return Load(d, argv, io, seconds, files.err);
+}
+
 // Both loads, in turns; false when one failed or they disagree.
 bool Measure(Dialect &d, const Files &f, int rounds, Targets &targets) {
-  const std::string sqlPath = f.work + "/load_" + d.name + ".sql";
-  const std::string schemaPath = f.work + "/schema_" + d.name + ".sql";
-  const std::string errPath = f.work + "/load_" + d.name + ".err";
+  const LoadFiles files{f.work + "/load_" + d.name + ".sql", f.work + "/schema_" + d.name + ".sql",
+                        f.work + "/load_" + d.name + ".err"};
   if (!Prepare(
-          {f.host, "export", f.database, "--format", "sql", "--dialect", d.name, "-o", sqlPath},
+          {f.host, "export", f.database, "--format", "sql", "--dialect", d.name, "-o", files.sql},
           "") ||
-      !Prepare({f.host, "schema", f.database, "--dialect", d.name}, schemaPath)) {
+      !Prepare({f.host, "schema", f.database, "--dialect", d.name}, files.schema)) {
     return false;
   }
-  const std::string drop = std::string("DROP TABLE IF EXISTS ") + (d.bulkFromStdin ? "\"" : "`") +
-                           kSqlLoadTable + (d.bulkFromStdin ? "\"" : "`");
-  std::vector<double> sql, bulk;
+  TimedCommand loads[2];  // the SQL, the bulk load
   std::string held[2];
-  double spent[2] = {0, 0};
   for (int r = 0; r < rounds; ++r) {
     for (int which = 0; which < 2; ++which) {
-      if (r > 0 && spent[which] >= 20.0) continue;
-      std::string out;
-      if (!d.server->Query(drop, &out)) {
-        std::fprintf(stderr, "%s: %s\n", d.title, out.c_str());
-        return false;
-      }
-      ChildIo io;
-      std::vector<std::string> argv = d.server->Script();
-      if (which == 0) {
-        io.stdinPath = sqlPath;
-      } else {
-        ChildIo schema;
-        schema.stdinPath = schemaPath;
-        if (!RunChild(argv, schema).ok) return false;
-        argv = d.server->Statement(d.bulkSql);
-        if (d.bulkFromStdin) io.stdinPath = f.tsv;
-      }
+      double spent = 0;
+      for (double s : loads[which].seconds) spent += s;
+      if (r > 0 && spent >= 20.0) continue;
       double seconds = 0;
-      std::string now = Load(d, argv, io, &seconds, errPath);
+      const std::string now = LoadOnce(d, f, files, which, &seconds);
       if (now.empty()) return false;
       if (!held[which].empty() && held[which] != now) {
         std::fprintf(stderr, "%s: two loads of the same file differ\n", d.title);
         return false;
       }
       held[which] = now;
-      (which == 0 ? sql : bulk).push_back(seconds);
-      spent[which] += seconds;
+      loads[which].seconds.push_back(seconds);
     }
   }
-  std::remove(sqlPath.c_str());
-  std::remove(schemaPath.c_str());
-  std::remove(errPath.c_str());
+  for (const std::string *p : {&files.sql, &files.schema, &files.err}) std::remove(p->c_str());
   if (held[0] != held[1]) {
     std::fprintf(stderr, "%s: the SQL load holds\n%sthe %s load\n%s", d.title, held[0].c_str(),
                  d.bulkName, held[1].c_str());
     return false;
   }
-  TimedCommand s, b;
-  s.seconds = sql;
-  b.seconds = bulk;
   std::printf(
       "%-10s %d rows: export --format sql %8.3f s (%zu runs), %s of the TSV %8.3f s "
       "(%zu runs)\n",
-      d.title, kSqlLoadRows, s.Fastest(), sql.size(), d.bulkName, b.Fastest(), bulk.size());
+      d.title, kSqlLoadRows, loads[0].Fastest(), loads[0].seconds.size(), d.bulkName,
+      loads[1].Fastest(), loads[1].seconds.size());
   targets.AtMost(std::string("SQL load into ") + d.title + " / " + d.bulkName,
-                 s.Fastest() / b.Fastest(), d.limit);
+                 loads[0].Fastest() / loads[1].Fastest(), d.limit);
   return true;
 }
 
