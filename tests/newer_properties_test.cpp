@@ -58,7 +58,7 @@ std::unique_ptr<TestHost> Prepare(const fixture::File &file, int row,
 bool ReadProps(TestHost &host) {
   VwProcData *proc = host.proc();
   if (setjmp(proc->bailJump) != 0) return false;
-  ReadColumnProps2(proc);
+  ReadNewerDisplayProperties(proc);
   return true;
 }
 

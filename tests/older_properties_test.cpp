@@ -29,7 +29,7 @@ using fixture::PropData;
 constexpr uint8_t kInlineMarker = 220;
 constexpr uint8_t kLongValueMarker = 152;
 
-// What ReadColumnProps1 made of a column table filled with a mark.
+// What ReadOlderDisplayProperties made of a column table filled with a mark.
 constexpr uint16_t kMarkFormat = 0x1111;
 constexpr uint32_t kMarkFlags = 0x22222222;
 constexpr uint16_t kMarkDecimals = 0x3333;
@@ -57,7 +57,7 @@ Outcome ReadProps(const File &f) {
     c.decimals = kMarkDecimals;
     c.width = kMarkWidth;
   }
-  out.answer = ReadColumnProps1(proc);
+  out.answer = ReadOlderDisplayProperties(proc);
   std::copy(std::begin(proc->section.columns), std::end(proc->section.columns),
             out.columns.begin());
   out.streamIntact = proc->stream == &host.stream().handle;
@@ -187,7 +187,7 @@ PropBlock Block(std::function<void(PropBlock &)> set) {
 }
 
 // One block naming column 1: what it stores there.
-TEST(ReadColumnProps1, OneBlocksValues) {
+TEST(ReadOlderDisplayProperties, OneBlocksValues) {
   struct Case {
     const char *what;
     PropBlock block;
@@ -247,7 +247,7 @@ TEST(ReadColumnProps1, OneBlocksValues) {
   }
 }
 
-TEST(ReadColumnProps1, Blocks) {
+TEST(ReadOlderDisplayProperties, Blocks) {
   auto col = [](uint16_t n, int16_t w) {
     return Block([n, w](PropBlock &b) {
       b.column = n;
@@ -322,7 +322,7 @@ TEST(ReadColumnProps1, Blocks) {
 
 // Blocks near the end of the page: the row is placed so that a chosen byte
 // of it lies at a chosen page position, and the row runs to the page end.
-TEST(ReadColumnProps1, PageEnd) {
+TEST(ReadOlderDisplayProperties, PageEnd) {
   struct Case {
     const char *what;
     Bytes data;
@@ -369,7 +369,7 @@ TEST(ReadColumnProps1, PageEnd) {
 }
 
 // Where the property row is looked for, and the long-value form of its data.
-TEST(ReadColumnProps1, FindsThePropertyData) {
+TEST(ReadOlderDisplayProperties, FindsThePropertyData) {
   const PropBlock wide = Block([](PropBlock &b) {
     b.column = 4;
     b.width = 2000;
@@ -473,7 +473,7 @@ TEST(ReadColumnProps1, FindsThePropertyData) {
 // Table names reach the section cut to 16 bytes, while a property row holds
 // the whole name: a long-named table finds its own row by the whole name,
 // and one whose name shares the first 16 bytes takes none of it.
-TEST(ReadColumnProps1, TablesWithLongNamesFindTheirOwnPropertyRow) {
+TEST(ReadOlderDisplayProperties, TablesWithLongNamesFindTheirOwnPropertyRow) {
   const fixture::DatabaseDef desc = fixture::ParseDescription(R"(
 table ShipmentsOfTheYear1993
 column ID long
@@ -499,7 +499,7 @@ column ID long width=3000
                   }));
 }
 
-TEST(ReadColumnProps1, ACyclicCatalogChainEndsPromptly) {
+TEST(ReadOlderDisplayProperties, ACyclicCatalogChainEndsPromptly) {
   for (uint16_t loopTo : {uint16_t{5}, uint16_t{7}}) {
     File f = TableWith({});
     f.At(3000);  // the file's size alone would allow 3000 moves
@@ -510,7 +510,7 @@ TEST(ReadColumnProps1, ACyclicCatalogChainEndsPromptly) {
     testhost::TestHost host(f.Image());
     ASSERT_EQ(host.Open(), 0);
     const int readsAtOpen = host.stream().reads;
-    EXPECT_EQ(ReadColumnProps1(host.proc()), 0) << loopTo;
+    EXPECT_EQ(ReadOlderDisplayProperties(host.proc()), 0) << loopTo;
     EXPECT_LE(host.stream().reads - readsAtOpen, 10) << loopTo;
   }
 }
