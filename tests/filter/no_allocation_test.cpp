@@ -322,7 +322,8 @@ struct Reading {
   const char *description;  // the fixture writer's description; null: conformance
   uint32_t charSet;
   int32_t recordAnswer;  // 1: a step per record
-  bool options = false;  // both host options on: controls kept, binary values
+  bool options = false;  // the three host options on: controls kept, binary
+                         // values, whole values
   void (*damage)(fixture::Database &) = nullptr;
   bool bails = false;  // the reading ends in SoBail
 };
@@ -354,6 +355,7 @@ TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
   options.recordAnswer = r.recordAnswer;
   options.keepControls = r.options;
   options.binaryValues = r.options;
+  options.wholeValues = r.options;
   leanhost::Host host;
   Window window;
   host.context = &window;

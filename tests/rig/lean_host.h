@@ -144,6 +144,7 @@ struct Options {
   // bytes below 32 may arrive (kept in text and memos, or in OLE values).
   bool keepControls = false;
   bool binaryValues = false;
+  bool wholeValues = false;  // currency and dates sent as stored
 };
 
 class Host;
@@ -224,12 +225,14 @@ class Host {
     volatile int32_t r = MDB_OPEN_NOT_THIS_TYPE;
     SetOption(MDB_OPTION_KEEP_CONTROLS, options.keepControls);
     SetOption(MDB_OPTION_BINARY_VALUES, options.binaryValues);
+    SetOption(MDB_OPTION_WHOLE_VALUES, options.wholeValues);
     if (setjmp(bailJump_) == 0) {
       r = VwStreamOpen(&stream.handle, options.type, nullptr, &info, proc);
     }
     // Forgotten again, so that they reach no other host.
     SetOption(MDB_OPTION_KEEP_CONTROLS, false);
     SetOption(MDB_OPTION_BINARY_VALUES, false);
+    SetOption(MDB_OPTION_WHOLE_VALUES, false);
     inOpen_ = false;
     EndStep();
     return r;
@@ -427,6 +430,9 @@ class Host {
       case MDB_DATA_SINGLE:
       case MDB_DATA_DOUBLE:
       case MDB_DATA_EMPTY:
+        break;
+      case MDB_DATA_CURRENCY64:
+        if (!h->options.wholeValues) h->violation(h, "a whole currency without whole values");
       case MDB_DATA_TEXT:
       case MDB_DATA_MEMO:
         break;
