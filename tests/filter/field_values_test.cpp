@@ -116,8 +116,9 @@ TEST(FieldValues, WholeValuesAsStored) {
   }
   // A currency sent whole lies in the page as a double does: its 8 bytes may
   // end on the page's last byte, not beyond.
-  for (const auto &[position, accepted] :
+  for (const auto &[at, accepted] :
        {std::pair<int16_t, bool>{2040, true}, {2041, false}, {-1, false}}) {
+    const int16_t position = at;  // a lambda captures no structured binding in C++17
     ValueHost h;
     h.proc()->options = kOptionWholeValues;
     EXPECT_EQ(Guarded(h.proc(), [&] { PutCurrencyField(position, h.proc()); }), accepted)
