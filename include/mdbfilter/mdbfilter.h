@@ -86,8 +86,19 @@ enum { MDB_INFO_BUILD_DATE_BYTES = 12, MDB_INFO_BUILD_TIME_BYTES = 9 };
  *   KEEP_CONTROLS  bytes of value 32 or less in text and memo values pass
  *                  unchanged instead of becoming blanks (line breaks, tabs)
  *   BINARY_VALUES  OLE Object values are sent as memo values are (SoVarField
- *                  chunks of the stored bytes, unchanged); off: empty fields */
-enum { MDB_OPTION_KEEP_CONTROLS = 0x4D460001, MDB_OPTION_BINARY_VALUES = 0x4D460002 };
+ *                  chunks of the stored bytes, unchanged); off: empty fields
+ *   SYSTEM_TABLES  the system tables (names beginning "MSys", definition
+ *                  page 3 or more) are sections like the user tables, in
+ *                  catalog order; a file that holds only system tables then
+ *                  opens. Their columns are described in the order of their
+ *                  column rows where those rows hold no column number, and a
+ *                  number column they keep among the variable-length values
+ *                  is read there. Off: they are passed over. */
+enum {
+  MDB_OPTION_KEEP_CONTROLS = 0x4D460001,
+  MDB_OPTION_BINARY_VALUES = 0x4D460002,
+  MDB_OPTION_SYSTEM_TABLES = 0x4D460004
+};
 
 /* Results of VwStreamOpen. */
 enum {

@@ -24,6 +24,13 @@
 // A table's definition page, of which only the first 40 bytes are read:
 //      12 |    2 | the table's first data page (0: the table has none)
 //
+// A row whose name begins with "MSys" is a system table. It is passed over
+// unless the host asked for the system tables; then its definition page may
+// be as low as 3 (the engine's own tables stand on pages 3 to 8), and in the
+// newer variant it reads no property value: a system table's row holds other
+// long values where a user table's holds the reference, and its display
+// properties do not matter.
+//
 // Every test that fails passes the row over; so does a byte that would lie
 // outside the page. Only an offset table that runs past its page is damage
 // (0xFFFF), and nothing here calls an output routine.
@@ -48,6 +55,7 @@ constexpr int32_t kZeroByteOffset = 7;
 constexpr int32_t kOneByteOffset = 8;
 constexpr uint8_t kCatalogRowColumns = 9;
 constexpr int16_t kFirstDefinitionPage = 10;
+constexpr int16_t kFirstSystemDefinitionPage = 3;
 // Entry i of the variable table lies at E - 3 - i (catalog_row.cpp reads the
 // name's entries 1 and 2).
 constexpr int32_t kVarTableFromEnd = 3;
@@ -130,17 +138,25 @@ bool ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   char *name = proc->section.tableName;
   std::memcpy(name, page.data + nameStart, static_cast<size_t>(nameLength));
   name[nameLength] = '\0';
-  if (std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0) return false;
+  const bool systemTable = std::strncmp(name, kSystemTablePrefix, kSystemTablePrefixLength) == 0;
+  if (systemTable && (proc->options & kOptionSystemTables) == 0) return false;
 
   uint16_t definitionWord = 0;
   if (!SpanU16(page, s + kDefinitionPageOffset, &definitionWord)) return false;
   const int16_t definitionPage = static_cast<int16_t>(definitionWord);
-  if (definitionPage < kFirstDefinitionPage) return false;
+  if (definitionPage < (systemTable ? kFirstSystemDefinitionPage : kFirstDefinitionPage)) {
+    return false;
+  }
 
   if (proc->save.dbFormat == kDbFormatNewer) {
-    uint8_t k = 0;
-    if (!SpanU8(page, s + kVarCountOffset, &k)) return false;
-    if (!FindPropertyReference(page, s, e, k, proc)) return false;
+    if (systemTable) {
+      proc->save.propertyRow = 0;
+      proc->save.propertyPage = 0;
+    } else {
+      uint8_t k = 0;
+      if (!SpanU8(page, s + kVarCountOffset, &k)) return false;
+      if (!FindPropertyReference(page, s, e, k, proc)) return false;
+    }
   }
 
   // A first data page of 0 is an empty table, and a table all the same.

@@ -66,6 +66,7 @@ uint32_t AskOptions() {
   uint32_t options = 0;
   if (HostOptionOn(MDB_OPTION_KEEP_CONTROLS)) options |= kOptionKeepControls;
   if (HostOptionOn(MDB_OPTION_BINARY_VALUES)) options |= kOptionBinaryValues;
+  if (HostOptionOn(MDB_OPTION_SYSTEM_TABLES)) options |= kOptionSystemTables;
   return options;
 }
 
