@@ -144,6 +144,7 @@ struct Options {
   // bytes below 32 may arrive (kept in text and memos, or in OLE values).
   bool keepControls = false;
   bool binaryValues = false;
+  bool systemTables = false;  // the system tables come as sections too
 };
 
 class Host;
@@ -224,12 +225,14 @@ class Host {
     volatile int32_t r = MDB_OPEN_NOT_THIS_TYPE;
     SetOption(MDB_OPTION_KEEP_CONTROLS, options.keepControls);
     SetOption(MDB_OPTION_BINARY_VALUES, options.binaryValues);
+    SetOption(MDB_OPTION_SYSTEM_TABLES, options.systemTables);
     if (setjmp(bailJump_) == 0) {
       r = VwStreamOpen(&stream.handle, options.type, nullptr, &info, proc);
     }
     // Forgotten again, so that they reach no other host.
     SetOption(MDB_OPTION_KEEP_CONTROLS, false);
     SetOption(MDB_OPTION_BINARY_VALUES, false);
+    SetOption(MDB_OPTION_SYSTEM_TABLES, false);
     inOpen_ = false;
     EndStep();
     return r;
