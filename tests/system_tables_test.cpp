@@ -4,6 +4,7 @@
 // the variable values, and a catalog row forwarded to a later page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -335,6 +336,60 @@ TEST(SystemTables, DefinitionPagesOfSystemTables) {
   const std::vector<std::string> withOption = {"MSysThree", "MSysNine", "Ten"};
   EXPECT_EQ(Read(f.Image(), true).Names(), withOption);
   EXPECT_EQ(Read(f.Image(), false).Names(), std::vector<std::string>{"Ten"});
+}
+
+// The real files: every system table whole, in catalog order (nlyrpts.mdb,
+// which holds no user table, opens), the user tables as without the option.
+TEST(SystemTables, OfTheCorpus) {
+  const std::string dir = testhost::SharedDir();
+  if (dir.empty()) GTEST_SKIP() << "no shared folder";
+  struct Table {
+    const char *name;
+    size_t fields, rows;
+  };
+  const Table engine[] = {{"MSysObjects", 22, 0}, {"MSysColumns", 16, 0},
+                          {"MSysIndexes", 23, 0}, {"MSysACEs", 4, 0},
+                          {"MSysQueries", 7, 0},  {"MSysRelationship", 8, 0}};
+  const struct {
+    const char *file;
+    std::vector<Table> sections;     // after the engine's tables
+    std::vector<size_t> engineRows;  // of MSysObjects, MSysColumns, MSysIndexes, MSysACEs
+  } cases[] = {
+      {"KATOFLIA.MDB", {{"katofli", 4, 6}}, {11, 84, 10, 23}},
+      // The trace shows a name's bytes above 0x7F escaped.
+      {"SYNTET.MDB",
+       {{"\\xd3\\xf5\\xed\\xf4\\xe5\\xf4\\xe1\\xe3\\xec\\xe5\\xed\\xe5\\xf2", 10, 288}},
+       {11, 90, 10, 23}},
+      {"nlyrpts.mdb", {{"MSysMacros", 17, 0}}, {28, 97, 10, 90}},
+      {"wzstruc2.mda",
+       {{"MSysIMEXColumns", 5, 0},
+        {"MSysMacros", 17, 0},
+        {"NLY_ObjectProper", 8, 400},
+        {"NLY_Options", 5, 28},
+        {"USysAddIns", 10, 9},
+        {"MSysIMEXSpecs", 12, 0},
+        {"NLY_AttrTypeCons", 6, 219}},
+       {35, 143, 18, 111}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    const Reading r = Read(testhost::ReadFileBytes(dir + "/corpus/" + c.file), true, true);
+    ASSERT_EQ(r.opened, MDB_OPEN_OK);
+    EXPECT_FALSE(r.bailed);
+    std::vector<Table> want(std::begin(engine), std::end(engine));
+    for (size_t i = 0; i < c.engineRows.size(); ++i) want[i].rows = c.engineRows[i];
+    want.insert(want.end(), c.sections.begin(), c.sections.end());
+    // nlyrpts.mdb's MSysColumns row was moved to a later page of the catalog.
+    if (std::string(c.file) == "nlyrpts.mdb")
+      std::rotate(want.begin() + 1, want.begin() + 2, want.end());
+    ASSERT_EQ(r.sections.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(want[i].name);
+      EXPECT_EQ(r.sections[i].name, want[i].name);
+      EXPECT_EQ(r.sections[i].fields.size(), want[i].fields);
+      EXPECT_EQ(r.sections[i].rows.size(), want[i].rows);
+    }
+  }
 }
 
 }  // namespace
