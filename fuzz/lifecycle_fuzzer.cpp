@@ -10,8 +10,10 @@
 //        |      | bit 5    record breaks answered 1 (a step per record)
 //        |      | bit 6    section breaks answered 0
 //        |      | bit 7    some steps through VwStreamReadRecord
-//      1 |    1 | mode 1: steps before the position is saved (modulo 32)
+//      1 |    1 | mode 1: bits 0-3 steps before the position is saved
+//        |      |         (modulo 16)
 //        |      | mode 2: bit 0 set leaves SODummy in SoBail's slot
+//        |      | bit 4    the host asks for whole values (0x4D460003)
 //        |      | bit 5    the host passes over the rest of tables, before
 //        |      |          about one step in eight (points from the seed)
 //        |      | bit 6    the host keeps control characters (option
@@ -92,6 +94,7 @@ struct Control {
   uint8_t faultArg;
   bool keepControls;
   bool binaryValues;
+  bool wholeValues;
   bool passOver;
   bool systemTables;
 };
@@ -112,6 +115,7 @@ Control ParseControl(const uint8_t *c) {
   k.faultArg = c[3];
   k.keepControls = (c[1] & 0x40) != 0;
   k.binaryValues = (c[1] & 0x80) != 0;
+  k.wholeValues = (c[1] & 0x10) != 0;
   k.passOver = (c[1] & 0x20) != 0;
   k.systemTables = (c[4] & 1) != 0;
   return k;
@@ -332,7 +336,7 @@ void CheckOpen(const leanhost::Host &host, int32_t result, const Control &c) {
 void RunPositions(leanhost::Host &host, Driver &driver, const Control &c, uint32_t seed) {
   DriverState state;
   state.rng = seed;
-  PassResult first = driver.Run(&state, c.arg % 32 + 1);
+  PassResult first = driver.Run(&state, (c.arg & 0x0F) + 1);
   if (first.ended) return;
 
   leanhost::Host::Position at;
@@ -370,6 +374,7 @@ leanhost::Options OptionsFor(const Control &c) {
   options.keepControls = c.keepControls;
   options.binaryValues = c.binaryValues;
   options.systemTables = c.systemTables;
+  options.wholeValues = c.wholeValues;
   if (c.mode == kBailReturns) {
     options.registerBail = (c.arg & 1) == 0;
     options.bailReturns = true;

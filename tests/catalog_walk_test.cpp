@@ -198,7 +198,10 @@ TEST(ParseCatalogRow, TheHostsReadOfTheDefinitionPageMustGiveFortyBytes) {
 }
 
 // The newer variant takes the property reference from the first non-empty
-// variable value after a run of empty ones.
+// variable value after a run of empty ones, the last such value of the row,
+// and only when it has a reference's length: 12 bytes, or 14 as real files
+// write it. Any other candidate is no reference, and the table keeps the
+// defaults (the row is a table all the same).
 TEST(ParseCatalogRow, NewerVariantPropertyReference) {
   struct Case {
     const char *what;
@@ -209,10 +212,20 @@ TEST(ParseCatalogRow, NewerVariantPropertyReference) {
   };
   const Bytes ref = fixture::PropertyReferenceValue(3, 44);
   const Bytes other = fixture::PropertyReferenceValue(7, 55);
+  // Total length, row, three bytes of page, stamp, two flag bytes.
+  const Bytes real = {0x7F, 0, 0, 0, 5, 24, 0, 0, 0x94, 0xBE, 0x2E, 0x01, 1, 0};
+  Bytes thirteen = real;
+  thirteen.pop_back();
   const Case cases[] = {
       {"empty values 2 and 3, the reference in value 4", {{}, {}, ref}, 1, 3, 44},
       {"a later reference replaces an earlier one", {{}, ref, {}, other}, 1, 7, 55},
       {"no empty value: no reference, the fields cleared", {ref, other}, 1, 0, 0},
+      {"the real files' 14 bytes", {{}, real}, 1, 5, 24},
+      {"a 2-byte owner after the empty values", {{}, {}, {0x03, 0x01}}, 1, 0, 0},
+      {"13 bytes", {{}, thirteen}, 1, 0, 0},
+      {"15 bytes", {{}, Bytes(15, 1)}, 1, 0, 0},
+      {"empty values up to the end", {{}, real, {}, {}}, 1, 0, 0},
+      {"a last candidate of another length", {{}, ref, {}, {0x03, 0x01}}, 1, 0, 0},
   };
   for (const Case &c : cases) {
     File f = EmptyCatalog();

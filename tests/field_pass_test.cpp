@@ -169,6 +169,7 @@ TEST(FieldDescriptions, ByTypeAndDisplayProperties) {
     uint16_t decimals;
     uint16_t width;
     std::string expected;  // the description of the column named "C"
+    uint32_t options = 0;
   };
   const Case cases[] = {
       {"yes/no ignores a format", kTypeYesNo, 1, 2, 5, 3, 12, Info(12, "C", 0, 8, 0, 0, 2)},
@@ -178,6 +179,12 @@ TEST(FieldDescriptions, ByTypeAndDisplayProperties) {
       {"currency without format", kTypeCurrency, 8, kNoFormat, 0, 5, 12,
        Info(12, "C", 0, 1, 0xA8, 2, 2)},
       {"currency, Fixed", kTypeCurrency, 8, 4, 8, 0, 12, Info(12, "C", 0, 4, 8, 0, 2)},
+      {"currency sent whole", kTypeCurrency, 8, kNoFormat, 0, 5, 12,
+       Info(12, "C", 5, 1, 0xA8, 2, 2), kOptionWholeValues},
+      {"currency sent whole, Fixed", kTypeCurrency, 8, 4, 8, 0, 12, Info(12, "C", 5, 4, 8, 0, 2),
+       kOptionWholeValues},
+      {"a double is one whatever the options", kTypeDouble, 8, 3, 0, 3, 12,
+       Info(12, "C", 4, 3, 0, 3, 2), kOptionWholeValues | kOptionBinaryValues},
       {"single without format", kTypeSingle, 4, kNoFormat, 0, 2, 12, Info(12, "C", 2, 4, 8, 2, 2)},
       {"single keeps decimals", kTypeSingle, 4, kNoFormat, 0, 0, 12, Info(12, "C", 2, 4, 8, 0, 2)},
       {"double, Scientific", kTypeDouble, 8, 3, 0, 3, 12, Info(12, "C", 4, 3, 0, 3, 2)},
@@ -194,6 +201,8 @@ TEST(FieldDescriptions, ByTypeAndDisplayProperties) {
       {"text of 50", kTypeText, 50, 4, 8, 2, 12, Info(12, "C", 11, 0, 0, 50, 1)},
       {"memo", kTypeMemo, 0, kNoFormat, 0, 2, 12, Info(12, "C", 12, 0, 0, 0, 1)},
       {"binary", kTypeBinary, 10, kNoFormat, 0, 2, 12, Info(12, "C", 9, 0, 0, 0, 0)},
+      {"binary sent as chunks", kTypeBinary, 10, kNoFormat, 0, 2, 12, Info(12, "C", 9, 0, 0, 0, 0),
+       kOptionBinaryValues},
       {"OLE object", kTypeOle, 0, kNoFormat, 0, 2, 14, Info(14, "C", 9, 0, 0, 0, 0)},
       {"type 0", 0, 0, kNoFormat, 0, 2, 12, Info(12, "C", 9, 0, 0, 0, 0)},
       {"type 13", 13, 0, kNoFormat, 0, 2, 12, Info(12, "C", 9, 0, 0, 0, 0)},
@@ -208,6 +217,7 @@ TEST(FieldDescriptions, ByTypeAndDisplayProperties) {
       row.slot = 2;
       db.Add(row);
       auto host = Prepare(db.file, format);
+      host->proc()->options = c.options;
       ColumnDesc &props = host->proc()->section.columns[0];
       props.format = c.format;
       props.formatFlags = c.flags;
@@ -280,6 +290,7 @@ TEST(ColumnTable, OffsetAndNullBitByType) {
     uint8_t slot;
     uint8_t offset;
     uint8_t nullBit;
+    uint32_t options = 0;
   };
   const Case cases[] = {
       {"fixed value wraps to 0", kTypeInteger, 0xD1, 4, 0x00, 4},
@@ -293,6 +304,10 @@ TEST(ColumnTable, OffsetAndNullBitByType) {
       {"yes/no: no offset", kTypeYesNo, 0x10, 7, kKept, 7},
       {"binary: neither", kTypeBinary, 0x10, 7, kKept, kKept},
       {"OLE object: neither", kTypeOle, 0x10, 7, kKept, kKept},
+      {"binary, binary values asked for: the slot", kTypeBinary, 0x10, 0xFE, 0xFE, 0xFE,
+       kOptionBinaryValues},
+      {"OLE object, binary values asked for: the slot", kTypeOle, 0x10, 0xFE, 0xFE, 0xFE,
+       kOptionBinaryValues},
   };
   for (const Case &c : cases) {
     for (uint16_t format : {kDbFormatOlder, kDbFormatNewer}) {
@@ -304,6 +319,7 @@ TEST(ColumnTable, OffsetAndNullBitByType) {
       row.slot = c.slot;
       db.Add(row);
       auto host = Prepare(db.file, format);
+      host->proc()->options = c.options;
       ColumnDesc &entry = host->proc()->section.columns[0];
       entry.offset = kKept;
       entry.nullBit = kKept;

@@ -66,6 +66,67 @@ TEST(FieldValues, CurrencySendsItsFirstFourBytes) {
   }
 }
 
+Bytes Stored(int64_t v) {
+  Bytes b(8);
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
+  return b;
+}
+
+Bytes DateBytes(double d) {
+  Bytes b(8);
+  std::memcpy(b.data(), &d, 8);
+  return b;
+}
+
+// With whole values asked for, a currency goes out as its 8 stored bytes and
+// a date of width 8 as stored, whatever it holds; without, as above.
+TEST(FieldValues, WholeValuesAsStored) {
+  const int64_t currencies[] = {0,
+                                12345,         // 1.2345
+                                -12345,        // -1.2345
+                                1ll << 31,     // 214748.3648, beyond 32 bits
+                                -(1ll << 31),  // the lowest 32-bit amount
+                                (1ll << 31) - 1,
+                                3000000000ll,  // 300000
+                                INT64_MAX,
+                                INT64_MIN};
+  for (int64_t v : currencies) {
+    const Bytes stored = Stored(v);
+    for (bool whole : {false, true}) {
+      // The trace shows 8 bytes for a field it is told is a double, 4 for an
+      // integer: without whole values the first four stored bytes, the low
+      // 32 bits of the count.
+      Lines got = SendOne(stored, whole ? MDB_DATA_DOUBLE : MDB_DATA_INTEGER, [&](VwProcData *p) {
+        p->options = whole ? kOptionWholeValues : 0;
+        PutCurrencyField(kAt, p);
+      });
+      EXPECT_EQ(got, Lines({"Field " + recordsrig::Hex(stored).substr(0, whole ? 16 : 8)})) << v;
+    }
+  }
+  const double dates[] = {-1.25, -0.5, -657434.0, 2958465.99999, -700000.0, 3000000.0, 0.0,
+                          -0.0,  1e-7, NAN,       -NAN,          INFINITY,  -INFINITY, 5e-324};
+  for (double d : dates) {
+    const Bytes stored = DateBytes(d);
+    Lines got = SendOne(stored, MDB_DATA_DOUBLE, [](VwProcData *p) {
+      p->options = kOptionWholeValues;
+      PutDateField(kAt, 8, p);
+    });
+    EXPECT_EQ(got, Lines({"Field " + recordsrig::Hex(stored)})) << d;
+  }
+  // A currency sent whole lies in the page as a double does: its 8 bytes may
+  // end on the page's last byte, not beyond.
+  for (const auto &[position, accepted] :
+       {std::pair<int16_t, bool>{2040, true}, {2041, false}, {-1, false}}) {
+    ValueHost h;
+    h.proc()->options = kOptionWholeValues;
+    EXPECT_EQ(Guarded(h.proc(), [&] { PutCurrencyField(position, h.proc()); }), accepted)
+        << position;
+    if (!accepted) {
+      EXPECT_NE(std::strstr(h.proc()->lastDamage.file, "field_values.cpp"), nullptr);
+    }
+  }
+}
+
 TEST(FieldValues, BytesBeyondTheWidthAreZero) {
   const Bytes stored = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
   const std::pair<int16_t, const char *> cases[] = {

@@ -144,6 +144,7 @@ struct Options {
   // bytes below 32 may arrive (kept in text and memos, or in OLE values).
   bool keepControls = false;
   bool binaryValues = false;
+  bool wholeValues = false;  // currency and dates sent as stored
   bool systemTables = false;  // the system tables come as sections too
 };
 
@@ -225,6 +226,7 @@ class Host {
     volatile int32_t r = MDB_OPEN_NOT_THIS_TYPE;
     SetOption(MDB_OPTION_KEEP_CONTROLS, options.keepControls);
     SetOption(MDB_OPTION_BINARY_VALUES, options.binaryValues);
+    SetOption(MDB_OPTION_WHOLE_VALUES, options.wholeValues);
     SetOption(MDB_OPTION_SYSTEM_TABLES, options.systemTables);
     if (setjmp(bailJump_) == 0) {
       r = VwStreamOpen(&stream.handle, options.type, nullptr, &info, proc);
@@ -232,6 +234,7 @@ class Host {
     // Forgotten again, so that they reach no other host.
     SetOption(MDB_OPTION_KEEP_CONTROLS, false);
     SetOption(MDB_OPTION_BINARY_VALUES, false);
+    SetOption(MDB_OPTION_WHOLE_VALUES, false);
     SetOption(MDB_OPTION_SYSTEM_TABLES, false);
     inOpen_ = false;
     EndStep();
@@ -430,6 +433,9 @@ class Host {
       case MDB_DATA_SINGLE:
       case MDB_DATA_DOUBLE:
       case MDB_DATA_EMPTY:
+        break;
+      case MDB_DATA_CURRENCY64:
+        if (!h->options.wholeValues) h->violation(h, "a whole currency without whole values");
       case MDB_DATA_TEXT:
       case MDB_DATA_MEMO:
         break;

@@ -331,7 +331,8 @@ struct Reading {
   const char *description;  // the fixture writer's description; null: conformance
   uint32_t charSet;
   int32_t recordAnswer;  // 1: a step per record
-  bool options = false;  // the host options on: controls kept, binary values, system tables
+  bool options = false;  // the four host options on: controls kept, binary
+                         // values, whole values, system tables
   void (*damage)(fixture::Database &) = nullptr;
   bool bails = false;  // the reading ends in SoBail
 };
@@ -363,6 +364,7 @@ TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
   options.recordAnswer = r.recordAnswer;
   options.keepControls = r.options;
   options.binaryValues = r.options;
+  options.wholeValues = r.options;
   options.systemTables = r.options;
   leanhost::Host host;
   Window window;

@@ -1,13 +1,17 @@
 // The open: its results, what it tells the host, how it measures the file,
-// the variant test over page 23 and its chain, and the column defaults.
+// the variant test over page 23 and its chain, the variant told by the first
+// table's property reference, and the column defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "catalog/variant_by_reference.h"
 #include "fixture/catalog_pages.h"
+#include "fixture/description.h"
 #include "pages/variant_detect.h"
 #include "test_host.h"
 
@@ -289,73 +293,167 @@ TEST(DetectDbFormat, ACyclicChainEndsPromptly) {
   }
 }
 
-// Real files of the newer variant: no marker row, but property values on
-// the long-value chain that page 2 begins.
-Bytes PropertyRow(const char *signature = "KKD", uint8_t zero = 0, uint8_t type = 0x80) {
-  Bytes row(40, 0);
-  fixture::PutU16(row, 0, 40);
-  std::memcpy(row.data() + 10, signature, 3);
-  row[13] = zero;
-  row[14] = 6;
-  row[18] = type;
-  return row;
+// Real files of the newer variant: no marker row, but each table's
+// property value, which its catalog row refers to, begins "KKD", 0 at row
+// bytes 10..13 and 80 00 at 18..19. The first user table whose row holds a
+// reference decides.
+const char kRealLayout[] = R"(
+variant 2
+marker property-chain
+table Plain
+column ID long
+row 1
+table Orders
+column ID long width=1440
+row 1
+table Later
+column N long format="General Number"
+row 2
+)";
+
+// A property value's row of the table, as the writer placed it.
+const fixture::RowPlace &PropertyRowOf(const fixture::Database &db, const char *table) {
+  return db.layout.Table(table).newerPropertyRows.front();
 }
 
-TEST(DetectDbFormat, PropertyValuesOnTheLongValueChain) {
-  const Variant cases[] = {
-      {"a property value on the chain's first page",
-       [](File &f) { f.At(25).AddRow(PropertyRow()); }, kDbFormatNewer},
-      {"on its second page, after other long values",
-       [](File &f) {
-         f.At(25).AddRow(Bytes(30, 'x'));
-         f.At(25).SetNext(26);
-         f.At(26).AddRow(Bytes(30, 'y'));
-         f.At(26).AddRow(PropertyRow());
-       },
-       kDbFormatNewer},
-      {"KXD", [](File &f) { f.At(25).AddRow(PropertyRow("KXD")); }, kDbFormatOlder},
-      {"KKD without its zero byte", [](File &f) { f.At(25).AddRow(PropertyRow("KKD", 'x')); },
-       kDbFormatOlder},
-      {"another block type", [](File &f) { f.At(25).AddRow(PropertyRow("KKD", 0, 0x81)); },
-       kDbFormatOlder},
-      {"an entry without a flag bit", [](File &f) { f.At(25).AddRow(PropertyRow(), 0); },
-       kDbFormatOlder},
-      {"a row whose bytes 18..19 lie past the page",
-       [](File &f) {
-         Bytes row = PropertyRow();
-         row.resize(19);
-         f.At(25).AddRow(row, kFlagRow, 2048 - 19);
-       },
-       kDbFormatOlder},
-      {"page 2 names no chain", [](File &f) { f.At(2).SetNext(0); }, kDbFormatOlder},
-      {"a chain to a page beyond the file", [](File &f) { f.At(2).SetNext(900); }, kDbFormatOlder},
+uint16_t VariantAfterOpen(const Bytes &image, int32_t expectedOpen = 0) {
+  testhost::TestHost host(image);
+  EXPECT_EQ(host.Open(), expectedOpen);
+  return host.proc()->save.dbFormat;
+}
+
+TEST(Open, TheFirstTablesPropertyReferenceTellsTheVariant) {
+  struct Case {
+    const char *what;
+    std::function<void(fixture::Database &)> spoil;
+    uint16_t expected;
   };
-  for (const Variant &c : cases) {
-    File f = SmallDatabase({"Orders"});
-    f.At(2).SetNext(25);
-    f.At(26);
-    c.build(f);
-    testhost::TestHost host(f.Image());
-    VwProcData *proc = host.proc();
-    proc->stream = &host.stream().handle;
-    proc->save.fileSize = static_cast<uint32_t>(f.Image().size());
-    EXPECT_EQ(DetectDbFormat(proc), c.expected) << c.what;
+  const Case cases[] = {
+      {"the first table with a reference names a property value", [](fixture::Database &) {},
+       kDbFormatNewer},
+      {"the value lies off the long-value chain (page 2 names none)",
+       [](fixture::Database &db) { db.SetNext(2, 0); }, kDbFormatNewer},
+      {"the first reference names a row without the mark, a later one with it",
+       [](fixture::Database &db) { db.At(PropertyRowOf(db, "Orders"), 11) = 'X'; }, kDbFormatOlder},
+      {"KKD without its zero byte",
+       [](fixture::Database &db) { db.At(PropertyRowOf(db, "Orders"), 13) = 'x'; }, kDbFormatOlder},
+      {"another block type",
+       [](fixture::Database &db) { db.At(PropertyRowOf(db, "Orders"), 18) = 0x81; },
+       kDbFormatOlder},
+      {"the row's entry without a flag bit",
+       [](fixture::Database &db) {
+         const fixture::RowPlace &row = PropertyRowOf(db, "Orders");
+         db.SetEntry(row, static_cast<uint16_t>(row.pos));
+       },
+       kDbFormatOlder},
+      {"the row at its page's row count",
+       [](fixture::Database &db) {
+         const fixture::RowPlace &row = PropertyRowOf(db, "Orders");
+         db.SetRowCount(row.page, static_cast<uint16_t>(row.entry));
+       },
+       kDbFormatOlder},
+      {"the reference names a page beyond the file",
+       [](fixture::Database &db) {
+         const fixture::TableLayout &t = db.layout.Table("Orders");
+         const auto row = db.image.begin() + static_cast<std::ptrdiff_t>(t.catalogRow.FileOffset());
+         const auto value = std::search(row, row + t.catalogRow.length, t.propertyReference.begin(),
+                                        t.propertyReference.end());
+         ASSERT_NE(value, row + t.catalogRow.length);
+         value[5] = 0x7F;  // the page's high byte
+       },
+       kDbFormatOlder},
+  };
+  for (const Case &c : cases) {
+    fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(kRealLayout));
+    c.spoil(db);
+    EXPECT_EQ(VariantAfterOpen(db.image), c.expected) << c.what;
   }
-  // A long-value chain that leads back ends promptly.
-  for (const std::vector<std::pair<int, int>> &links :
-       {std::vector<std::pair<int, int>>{{2, 25}, {25, 25}}, {{2, 25}, {25, 26}, {26, 25}}}) {
-    File f;
-    f.At(3000);
-    for (auto [page, next] : links) {
-      f.At(page).AddRow(Bytes(64, 0));
-      f.At(page).SetNext(static_cast<uint16_t>(next));
-    }
-    testhost::TestHost host(f.Image());
+}
+
+TEST(Open, WithoutAReferenceTheFileIsOfTheOlderVariant) {
+  // No table has display properties; nor does a system table's count.
+  fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(R"(
+variant 2
+marker property-chain
+system-tables
+table A
+column ID long
+table B owner-value
+column ID long
+)"));
+  EXPECT_EQ(VariantAfterOpen(db.image), kDbFormatOlder);
+  // Only system tables: no user table, and no variant but the older.
+  fixture::Database none = fixture::BuildDatabase(fixture::ParseDescription("system-tables\n"));
+  EXPECT_EQ(VariantAfterOpen(none.image, MDB_OPEN_NO_TABLES), kDbFormatOlder);
+}
+
+// The variant test reads the catalog up to the first reference and the one
+// row it names; no long-value chain, and the record but the page buffer as
+// it was.
+TEST(VariantByPropertyReference, ReadsOneValueAndChangesNothingElse) {
+  std::string text = "variant 2\nmarker property-chain\n";
+  text += "table Memos memo=lv\ncolumn M memo\nfill 500\n";
+  text += "table Orders\ncolumn ID long width=1440\nrow 1\n";
+  fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(text));
+  ASSERT_GT(db.layout.longValuePages.size(), 20u);
+  testhost::TestHost host(db.image);
+  ASSERT_EQ(host.Open(), 0);
+  EXPECT_EQ(host.proc()->save.dbFormat, kDbFormatNewer);
+  const int propertyPage = PropertyRowOf(db, "Orders").page;
+  int longValueReads = 0;
+  for (uint32_t at : host.stream().readPositions) {
+    const int page = static_cast<int>(at / kPageSize);
+    for (int lv : db.layout.longValuePages) longValueReads += lv == page && lv != propertyPage;
+  }
+  EXPECT_EQ(longValueReads, 0);
+  EXPECT_LE(host.stream().reads, 10);
+
+  // Called on its own after the open: the same answer, the blocks untouched.
+  VwProcData *proc = host.proc();
+  proc->save.dbFormat = kDbFormatOlder;
+  VwSaveData save = proc->save;
+  std::vector<uint8_t> section(sizeof proc->section);
+  std::memcpy(section.data(), &proc->section, section.size());
+  EXPECT_EQ(VariantByPropertyReference(proc), kDbFormatNewer);
+  EXPECT_EQ(std::memcmp(&save, &proc->save, sizeof save), 0);
+  EXPECT_EQ(std::memcmp(section.data(), &proc->section, section.size()), 0);
+}
+
+// A catalog chain that leads back ends the test promptly, with the older
+// variant; so does one that leads to a page beyond the file, and an offset
+// table that runs past its page.
+TEST(VariantByPropertyReference, TheCatalogWalkEnds) {
+  const std::function<void(fixture::Database &)> spoils[] = {
+      [](fixture::Database &db) {
+        db.SetNext(db.layout.objectCatalogPages.back(), db.layout.objectCatalogPages.front());
+      },
+      [](fixture::Database &db) {
+        db.SetNext(db.layout.objectCatalogPages.back(), db.layout.objectCatalogPages.back());
+      },
+      [](fixture::Database &db) { db.SetNext(db.layout.objectCatalogPages.back(), 30000); },
+      [](fixture::Database &db) { db.SetRowCount(db.layout.objectCatalogPages.back(), 1500); },
+  };
+  for (const auto &spoil : spoils) {
+    fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(R"(
+variant 2
+marker property-chain
+catalog-rows-per-page 1
+table A
+column ID long
+table B
+column ID long
+table C
+column ID long
+)"));
+    db.image.resize(db.image.size() + 3000 * kPageSize);  // room for many moves
+    spoil(db);
+    testhost::TestHost host(db.image);
     VwProcData *proc = host.proc();
     proc->stream = &host.stream().handle;
-    proc->save.fileSize = static_cast<uint32_t>(f.Image().size());
-    EXPECT_EQ(DetectDbFormat(proc), kDbFormatOlder);
-    EXPECT_LE(host.stream().reads, 10);
+    proc->save.fileSize = static_cast<uint32_t>(db.image.size());
+    proc->save.catalogPage = static_cast<uint16_t>(db.layout.objectCatalogPages.front());
+    EXPECT_EQ(VariantByPropertyReference(proc), kDbFormatOlder);
+    EXPECT_LE(host.stream().reads, 12);
   }
 }
 

@@ -101,6 +101,65 @@ row "a\r\n\tb" "c\td" "\x00\x01ab"
   }
 }
 
+// Binary columns hold their bytes in the row in both variants; with binary
+// values they arrive as chunks, unchanged, an empty one as a missing value.
+TEST(Databases, BinaryColumnsInBothVariants) {
+  for (int variant : {1, 2}) {
+    fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+table B
+column ID long
+column Key binary 16 width=1440
+column After text 10
+row 1 x"000aff20" "x"
+row 2 x"" "y"
+row 3 null "z"
+)");
+    desc.variant = variant;
+    const fixture::Bytes file = fixture::WriteDatabase(desc);
+    for (bool binaryValues : {false, true}) {
+      testhost::Options options;
+      options.binaryValues = binaryValues;
+      testhost::TestHost host(file, options);
+      Lines values;
+      for (const std::string &line : host.RunAll()) {
+        if (line.rfind("VarField", 0) == 0 || line.rfind("Field ", 0) == 0) values.push_back(line);
+      }
+      const std::string first = binaryValues ? "VarField 4 0 000aff20" : "Field null";
+      EXPECT_EQ(values, Lines({"Field 01000000", first, "Field 02000000", "Field null",
+                               "Field 03000000", "Field null"}))
+          << variant << binaryValues;
+    }
+  }
+}
+
+// A newer-variant table whose catalog row ends in a two-byte owner value, as
+// rows without a property column do, holds no property reference: it keeps
+// the defaults and nothing is read for it, while the table beside it gets
+// its properties.
+TEST(Databases, ATableWithoutAPropertyColumnKeepsTheDefaults) {
+  const fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(R"(
+variant 2
+table Owned owner-value
+column A long
+row 1
+table Props
+column B long width=1440
+row 2
+)"));
+  testhost::TestHost host(db.image);
+  ASSERT_EQ(host.Open(), 0);
+  EXPECT_EQ(host.proc()->save.dbFormat, kDbFormatNewer);
+  EXPECT_EQ(host.proc()->save.propertyPage, 0);
+  EXPECT_EQ(host.proc()->save.propertyRow, 0);
+  Lines fields;
+  for (const std::string &line : host.RunToEnd()) {
+    if (line.rfind("FieldInfo ", 0) == 0) fields.push_back(line.substr(0, line.find(" dataType")));
+    EXPECT_NE(line, "Bail 9");
+  }
+  EXPECT_EQ(fields, Lines({"FieldInfo width=12 name=\"A\"", "FieldInfo width=15 name=\"B\""}));
+  EXPECT_EQ(host.lines().back(), "end");
+}
+
 // Two tables of one Long column "ID" each: First on data page 40 with the
 // numbers given (an entry flagged 0 for each 0), Second on data page 41.
 fixture::File TwoTables(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second) {

@@ -423,6 +423,46 @@ TEST(RowReader, VariableColumnsTheRowDoesNotHold) {
   EXPECT_EQ(rig.ReadToEnd(), want);
 }
 
+// A Binary column holds its bytes as a text does; under binary values they
+// go out as an inline OLE value's, in memo chunks and unchanged, and a value
+// of no bytes (or one the row does not hold) is a missing value. Without the
+// option every Binary value is an empty field.
+TEST(RowReader, BinaryColumnsUnderBinaryValues) {
+  const Bytes small = {0x00, 0x0A, 0xFF, 0x20, 0x01};
+  const Bytes large = recordsrig::Repeat("\x01\x02zz", 130);
+  for (bool binaryValues : {false, true}) {
+    ReaderRig rig;
+    rig.columns = Columns{Variable(kTypeBinary, 1, 255), Variable(kTypeText, 2),
+                          Variable(kTypeBinary, 3, 255), Variable(kTypeBinary, 4, 255),
+                          Variable(kTypeBinary, 5, 255)};
+    RowParts parts;
+    parts.columns = 0;
+    parts.mask = {};
+    parts.vars = {small, Text("t"), {}, large};  // value 5 lies beyond K
+    rig.Page(1).AddRow(BuildRow(parts), fixture::kFlagRow, 60);
+    rig.Start();
+    rig.proc()->options = binaryValues ? kOptionBinaryValues : 0;
+    Lines want;
+    if (binaryValues) {
+      want.push_back("VarField 5 0 000aff2001");
+    } else {
+      want.push_back("Field null");
+    }
+    Append(want, recordsrig::TextLines(Text("t")));
+    want.push_back("Field null");
+    if (binaryValues) {
+      want.push_back("VarField 128 1 " +
+                     recordsrig::Hex(Bytes(large.begin(), large.begin() + 128)));
+      want.push_back("VarFieldMore 2 0 " +
+                     recordsrig::Hex(Bytes(large.begin() + 128, large.end())));
+    } else {
+      want.push_back("Field null");
+    }
+    Append(want, {"Field null", "Break 5 0", "Break 2 0"});
+    EXPECT_EQ(rig.ReadToEnd(), want) << binaryValues;
+  }
+}
+
 TEST(RowReader, MemoReferenceLeavesTheDataPageInHand) {
   const Bytes memo = recordsrig::Repeat("referenced ", 300);
   ReaderRig rig;

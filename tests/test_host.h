@@ -58,12 +58,13 @@ struct Options {
   // The host utility library's options, answered while the file is opened.
   bool keepControls = false;
   bool binaryValues = false;
+  bool wholeValues = false;
   bool systemTables = false;
 };
 
 // The options of a trace's NAME.args (--charset N, --break-answer N,
-// --keep-controls, --binary-values, --system-tables), as the test host
-// takes them.
+// --keep-controls, --binary-values, --whole-values, --system-tables), as the
+// test host takes them.
 Options OptionsFromArgs(const std::string &args);
 
 // Sets (non-zero) or forgets (0) an option of the stand-in host utility

@@ -2,6 +2,8 @@
 // (inline, from long-value rows, chunks, and the row page put back).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "pages/page_read.h"
 #include "records/text_and_memo.h"
 #include "records_rig.h"
@@ -208,7 +210,7 @@ TEST(MemoField, ReferencesToLongValueRows) {
 // page is read once, and the walk ends however the links lead.
 TEST(MemoField, LongValuesInParts) {
   const Bytes a = recordsrig::Repeat("a", 200), b = recordsrig::Repeat("b", 100),
-              c = recordsrig::Repeat("c", 100);
+              c = recordsrig::Repeat("c", 100), d = recordsrig::Repeat("d", 70);
   auto join = [](std::vector<Bytes> parts) {
     Bytes all;
     for (const Bytes &p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -265,6 +267,35 @@ TEST(MemoField, LongValuesInParts) {
        {{LongValueRow(a, 7, 3)}, {LongValueRow(b)}},
        recordsrig::MemoLines(a),
        2},
+      {"a part that names itself ends the value there",
+       MemoReference(0, 2, 5000),
+       {{LongValueRow(a, 0, 2)}},
+       recordsrig::MemoLines(a),
+       1},
+      {"so does a fourth part that names itself",
+       MemoReference(0, 2, 5000),
+       {{LongValueRow(a, 0, 3), LongValueRow(d, 1, 2)},
+        {LongValueRow(b, 0, 4)},
+        {LongValueRow(c, 1, 2)}},
+       recordsrig::MemoLines(join({a, b, c, d})),
+       4},
+      {"and a fourth part that leads back to the first",
+       MemoReference(0, 2, 5000),
+       {{LongValueRow(a, 0, 3), LongValueRow(d, 0, 2)},
+        {LongValueRow(b, 0, 4)},
+        {LongValueRow(c, 1, 2)}},
+       recordsrig::MemoLines(join({a, b, c, d})),
+       4},
+      {"a last part that ends on a chunk's end says so in that chunk",
+       MemoReference(0, 2, 5000),
+       {{LongValueRow(a, 0, 3)}, {LongValueRow(Bytes(56, 'e'))}},
+       recordsrig::MemoLines(join({a, Bytes(56, 'e')})),
+       2},
+      {"and so does a first part of 128 bytes",
+       MemoReference(0, 2, 300),
+       {{LongValueRow(Bytes(128, 'f'))}},
+       recordsrig::MemoLines(Bytes(128, 'f')),
+       1},
   };
   for (const PartCase &k : cases) {
     MemoRig rig(k.field, k.pages);
@@ -300,15 +331,63 @@ TEST(MemoField, LongValuesInParts) {
     want.push_back("VarFieldMore 0 0 ");
     EXPECT_EQ(rig.Send(10), want);
   }
-  // Parts that lead back: the walk ends after a bounded number of reads.
+  // Parts that lead back to the first or to themselves: each part's bytes go
+  // out once, the last chunk closing the value.
   for (uint8_t back : {0, 1}) {
     MemoRig rig(MemoReference(0, 2, 0x7FFFFFFF),
                 Pages{{LongValueRow(a, 1, 2), LongValueRow(b, back, 2)}});
+    EXPECT_EQ(rig.Send(10), twoParts) << int(back);
+    EXPECT_EQ(rig.Reads().size(), 1u) << int(back);
+  }
+  // A longer circle that comes back to neither: the walk bound ends it after
+  // a bounded number of reads, and the value still closes.
+  {
+    MemoRig rig(MemoReference(0, 2, 0x7FFFFFFF),
+                Pages{{LongValueRow(a, 0, 3), LongValueRow(d, 0, 3)},
+                      {LongValueRow(b, 0, 4)},
+                      {LongValueRow(c, 1, 2)}});
     const Lines sent = rig.Send(10);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back().substr(0, 13), "VarFieldMore ") << int(back);
+    EXPECT_EQ(sent.back().substr(0, 13), "VarFieldMore ");
     EXPECT_NE(sent.back().find(" 0 "), std::string::npos) << "the last chunk ends the value";
-    EXPECT_LE(rig.Reads().size(), 16u) << int(back);
+    EXPECT_LE(rig.Reads().size(), 16u);
+  }
+}
+
+// A Binary value goes out as an inline OLE value does: its bytes unchanged,
+// in memo chunks; no bytes is a missing value; bytes that would reach the
+// page's last byte are damage, as for an inline memo.
+TEST(BinaryField, ChunksOfTheStoredBytes) {
+  struct BinaryCase {
+    int16_t offset;
+    int16_t length;
+    Lines sent;
+  };
+  Bytes stored(300);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<uint8_t>(i);
+  const Bytes first(stored.begin(), stored.begin() + 128);
+  const Bytes second(stored.begin() + 128, stored.begin() + 256);
+  const BinaryCase cases[] = {
+      {kAt, 4, {"VarField 4 0 00010203"}},
+      {kAt, 0, {"Field null"}},
+      {kAt,
+       256,
+       {"VarField 128 1 " + recordsrig::Hex(first),
+        "VarFieldMore 128 0 " + recordsrig::Hex(second)}},
+      {2047 - 10, 10, {"VarField 10 0 " + recordsrig::Hex(Bytes(10, 0xAB))}},
+      {2048 - 10, 10, {"Bail 9", "bailed"}},
+      {-1, 4, {"Bail 9", "bailed"}},
+  };
+  for (const BinaryCase &c : cases) {
+    ValueHost h;
+    h.SetPage(kAt, stored);
+    for (int i = 2037; i < 2048; ++i) h.proc()->page[i] = 0xAB;
+    const bool finished = Guarded(h.proc(), [&] { PutBinaryField(c.offset, c.length, h.proc()); });
+    EXPECT_EQ(h.Take(), c.sent) << c.offset << " " << c.length;
+    EXPECT_EQ(finished, c.sent[0] != "Bail 9");
+    if (!finished) {
+      EXPECT_NE(std::strstr(h.proc()->lastDamage.file, "text_and_memo.cpp"), nullptr);
+    }
   }
 }
 

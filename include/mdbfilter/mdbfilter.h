@@ -86,7 +86,13 @@ enum { MDB_INFO_BUILD_DATE_BYTES = 12, MDB_INFO_BUILD_TIME_BYTES = 9 };
  *   KEEP_CONTROLS  bytes of value 32 or less in text and memo values pass
  *                  unchanged instead of becoming blanks (line breaks, tabs)
  *   BINARY_VALUES  OLE Object values are sent as memo values are (SoVarField
- *                  chunks of the stored bytes, unchanged); off: empty fields
+ *                  chunks of the stored bytes, unchanged), and so are Binary
+ *                  values (the row's bytes of the value, no header); off:
+ *                  empty fields
+ *   WHOLE_VALUES   a Currency column is described as MDB_DATA_CURRENCY64 and
+ *                  its values are its 8 stored bytes; a Date/Time value of 8
+ *                  bytes is sent as stored, whatever it holds (off: a date
+ *                  below 0.000001 days arrives as 8 zero bytes)
  *   SYSTEM_TABLES  the system tables (names beginning "MSys", definition
  *                  page 3 or more) are sections like the user tables, in
  *                  catalog order; a file that holds only system tables then
@@ -97,6 +103,7 @@ enum { MDB_INFO_BUILD_DATE_BYTES = 12, MDB_INFO_BUILD_TIME_BYTES = 9 };
 enum {
   MDB_OPTION_KEEP_CONTROLS = 0x4D460001,
   MDB_OPTION_BINARY_VALUES = 0x4D460002,
+  MDB_OPTION_WHOLE_VALUES = 0x4D460003,
   MDB_OPTION_SYSTEM_TABLES = 0x4D460004
 };
 
@@ -115,12 +122,16 @@ enum { MDB_BREAK_EOF = 2, MDB_BREAK_SECTION = 3, MDB_BREAK_RECORD = 5 };
 
 /* Host data types in FieldInfoRecord.dataType. */
 enum {
-  MDB_DATA_INTEGER = 0, /* Yes/No, Byte, Integer, Long Integer, Currency: 4 bytes */
-  MDB_DATA_SINGLE = 2,  /* 4 bytes */
-  MDB_DATA_DOUBLE = 4,  /* Double and Date/Time: 8 bytes */
-  MDB_DATA_EMPTY = 9,   /* Binary, OLE Object: values arrive as empty fields */
-  MDB_DATA_TEXT = 11,   /* characters through SoTextBegin/SoChar/SoSpecial */
-  MDB_DATA_MEMO = 12    /* chunks through SoVarField/SoVarFieldMore */
+  MDB_DATA_INTEGER = 0,    /* Yes/No, Byte, Integer, Long Integer, Currency: 4 bytes
+                              (a Currency value's first four stored bytes) */
+  MDB_DATA_SINGLE = 2,     /* 4 bytes */
+  MDB_DATA_DOUBLE = 4,     /* Double and Date/Time: 8 bytes */
+  MDB_DATA_CURRENCY64 = 5, /* Currency under MDB_OPTION_WHOLE_VALUES: 8 bytes, a
+                              signed 64-bit little-endian count of ten-thousandths */
+  MDB_DATA_EMPTY = 9,      /* Binary, OLE Object: values arrive as empty fields,
+                              or as chunks under MDB_OPTION_BINARY_VALUES */
+  MDB_DATA_TEXT = 11,      /* characters through SoTextBegin/SoChar/SoSpecial */
+  MDB_DATA_MEMO = 12       /* chunks through SoVarField/SoVarFieldMore */
 };
 
 /* Access column types, as the column table keeps them (ColumnDesc.type). */

@@ -40,7 +40,8 @@ namespace {
 //      8 |      1 | position byte: a fixed-length value lies at
 //               |   (byte + 47) mod 256 from the data row's first byte
 //     10 |      1 | slot byte: always the nullBit; for Text, Memo and for a
-//               |   Date/Time of 128 or more also the offset
+//               |   Date/Time of 128 or more also the offset (and for
+//               |   Binary and OLE when the host asks for binary values)
 //     11 |      1 | declared size in bytes
 //     12 |      1 | Access column type
 //     19 |      1 | column number
@@ -101,9 +102,10 @@ struct Pass {
   uint16_t next;  // next page of the column catalog page in hand
   uint16_t rows;  // its row count
   bool newer;
-  int32_t base;   // newer variant: the number of the first entry, 1 or 0
-  bool taken;     // newer variant: a row has been taken
-  bool rowOrder;  // newer variant: rows go into the entries in row order
+  bool wholeValues;  // the host asked for whole values (MDB_OPTION_WHOLE_VALUES)
+  int32_t base;      // newer variant: the number of the first entry, 1 or 0
+  bool taken;        // newer variant: a row has been taken
+  bool rowOrder;     // newer variant: rows go into the entries in row order
   FieldInfoRecord info;
   // The lowest and highest key of the flagged rows of the page in hand, for
   // its summary in the column catalog index.
@@ -139,7 +141,8 @@ uint32_t DateFormatArg(uint32_t flags) {
 // properties. Types without a host form get only dataType; the display fields
 // keep what the last description left.
 void Describe(FieldInfoRecord *info, const ColumnDesc &column, const ColumnDesc &props,
-              bool newer) {
+              const Pass &pass) {
+  const bool newer = pass.newer;
   const bool hasFormat = props.format != kNoFormat;
   switch (column.type) {
     case kTypeYesNo:
@@ -152,7 +155,9 @@ void Describe(FieldInfoRecord *info, const ColumnDesc &column, const ColumnDesc 
                  hasFormat ? props.formatFlags : 0, hasFormat ? props.decimals : 0, kStorageNumber);
       break;
     case kTypeCurrency:
-      SetDisplay(info, MDB_DATA_INTEGER, hasFormat ? props.format : kDisplayCurrency,
+      // Whole values send the 8 stored bytes: the host is told so.
+      SetDisplay(info, pass.wholeValues ? MDB_DATA_CURRENCY64 : MDB_DATA_INTEGER,
+                 hasFormat ? props.format : kDisplayCurrency,
                  hasFormat ? props.formatFlags : kCurrencyFlags,
                  hasFormat ? props.decimals : kCurrencyDecimals, kStorageNumber);
       break;
@@ -183,7 +188,8 @@ void Describe(FieldInfoRecord *info, const ColumnDesc &column, const ColumnDesc 
     case kTypeMemo:
       SetDisplay(info, MDB_DATA_MEMO, 0, 0, column.size, kStorageText);
       break;
-    default:  // Binary, OLE Object and unknown types: values arrive empty
+    default:  // Binary, OLE Object and unknown types: empty values, or chunks of
+              // the stored bytes for the first two under binary values
       info->dataType = MDB_DATA_EMPTY;
       break;
   }
@@ -193,10 +199,13 @@ bool SystemTablesAsked(const VwProcData *proc) {
   return (proc->options & kOptionSystemTables) != 0;
 }
 
-// A number column of the taken row at s kept among the variable values.
+// A number column of the taken row at s kept among the variable values: its
+// position word names a variable value, and so does its slot byte (rows that
+// hold only the position byte, the word's high byte 0, read as fixed).
 bool HoldsVariableNumber(VwProcData *proc, int32_t s, uint8_t type) {
   if (!SystemTablesAsked(proc) || type < kTypeByte || type > kTypeDouble) return false;
-  return PageU16OrDamage(proc, s + kColPosition, MDB_HERE) <= kLastVariablePosition;
+  return PageU16OrDamage(proc, s + kColPosition, MDB_HERE) <= kLastVariablePosition &&
+         PageU8OrDamage(proc, s + kColSlot, MDB_HERE) >= kVariableSlot;
 }
 
 // Whether the taken row at s holds its column number; a null bit outside
@@ -246,7 +255,8 @@ void TakePlacement(VwProcData *proc, int32_t s, ColumnDesc *column) {
       column->offset = slot;
       column->nullBit = slot;
       break;
-    case kTypeOle:  // read as a memo is when the host asks for binary values
+    case kTypeBinary:  // variable values, read when the host asks for binary values
+    case kTypeOle:     // (OLE values as a memo's)
       if ((proc->options & kOptionBinaryValues) != 0) {
         column->offset = slot;
         column->nullBit = slot;
@@ -289,7 +299,7 @@ void TakeOlderRow(VwProcData *proc, int32_t s, Pass *pass) {
   ColumnDesc &column = section.columns[section.columnCount];
   TakePlacement(proc, s, &column);
   pass->info.width = props.width;
-  Describe(&pass->info, column, props, false);
+  Describe(&pass->info, column, props, *pass);
   CallSoFieldInfo(&pass->info, proc);
   ++section.columnCount;
 }
@@ -415,7 +425,7 @@ void DescribeGathered(VwProcData *proc, Pass *pass) {
     if (c >= kColumnEntries) return;
     const ColumnDesc &column = columns[c];
     pass->info.width = column.width;
-    Describe(&pass->info, column, column, true);
+    Describe(&pass->info, column, column, *pass);
     int32_t n = 0;
     for (; n < kColumnNameSize && column.name[n] != '\0'; ++n) pass->info.name[n] = column.name[n];
     if (n < kColumnNameSize) pass->info.name[n] = '\0';
@@ -442,6 +452,7 @@ void DescribeFields(VwProcData *proc) {
   }
   Pass pass{};
   pass.newer = save.dbFormat == kDbFormatNewer;
+  pass.wholeValues = (proc->options & kOptionWholeValues) != 0;
   pass.base = 1;
   TakeEnvelope(proc, &pass);
   CallSoFieldInfoBegin(proc);

@@ -199,7 +199,7 @@ int32_t HighByteOf(const Row &r, int32_t i, VwProcData *proc) {
   return h;
 }
 
-// Text, memo, OLE and variable date columns. Variable values have no null
+// Text, binary, memo, OLE and variable date columns. Variable values have no null
 // bit: a value is missing exactly when its length is 0, or when its number
 // lies beyond the row's K (the column was added after the row was written,
 // and nothing is read for it); a missing value is an empty field.
@@ -217,14 +217,19 @@ void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *p
   int32_t next = Byte(proc, q - 1);
   int32_t high = HighByteOf(r, i, proc) * kHighByteStep;
 
-  if (col.type == kTypeText) {
+  if (col.type == kTypeText || col.type == kTypeBinary) {
     int32_t length = next - lo;
     if (length < 0) length += kHighByteStep;
     if (length == 0) {
       SendEmptyField(proc);
       return;
     }
-    PutTextField(AsPosition(r.start + lo + high), static_cast<int16_t>(length), proc);
+    const int16_t at = AsPosition(r.start + lo + high);
+    if (col.type == kTypeText) {
+      PutTextField(at, static_cast<int16_t>(length), proc);
+    } else {
+      PutBinaryField(at, static_cast<int16_t>(length), proc);
+    }
   } else if (col.type == kTypeMemo || col.type == kTypeOle) {
     int32_t length = next == lo ? 0 : next - (lo + kMemoFieldHeader);
     if (length < 0) length += kHighByteStep;
@@ -348,11 +353,12 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
     case kTypeMemo:
       SendVariableColumn(r, c, *fixedEnd, proc);
       return;
-    case kTypeOle:  // a memo's layout; without binary values, empty fields
+    case kTypeBinary:  // a text's layout
+    case kTypeOle:     // a memo's layout; without binary values, empty fields
       if ((proc->options & kOptionBinaryValues) == 0) break;
       SendVariableColumn(r, c, *fixedEnd, proc);
       return;
-    default:  // binary and unknown types
+    default:  // unknown types
       break;
   }
   SendEmptyField(proc);
