@@ -144,7 +144,7 @@ struct Options {
   // bytes below 32 may arrive (kept in text and memos, or in OLE values).
   bool keepControls = false;
   bool binaryValues = false;
-  bool wholeValues = false;  // currency and dates sent as stored
+  bool wholeValues = false;   // currency and dates sent as stored
   bool systemTables = false;  // the system tables come as sections too
 };
 
