@@ -13,7 +13,7 @@
 #include "fixture/catalog_pages.h"
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
-#include "test_host.h"
+#include "rig/test_host.h"
 
 namespace {
 
