@@ -16,9 +16,11 @@
 
 #include "commands/command_args.h"
 #include "commands/commands.h"
+#include "commands/structure_args.h"
 #include "formats/sql_dialect.h"
 #include "io/file_stream.h"
 #include "io/output.h"
+#include "reading/structure_reader.h"
 #include "system/platform.h"
 #include "text/names.h"
 #include "text/terminal.h"
@@ -149,6 +151,8 @@ struct ConvertSettings {
   bool force;
   bool quiet;
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
+  StructureOptions structure;          // what the file keeps of it
+  bool system = false;                 // --system
 };
 
 #ifdef MDBFILTER_HOST_SQLITE
@@ -215,8 +219,17 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     ReadOptions options = settings.options;
     options.say = [&progress](const std::string &line) { progress.Say("mdbfilter: " + line); };
     job.running.store(true);
+    FileStream stream(job.input);
+    ReadSummary first;
+    const DatabaseStructure structure = ReadStructure(
+        *settings.library, stream, job.input, options,
+        [&progress](const std::string &line) { progress.Say("mdbfilter: " + Printable(line)); },
+        &first);
+    if (!first.codePage.empty()) options = SameCodePage(options, first);
+    SqlStructure sql(structure, settings.structure, Dialect::kSqlite, settings.system);
+    writer.set_structure(&sql);
     ReadSummary summary =
-        ReadDatabase(*settings.library, job.input, options, consumer, &job.progress);
+        ReadDatabase(*settings.library, stream, job.input, options, consumer, &job.progress);
     job.running.store(false);
     writer.Commit();
     pending.Commit(settings.force || inPlace);
@@ -321,7 +334,9 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
       {"binary", 0, true},
       kLimitOption,
       kKeepGoingOption,
+      kSystemOption,
   });
+  optionDefs.insert(optionDefs.end(), kStructureOptions.begin(), kStructureOptions.end());
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return false;
   r->started = std::chrono::steady_clock::now();
 #ifndef MDBFILTER_HOST_SQLITE
@@ -341,6 +356,9 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
   settings.force = parsed.Has("force");
   settings.quiet = parsed.Has("quiet");
   if (parsed.Has("limit")) settings.rowsPerTable = parsed.GetNumber("limit", 0);
+  settings.structure = StructureOptionsOf(parsed);
+  settings.system = parsed.Has("system");
+  TakeSystemOption(parsed);
   r->library = LoadFilter(parsed);
   settings.library = r->library.get();
   if (parsed.Has("output-dir")) {

@@ -10,6 +10,7 @@
 
 #include "formats/format_writer.h"
 #include "formats/sql_dialect.h"
+#include "formats/sql_structure.h"
 #include "text/names.h"
 
 namespace mdbhost {
@@ -23,12 +24,21 @@ class SqlWriter : public FormatWriter {
   void BeginFile(Output &out) override;
   void BeginTable(Output &out, const TableInfo &table) override;
   void Row(Output &out, const TableInfo &table, Span<const Value> values) override;
+  void EndTable(Output &out, const TableInfo &table) override;
   void EndFile(Output &out) override;
   void PassOver(const TableInfo &table) override { TableName(table); }
   const char *extension() const override { return ".sql"; }
 
+  Dialect dialect() const { return dialect_; }
   // The database named in warnings.
   void set_source(const std::string &source) { source_ = source; }
+  // What the SQL keeps of the database's structure (sql_structure.h): keys,
+  // indexes and comments with each table, foreign keys and saved queries
+  // at the end of a file that holds every table (`whole`).
+  void set_structure(const SqlStructure *structure, bool whole) {
+    structure_ = structure;
+    whole_ = whole;
+  }
 
   // A value as a literal of the dialect, appended to out.
   void AppendLiteral(std::string &out, const Value &v) const;
@@ -36,11 +46,16 @@ class SqlWriter : public FormatWriter {
  private:
   // The table's SQL name, unique among the tables of the file.
   std::string TableName(const TableInfo &table);
+  // MySQL rows into tables with foreign keys: their checks are off meanwhile.
+  bool RowsIntoKeyedTables() const;
 
   Dialect dialect_;
   Tables tables_;
   std::string source_;
   UniqueNames tableNames_;
+  const SqlStructure *structure_ = nullptr;
+  bool whole_ = false;
+  std::string name_;          // the SQL name of the table being written
   std::string insertPrefix_;  // empty for a table without columns
   std::string line_;
 };

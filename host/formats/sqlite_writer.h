@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "formats/sql_structure.h"
 #include "reading/table_model.h"
 #include "text/names.h"
 
@@ -21,6 +22,10 @@ class SqliteWriter : public TableConsumer {
   SqliteWriter(const SqliteWriter &) = delete;
   SqliteWriter &operator=(const SqliteWriter &) = delete;
 
+  // What the file keeps of the database's structure (sql_structure.h): keys
+  // and foreign keys with each table, its indexes after its rows.
+  void set_structure(const SqlStructure *structure) { structure_ = structure; }
+
   bool BeginTable(const TableInfo &table) override;
   void Row(const TableInfo &table, Span<const Value> values) override;
   void EndTable(const TableInfo &table) override;
@@ -29,11 +34,15 @@ class SqliteWriter : public TableConsumer {
 
  private:
   void Exec(const std::string &sql);
+  // After a failed statement: how to leave out the constraint it broke.
+  std::string ConstraintHint() const;
   [[noreturn]] void Fail(const std::string &what);
 
   std::string name_;
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr;
+  const SqlStructure *structure_ = nullptr;
+  std::string table_;  // the SQL name of the table being written
   UniqueNames tableNames_;
 };
 

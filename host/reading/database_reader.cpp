@@ -227,6 +227,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
   Reading reading{
       library,        stream, path, reader, std::make_unique<FilterSession>(library, reader),
       summary.charSet};
+  if (options.openWith) reading.session->set_openOptions(*options.openWith);
   stream.ReportTo(progress);
   stream.ClaimLargestLength();
   Open(reading);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "text/code_page_detect.h"
 
 #include "reading/filter_library.h"
+#include "reading/filter_session.h"
 #include "reading/table_model.h"
 
 namespace mdbhost {
@@ -43,6 +45,9 @@ struct ReadOptions {
   // Salvage: go on past a table the reader gives up in, and past what is
   // missing; the summary says what went wrong instead of an exception.
   bool keepGoing = false;
+  // The filter's options for this read alone (the code page sample keeps
+  // those set for all).
+  std::optional<OpenOptions> openWith;
 };
 
 struct ReadSummary {

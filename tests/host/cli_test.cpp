@@ -486,7 +486,8 @@ std::vector<std::string> DefinedOptions(const std::string &help) {
 // What each command's help defines is what it takes: every option that any
 // help defines, and every short option, is tried on every command.
 TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
-  const char *commands[] = {"tables", "schema", "columns", "export", "convert", "info", "trace"};
+  const char *commands[] = {"tables",  "schema",  "columns", "export", "convert",
+                            "queries", "objects", "info",    "trace"};
   std::vector<std::string> candidates;
   std::map<std::string, std::set<std::string>> defined;
   for (const char *command : commands) {
@@ -522,8 +523,8 @@ TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
 TEST_F(Cli, HelpAndVersion) {
   // -h is --help, everywhere.
   EXPECT_EQ(clitest::RunCli({"-h"}).out, clitest::RunCli({"--help"}).out);
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+  for (const char *command : {"tables", "schema", "columns", "export", "convert", "queries",
+                              "objects", "info", "trace"}) {
     Result h = clitest::RunCli({command, "-h"});
     EXPECT_EQ(h.code, 0) << command;
     EXPECT_EQ(h.out, clitest::RunCli({command, "--help"}).out) << command;
@@ -535,8 +536,8 @@ TEST_F(Cli, HelpAndVersion) {
   std::vector<std::string> traceOptions = DefinedOptions(trace.out);
   EXPECT_EQ(std::count(traceOptions.begin(), traceOptions.end(), "--keep-going"), 0);
 
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+  for (const char *command : {"tables", "schema", "columns", "export", "convert", "queries",
+                              "objects", "info", "trace"}) {
     Result r = clitest::RunCli({command, "--help"});
     EXPECT_EQ(r.code, 0) << command;
     EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);
