@@ -1,5 +1,5 @@
 // Fuzzes the filter's whole lifecycle: the input is a database file behind a
-// four-byte control header that says how the host behaves.
+// five-byte control header that says how the host behaves.
 //
 // Offset | Size | Field
 //      0 |    1 | bits 0-1 mode: 0 read everything, 1 saved positions,
@@ -32,7 +32,9 @@
 //        |      |          from 32768 on no longer refused); the bytes
 //        |      |          after the input read as zeros
 //      3 |    1 | the fault's parameter (read number, or short-read bytes / 8)
-//      4 |  ... | the database file
+//      4 |    1 | bit 0    the host asks for the system tables (0x4D460004)
+//        |      | bits 1-7 not read
+//      5 |  ... | the database file
 //
 // The environment variable MDBFUZZ_MODE (0 to 3) overrides the mode bits,
 // so that a run can spend its time on one mode. MDBFUZZ_ECHO (set to
@@ -58,7 +60,7 @@
 
 namespace {
 
-constexpr size_t kControlBytes = 4;
+constexpr size_t kControlBytes = 5;
 constexpr uint32_t kCharSets[] = {0, MDB_CHARSET_SHIFT_JIS, MDB_CHARSET_GB2312, MDB_CHARSET_KSC5601,
                                   MDB_CHARSET_BIG5};
 
@@ -94,6 +96,7 @@ struct Control {
   bool binaryValues;
   bool wholeValues;
   bool passOver;
+  bool systemTables;
 };
 
 Control ParseControl(const uint8_t *c) {
@@ -114,6 +117,7 @@ Control ParseControl(const uint8_t *c) {
   k.binaryValues = (c[1] & 0x80) != 0;
   k.wholeValues = (c[1] & 0x10) != 0;
   k.passOver = (c[1] & 0x20) != 0;
+  k.systemTables = (c[4] & 1) != 0;
   return k;
 }
 
@@ -369,6 +373,7 @@ leanhost::Options OptionsFor(const Control &c) {
   options.recordsPerStep = kRecordsPerStep;
   options.keepControls = c.keepControls;
   options.binaryValues = c.binaryValues;
+  options.systemTables = c.systemTables;
   options.wholeValues = c.wholeValues;
   if (c.mode == kBailReturns) {
     options.registerBail = (c.arg & 1) == 0;

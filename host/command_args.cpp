@@ -75,6 +75,11 @@ void SetReaderOptions(bool keepControls, bool binaryValues) {
   UTSetGlobalOption(MDB_OPTION_BINARY_VALUES, &on, binaryValues ? sizeof on : 0);
 }
 
+void SetSystemTablesOption(bool on) {
+  const uint32_t word = 1;
+  UTSetGlobalOption(MDB_OPTION_SYSTEM_TABLES, &word, on ? sizeof word : 0);
+}
+
 void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options) {
   options->keepControls = !parsed.Has("blank-controls");
   const std::string form = parsed.Get("binary", "hex");

@@ -38,6 +38,9 @@ ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
 // sent as binary values. Set once, before any file is opened (convert opens
 // files on several threads).
 void SetReaderOptions(bool keepControls, bool binaryValues);
+// The reader's option that makes the system tables sections like the user
+// tables. Set, like the two above, before any file is opened.
+void SetSystemTablesOption(bool on);
 // The export and convert options of the two: --blank-controls and
 // --binary hex|base64|omit (hex unless given); sets them for the reader.
 void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options);

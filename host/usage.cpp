@@ -20,7 +20,7 @@ constexpr const char *kSynopsis = R"(SYNOPSIS
                           [--binary hex|base64|omit]
     mdbfilter info FILE
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
-                         [--keep-controls] [--binary-values]
+                         [--keep-controls] [--binary-values] [--system-tables]
     mdbfilter COMMAND -h | --help
     mdbfilter help [COMMAND]
     mdbfilter -h | --help
@@ -334,7 +334,7 @@ constexpr const char *kTraceHelp = R"(NAME
 
 SYNOPSIS
     mdbfilter trace FILE [--charset WORD] [--break-answer N]
-                         [--keep-controls] [--binary-values]
+                         [--keep-controls] [--binary-values] [--system-tables]
 
 DESCRIPTION
     Drives the reader over FILE as a host does and prints one line per
@@ -358,6 +358,10 @@ OPTIONS
     --binary-values
         Asks the reader to send OLE Object values, as memo values are sent;
         without it they arrive as empty fields.
+    --system-tables
+        Asks the reader for the system tables (MSysObjects, MSysColumns,
+        MSysIndexes and the others whose names begin with MSys) as sections
+        like the user tables; without it they are passed over.
 )";
 
 struct CommandText {

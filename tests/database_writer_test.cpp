@@ -148,7 +148,8 @@ struct Column {
   bool Variable() const {
     return type == 9 || type == 10 || type == 11 || type == 12 || (type == 8 && slot >= 128);
   }
-  int Offset() const { return Variable() ? slot : (position + 47) & 0xFF; }
+  // A Yes/No has no value bytes: its value is its null bit.
+  int Offset() const { return type == 1 ? -1 : Variable() ? slot : (position + 47) & 0xFF; }
 };
 
 struct Table {
@@ -409,8 +410,18 @@ Decoded Decode(const Bytes &bytes) {
       t.name.assign(name.begin(), name.end());
       t.definition = f.U16(page, start + 4);
       t.type = f.U16(page, start + 8);
-      if (row.count >= 3 && row.Value(f, 2).empty()) {
-        Bytes ref = row.Value(f, 3);
+      // The property reference: the first value held after a run of empty
+      // ones (the name, value 1, is never empty here); a later one wins. A
+      // system table's row holds other long values, and no reference.
+      const bool system = t.name.rfind("MSys", 0) == 0;
+      int reference = 0;
+      for (int v = 2; v <= row.count && !system; ++v) {
+        if (!row.Value(f, v).empty()) continue;
+        while (v <= row.count && row.Value(f, v).empty()) ++v;
+        if (v <= row.count) reference = v;
+      }
+      if (reference > 0) {
+        Bytes ref = row.Value(f, reference);
         if (ref.size() < 7)
           r.Problem(t.name + ": short property reference");
         else {
@@ -419,7 +430,7 @@ Decoded Decode(const Bytes &bytes) {
         }
       }
       if (t.type == 1) {
-        if (t.definition < 10) r.Problem(t.name + ": definition page below 10");
+        if (t.definition < (system ? 3 : 10)) r.Problem(t.name + ": definition page too low");
         if (f.Kind(t.definition) != 2) r.Problem(t.name + ": definition page kind");
         t.firstData = f.Next(t.definition);
         ReadOlderProperties(f, catalog, i + 1, t, r);
@@ -1309,19 +1320,29 @@ column N long
 table Query type=5
 )");
   fixture::Database db = fixture::BuildDatabase(desc);
+  // Pages 3 and 4 are the definition pages of MSysObjects and MSysColumns,
+  // whose rows are the two catalogs.
   EXPECT_EQ(db.U16(3, 12), db.layout.objectCatalogPages.front());
   EXPECT_EQ(db.U16(4, 12), db.layout.columnCatalogPages.front());
-  ASSERT_EQ(db.layout.tables.size(), 6u);
-  EXPECT_EQ(db.layout.tables[0].name, "MSysObjects");
+  const char *system[] = {"MSysObjects", "MSysColumns", "MSysIndexes",
+                          "MSysACEs",    "MSysQueries", "MSysRelationships"};
+  ASSERT_EQ(db.layout.tables.size(), 8u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(db.layout.tables[static_cast<size_t>(i)].name, system[i]);
+    EXPECT_EQ(db.layout.tables[static_cast<size_t>(i)].definitionPage, 3 + i);
+  }
   for (const fixture::TableLayout &t : db.layout.tables) {
     SCOPED_TRACE(t.name);
     const fixture::RowPlace &c = t.catalogRow;
     const int e = c.pos + db.U16(c.page, c.pos);
     EXPECT_EQ(db.At(c.page, c.pos + 2), 9);
-    EXPECT_EQ(db.At(c.page, c.pos + 7), 0);
+    // The Id's high byte is 0 for a table only; the parent is the Tables
+    // container (0x0F000001) for both; the type at 12.
     const bool table = t.name != "Query";
-    EXPECT_EQ(db.At(c.page, c.pos + 8), table ? 1 : 5);
-    if (table) {
+    EXPECT_EQ(db.At(c.page, c.pos + 7), table ? 0 : 0x10);
+    EXPECT_EQ(db.At(c.page, c.pos + 8), 1);
+    EXPECT_EQ(db.U16(c.page, c.pos + 12), table ? 1 : 5);
+    if (table && t.name.rfind("MSys", 0) != 0) {
       EXPECT_GE(db.U16(c.page, c.pos + 4), 10);
     }
     // The name: from entry 1 (at E - 4) to entry 2 (at E - 5).
@@ -1330,6 +1351,78 @@ table Query type=5
                           db.image.begin() + static_cast<std::ptrdiff_t>(c.FileOffset()) + b),
               t.name);
   }
+}
+
+// The engine's tables have the columns of the real files, each with the
+// handle (column row bytes 8..11) those files give it.
+TEST(Catalogs, SystemTablesHaveTheRealFilesHandles) {
+  const struct {
+    const char *table;
+    std::vector<uint32_t> handles;
+  } cases[] = {
+      {"MSysObjects", {0x040007d5, 0x040107d9, 0xffff07d0, 0x020207dd, 0x080307df, 0x080407e7,
+                       0xfffe07cf, 0xfffd07ce, 0x020507ef, 0x010607f1, 0x010707f2, 0xfffc07cd,
+                       0xfffb07cc, 0xfffa07cb, 0xfff907ca, 0xfff807c9, 0xfff707c8, 0x040807f3,
+                       0xfff607c7, 0xfff507c6, 0xfff407c5, 0xfff307c4}},
+      {"MSysColumns",
+       {0x040007d5, 0xffff07d0, 0x040107d9, 0x010207dd, 0x000307de, 0x000407de, 0x000507de,
+        0x020607de, 0x020707e0, 0x020807e2, 0x000907e4, 0xfffe07cf, 0xfffd07ce, 0xfffc07cd,
+        0xfffb07cc, 0x020a07e4}},
+      {"MSysIndexes", {0x040007d5, 0xffff07d0, 0x020107d9, 0x010207db, 0xfffe07cf, 0xfffd07ce,
+                       0x000307dc, 0x000407dc, 0x000507dc, 0x000607dc, 0x000707dc, 0x010807dc,
+                       0x010907dd, 0x010a07de, 0x040b07df, 0x020c07e3, 0xfffc07cd, 0xfffb07cc,
+                       0x000d07e5, 0xfffa07cb, 0xfff907ca, 0xfff807c9, 0xfff707c8}},
+      {"MSysACEs", {0x040007d5, 0xffff07d0, 0x040107d9, 0x000207dd}},
+      {"MSysQueries",
+       {0x040007d5, 0x010107d9, 0x80ff07d0, 0xfffe07cf, 0xfffd07ce, 0xfffc07cd, 0x020207da}},
+      {"MSysRelationships",
+       {0xffff07d0, 0x040007d5, 0x040107d9, 0x040207dd, 0xfffe07cf, 0xfffd07ce, 0xfffc07cd,
+        0xfffb07cc}},
+  };
+  const fixture::Database db = FromText("system-tables\n");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.table);
+    const fixture::TableLayout &t = db.layout.Table(c.table);
+    ASSERT_EQ(t.columns.size(), c.handles.size());
+    for (size_t i = 0; i < c.handles.size(); ++i) EXPECT_EQ(t.columns[i].handle, c.handles[i]) << i;
+  }
+  // Their rows are the catalogs; their definition pages name the chains.
+  EXPECT_EQ(db.layout.Table("MSysObjects").dataPages, db.layout.objectCatalogPages);
+  EXPECT_EQ(db.layout.Table("MSysColumns").dataPages, db.layout.columnCatalogPages);
+  for (int page = 3; page <= 8; ++page) EXPECT_EQ(db.U16(page, 0), 2) << page;
+  EXPECT_EQ(fixture::DaysOf("2001-10-22 11:21:08"), 37186 + (11 * 3600 + 21 * 60 + 8) / 86400.0);
+  EXPECT_EQ(fixture::DaysOf("1899-12-30"), 0);
+  EXPECT_EQ(fixture::DaysOf("1899-12-29"), -1);
+}
+
+// With the system tables a table's property value is the one real files
+// hold: the table's own block with its description first, each column's
+// other properties after its display properties, their names added.
+TEST(NewerProperties, StructurePropertiesWithTheSystemTables) {
+  const fixture::Database db = FromText(R"(
+variant 2
+table T description="About T"
+column ID long required width=1440
+column Name text default="\"x\"" rule="<>'y'" rule-text=No caption=Nm input-mask=000 zero-length
+column Note memo description=Free required=no
+)");
+  const Decoded d = DecodeClean(db.image);
+  ASSERT_EQ(d.tables.back().name, "T");
+  EXPECT_EQ(d.tables.back().newer,
+            "  newer rows 1 names ColumnWidth Format ColumnOrder Description Required "
+            "AllowZeroLength DefaultValue ValidationRule ValidationText Caption InputMask\n"
+            "  newer block \"\" [3:41626f75742054]\n"
+            "  newer block \"ID\" [0:a005] [4:01]\n"
+            "  newer block \"Name\" [5:01] [6:227822] [7:3c3e277927] [8:4e6f] [9:4e6d] "
+            "[10:303030]\n"
+            "  newer block \"Note\" [4:00] [3:46726565]\n");
+  // The value begins as real files' do, and the walk still reads it.
+  const fixture::TableLayout &t = db.layout.Table("T");
+  ASSERT_EQ(t.newerPropertyRows.size(), 1u);
+  const fixture::RowPlace &row = t.newerPropertyRows[0];
+  EXPECT_EQ(db.At(row.page, row.pos + 10), 'K');
+  EXPECT_EQ(db.At(row.page, row.pos + 13), 0);
+  EXPECT_EQ(db.At(row.page, row.pos + 18), 0x80);
 }
 
 TEST(Catalogs, ChainsOverSeveralPages) {
@@ -1372,8 +1465,12 @@ column Named"With Space" integer number=9 offset=100
   struct Expect {
     int position, slot, size, number;
   };
-  const Expect expected[] = {{0, 0, 1, 1},    {0xD5, 1, 4, 2},  {0xD9, 2, 8, 3},    {0, 255, 8, 4},
-                             {0, 254, 77, 5}, {0, 253, 255, 6}, {100 - 47, 6, 2, 9}};
+  // The position byte is the low byte of the position word: 2001 + the
+  // value's position (a Yes/No takes the next fixed byte's), 2001 - the
+  // number of a variable value.
+  const Expect expected[] = {{0xD5, 0, 1, 1},    {0xD5, 1, 4, 2},    {0xD9, 2, 8, 3},
+                             {0xD0, 255, 8, 4},  {0xCF, 254, 77, 5}, {0xCE, 253, 255, 6},
+                             {100 - 47, 6, 2, 9}};
   for (size_t i = 0; i < c.size(); ++i) {
     SCOPED_TRACE(c[i].name);
     EXPECT_EQ(c[i].position, expected[i].position);
@@ -1660,6 +1757,17 @@ TEST(Description, ErrorsNameTheLine) {
       {"table T memo=maybe", "line 1: memo: unknown choice maybe"},
       {"table T\nrow ; sideways", "line 2: unknown row option sideways"},
       {"variant", "line 1: variant needs one number"},
+      {"index PK A", "line 1: a table line must come first"},
+      {"table T\nindex PK", "line 2: index needs a name and its columns"},
+      {"table T\nindex PK A, primary", "line 2: a list of names: A,"},
+      {"qrow 5", "line 1: a query line must come first"},
+      {"query Q\ncolumn A long", "line 2: a table line must come first"},
+      {"object chart C", "line 1: object type: not a number: chart"},
+      {"relationship R T A U",
+       "line 1: relationship needs a name, a table and its columns, "
+       "the referenced table and its columns"},
+      {"table T created=yesterday", "line 1: not a date: yesterday"},
+      {"table T\ncolumn A long required=maybe", "line 2: yes or no: unknown choice maybe"},
   };
   for (const auto &c : cases) {
     try {
@@ -1686,6 +1794,13 @@ TEST(Writer, RefusesWhatCannotBeWritten) {
       {"fixed value in the header", "table T\ncolumn A long offset=2"},
       {"rows without a data page", "table T no-data-page\ncolumn A long\nrow 1"},
       {"text for a number", "table T\ncolumn A long\nrow abc"},
+      {"an index on no such column", "table T\ncolumn A long\nindex I B"},
+      {"a relationship to no such table", "table T\ncolumn A long\nrelationship R T A U A"},
+      {"a relationship of unequal sides",
+       "table T\ncolumn A long\ncolumn B long\nrelationship R T A,B T A"},
+      {"query rows of a form", "object form F\nqrow 5"},
+      {"a default in the older variant", "table T\ncolumn A long default=0"},
+      {"a description in the older variant", "table T description=x\ncolumn A long"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

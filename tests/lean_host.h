@@ -144,7 +144,8 @@ struct Options {
   // bytes below 32 may arrive (kept in text and memos, or in OLE values).
   bool keepControls = false;
   bool binaryValues = false;
-  bool wholeValues = false;  // currency and dates sent as stored
+  bool wholeValues = false;   // currency and dates sent as stored
+  bool systemTables = false;  // the system tables come as sections too
 };
 
 class Host;
@@ -226,6 +227,7 @@ class Host {
     SetOption(MDB_OPTION_KEEP_CONTROLS, options.keepControls);
     SetOption(MDB_OPTION_BINARY_VALUES, options.binaryValues);
     SetOption(MDB_OPTION_WHOLE_VALUES, options.wholeValues);
+    SetOption(MDB_OPTION_SYSTEM_TABLES, options.systemTables);
     if (setjmp(bailJump_) == 0) {
       r = VwStreamOpen(&stream.handle, options.type, nullptr, &info, proc);
     }
@@ -233,6 +235,7 @@ class Host {
     SetOption(MDB_OPTION_KEEP_CONTROLS, false);
     SetOption(MDB_OPTION_BINARY_VALUES, false);
     SetOption(MDB_OPTION_WHOLE_VALUES, false);
+    SetOption(MDB_OPTION_SYSTEM_TABLES, false);
     inOpen_ = false;
     EndStep();
     return r;

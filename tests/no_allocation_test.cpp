@@ -273,9 +273,9 @@ fill 40
 
 constexpr const char *kEveryFeatureNewer = R"(
 variant 2
-table Everything rows-per-page=3
+table Everything rows-per-page=3 description="every feature"
 column Flag yesno number=1
-column Count integer number=2 width=1440
+column Count integer number=2 width=1440 required default=0 autonumber
 column Money currency number=3 format=Currency
 column Exact double number=4
 column Born date number=6 format="Short Date"
@@ -290,6 +290,15 @@ column AlphaColumn long width=1440 format=Standard
 column BetaColumn text 20 width=2880 format=Scientific
 row 1 "b"
 fill 30
+index PrimaryKey AlphaColumn primary
+table MSysIMEXColumns layout=engine flags=2
+column DataType integer variable
+column FieldName text 64
+column SpecID long variable
+row 3 "A" 1
+query Q
+qrow 5 name1=Second
+object form F
 )";
 
 // Long values in several parts, memo and OLE, for reading with the host's
@@ -322,8 +331,8 @@ struct Reading {
   const char *description;  // the fixture writer's description; null: conformance
   uint32_t charSet;
   int32_t recordAnswer;  // 1: a step per record
-  bool options = false;  // the three host options on: controls kept, binary
-                         // values, whole values
+  bool options = false;  // the four host options on: controls kept, binary
+                         // values, whole values, system tables
   void (*damage)(fixture::Database &) = nullptr;
   bool bails = false;  // the reading ends in SoBail
 };
@@ -356,6 +365,7 @@ TEST_P(NoAllocationWhileReading, FromTheOpenToTheEndOfFile) {
   options.keepControls = r.options;
   options.binaryValues = r.options;
   options.wholeValues = r.options;
+  options.systemTables = r.options;
   leanhost::Host host;
   Window window;
   host.context = &window;

@@ -133,6 +133,7 @@ Options OptionsFromArgs(const std::string &args) {
     if (word == "--keep-controls") o.keepControls = true;
     if (word == "--binary-values") o.binaryValues = true;
     if (word == "--whole-values") o.wholeValues = true;
+    if (word == "--system-tables") o.systemTables = true;
     if (word != "--charset" && word != "--break-answer") continue;
     std::string value;
     in >> value;
@@ -152,10 +153,12 @@ int32_t TestHost::Open() {
   SetHostOption(MDB_OPTION_KEEP_CONTROLS, options_.keepControls ? 1 : 0);
   SetHostOption(MDB_OPTION_BINARY_VALUES, options_.binaryValues ? 1 : 0);
   SetHostOption(MDB_OPTION_WHOLE_VALUES, options_.wholeValues ? 1 : 0);
+  SetHostOption(MDB_OPTION_SYSTEM_TABLES, options_.systemTables ? 1 : 0);
   int32_t r = VwStreamOpen(&stream_.handle, options_.type, nullptr, &openInfo_, proc_);
   SetHostOption(MDB_OPTION_KEEP_CONTROLS, 0);
   SetHostOption(MDB_OPTION_BINARY_VALUES, 0);
   SetHostOption(MDB_OPTION_WHOLE_VALUES, 0);
+  SetHostOption(MDB_OPTION_SYSTEM_TABLES, 0);
   trace_.Open(r);
   return r;
 }

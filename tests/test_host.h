@@ -59,11 +59,12 @@ struct Options {
   bool keepControls = false;
   bool binaryValues = false;
   bool wholeValues = false;
+  bool systemTables = false;
 };
 
 // The options of a trace's NAME.args (--charset N, --break-answer N,
-// --keep-controls, --binary-values, --whole-values), as the test host takes
-// them.
+// --keep-controls, --binary-values, --whole-values, --system-tables), as the
+// test host takes them.
 Options OptionsFromArgs(const std::string &args);
 
 // Sets (non-zero) or forgets (0) an option of the stand-in host utility

@@ -92,11 +92,19 @@ enum { MDB_INFO_BUILD_DATE_BYTES = 12, MDB_INFO_BUILD_TIME_BYTES = 9 };
  *   WHOLE_VALUES   a Currency column is described as MDB_DATA_CURRENCY64 and
  *                  its values are its 8 stored bytes; a Date/Time value of 8
  *                  bytes is sent as stored, whatever it holds (off: a date
- *                  below 0.000001 days arrives as 8 zero bytes) */
+ *                  below 0.000001 days arrives as 8 zero bytes)
+ *   SYSTEM_TABLES  the system tables (names beginning "MSys", definition
+ *                  page 3 or more) are sections like the user tables, in
+ *                  catalog order; a file that holds only system tables then
+ *                  opens. Their columns are described in the order of their
+ *                  column rows where those rows hold no column number, and a
+ *                  number column they keep among the variable-length values
+ *                  is read there. Off: they are passed over. */
 enum {
   MDB_OPTION_KEEP_CONTROLS = 0x4D460001,
   MDB_OPTION_BINARY_VALUES = 0x4D460002,
-  MDB_OPTION_WHOLE_VALUES = 0x4D460003
+  MDB_OPTION_WHOLE_VALUES = 0x4D460003,
+  MDB_OPTION_SYSTEM_TABLES = 0x4D460004
 };
 
 /* Results of VwStreamOpen. */

@@ -11,7 +11,6 @@ constexpr int32_t kDefinitionPageOffset = 4;
 constexpr int32_t kZeroByteOffset = 7;
 constexpr int32_t kOneByteOffset = 8;
 constexpr uint8_t kCatalogRowColumns = 9;
-constexpr int16_t kFirstDefinitionPage = 10;
 // Entry i of the variable table lies at E - 3 - i; the name runs from entry 1
 // (E - 4) to entry 2 (E - 5).
 constexpr int32_t kVarTableFromEnd = 3;
@@ -72,11 +71,11 @@ bool IsSystemTableName(ByteSpan page, const TableRowFacts &facts) {
          SpanEquals(page, facts.nameStart, kSystemTablePrefix, kSystemTablePrefixLength);
 }
 
-bool ReadDefinitionPage(ByteSpan page, int32_t s, TableRowFacts *facts) {
+bool ReadDefinitionPage(ByteSpan page, int32_t s, int16_t lowest, TableRowFacts *facts) {
   uint16_t word = 0;
   if (!SpanU16(page, s + kDefinitionPageOffset, &word)) return false;
   const int16_t definitionPage = static_cast<int16_t>(word);
-  if (definitionPage < kFirstDefinitionPage) return false;
+  if (definitionPage < lowest) return false;
   facts->definitionPage = definitionPage;
   return true;
 }

@@ -8,7 +8,8 @@
 //       0 |    2 | L
 //       2 |    1 | columns stored in the row: 9
 //       3 |    1 | K, the row's number of variable-length values
-//       4 |    2 | the table's definition page D (signed; 10 or more)
+//       4 |    2 | the table's definition page D (signed; 10 or more, a
+//         |      | system table's 3 or more)
 //       7 |    1 | 0
 //       8 |    1 | 1
 //   E - 3 |    1 | entry 0 of the variable table (its count byte)
@@ -44,7 +45,7 @@ struct TableRowFacts {
   int32_t end;             // E
   int32_t nameStart;       // the name's first byte in the page
   int32_t nameLength;      // cut to the 16 characters a table name keeps
-  int16_t definitionPage;  // 10 or more
+  int16_t definitionPage;  // 10 or more (a system table's: 3 or more)
   uint8_t variableCount;   // K
 };
 
@@ -58,8 +59,11 @@ bool ReadTableRowName(ByteSpan page, int32_t s, TableRowFacts *facts);
 bool IsSystemTableName(ByteSpan page, const TableRowFacts &facts);
 
 // The definition page at row bytes 4..5 into facts; false when it is below
-// 10 (no table's) or does not lie in the page.
-bool ReadDefinitionPage(ByteSpan page, int32_t s, TableRowFacts *facts);
+// lowest or does not lie in the page. A user table's is 10 or more; a system
+// table's, taken only when the host asks for them, 3 or more.
+constexpr int16_t kFirstTableDefinitionPage = 10;
+constexpr int16_t kFirstSystemDefinitionPage = 3;
+bool ReadDefinitionPage(ByteSpan page, int32_t s, int16_t lowest, TableRowFacts *facts);
 
 // The newer variant's property reference of the table row at s.
 struct PropertyReference {

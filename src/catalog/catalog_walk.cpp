@@ -6,6 +6,13 @@
 // Offset | Size | Content
 //     12 |    2 | the table's first data page (0: the table has none)
 //
+// A row whose name begins with "MSys" is a system table. It is passed over
+// unless the host asked for the system tables; then its definition page may
+// be as low as 3 (the engine's own tables stand on pages 3 to 8), and in the
+// newer variant it reads no property value: a system table's row holds other
+// long values where a user table's holds the reference, and its display
+// properties do not matter.
+//
 // Every test that fails passes the row over; so does a byte that would lie
 // outside the page. Only an offset table that runs past its page, and a
 // chain that leads back to a page already walked, are damage (0xFFFF), and
@@ -99,10 +106,17 @@ bool ParseCatalogRow(int16_t start, uint32_t pagePosition, VwProcData *proc) {
   char *name = proc->section.tableName;
   std::memcpy(name, page.data + facts.nameStart, static_cast<size_t>(facts.nameLength));
   name[facts.nameLength] = '\0';
-  if (IsSystemTableName(page, facts)) return false;
-  if (!ReadDefinitionPage(page, s, &facts)) return false;
-  if (proc->save.dbFormat == kDbFormatNewer && !TakePropertyReference(page, s, facts, proc)) {
-    return false;
+  const bool systemTable = IsSystemTableName(page, facts);
+  if (systemTable && (proc->options & kOptionSystemTables) == 0) return false;
+  const int16_t lowest = systemTable ? kFirstSystemDefinitionPage : kFirstTableDefinitionPage;
+  if (!ReadDefinitionPage(page, s, lowest, &facts)) return false;
+  if (proc->save.dbFormat == kDbFormatNewer) {
+    if (systemTable) {
+      proc->save.propertyRow = 0;
+      proc->save.propertyPage = 0;
+    } else if (!TakePropertyReference(page, s, facts, proc)) {
+      return false;
+    }
   }
 
   // A first data page of 0 is an empty table, and a table all the same.

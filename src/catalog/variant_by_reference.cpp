@@ -59,7 +59,7 @@ PageAnswer FirstReferenceOnPage(const VwProcData *proc, PropertyReference *refer
     const int32_t s = entry & kRowPositionMask;
     TableRowFacts facts{};
     if (!ReadTableRowName(page, s, &facts) || IsSystemTableName(page, facts) ||
-        !ReadDefinitionPage(page, s, &facts)) {
+        !ReadDefinitionPage(page, s, kFirstTableDefinitionPage, &facts)) {
       continue;
     }
     if (FindPropertyReference(page, s, facts, reference) == ReferenceSearch::kFound) {

@@ -68,6 +68,7 @@ uint32_t AskOptions() {
   if (HostOptionOn(MDB_OPTION_KEEP_CONTROLS)) options |= kOptionKeepControls;
   if (HostOptionOn(MDB_OPTION_BINARY_VALUES)) options |= kOptionBinaryValues;
   if (HostOptionOn(MDB_OPTION_WHOLE_VALUES)) options |= kOptionWholeValues;
+  if (HostOptionOn(MDB_OPTION_SYSTEM_TABLES)) options |= kOptionSystemTables;
   return options;
 }
 

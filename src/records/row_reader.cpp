@@ -260,9 +260,63 @@ void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *p
   }
 }
 
+// A number column that the field pass found among the variable values,
+// which it does only for the system tables a host asked for: its offset and
+// null bit both hold its slot byte, 256 - its number in the variable table.
+inline bool IsVariableNumber(const ColumnDesc &col, const VwProcData *proc) {
+  return col.type >= kTypeByte && col.type <= kTypeDouble && col.offset >= kVariableDateOffset &&
+         col.offset == col.nullBit && (proc->options & kOptionSystemTables) != 0;
+}
+
+int16_t StoredNumberWidth(uint8_t type) {
+  switch (type) {
+    case kTypeByte:
+      return 1;
+    case kTypeInteger:
+      return 2;
+    case kTypeLong:
+    case kTypeSingle:
+      return kSingleWidth;
+    default:  // Currency, Double
+      return kDoubleWidth;
+  }
+}
+
+// Such a value is sent as its fixed form would be; one that is missing, or
+// shorter than its type's stored width, is an empty field.
+void SendVariableNumber(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  const int32_t i = kVariableNumberBase - col.offset;
+  const int16_t width = StoredNumberWidth(col.type);
+  if (i > r.variableCount) {
+    SendEmptyField(proc);
+    return;
+  }
+  const int32_t q = r.end - r.tableBase - i;  // entry i; entry i + 1 stands below it
+  if (q >= kPageSize) Damage(proc, MDB_HERE);
+  const int32_t lo = Byte(proc, q);
+  int32_t length = Byte(proc, q - 1) - lo;
+  if (length < 0) length += kHighByteStep;
+  if (length < width) {
+    SendEmptyField(proc);
+    return;
+  }
+  const int16_t at = AsPosition(r.start + lo + HighByteOf(r, i, proc) * kHighByteStep);
+  if (col.type == kTypeCurrency) {
+    PutCurrencyField(at, proc);
+  } else if (col.type == kTypeSingle || col.type == kTypeDouble) {
+    PutBytesField(at, width, proc);
+  } else {
+    PutIntegerField(at, width, proc);
+  }
+}
+
 // Sends column c's field; fixedEnd follows the fixed values sent.
 void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEnd,
                 VwProcData *proc) {
+  if (IsVariableNumber(col, proc)) {
+    SendVariableNumber(r, col, proc);
+    return;
+  }
   int16_t at = static_cast<int16_t>(r.start + col.offset);
   switch (col.type) {
     case kTypeYesNo: {
