@@ -9,7 +9,7 @@
 
 #include "bench_stream.h"
 #include "mdbfilter/mdbfilter.h"
-#include "routine_table.h"
+#include "rig/routine_adapter.h"
 
 namespace bench {
 

@@ -41,7 +41,7 @@
 // anything) prints every output call on stderr, for looking into a finding.
 //
 // What counts as a finding, besides a sanitizer report or a hang: a broken
-// rule of the lean host (see tests/lean_host.h), an open result other than
+// rule of the lean host (see tests/rig/lean_host.h), an open result other than
 // 0, 9 or 10, more records in one table than the file has room for (a data
 // chain walked without end), one catalog position starting a section again
 // and again (a catalog walk without end, or a table taken twice), and, in
@@ -55,8 +55,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lean_host.h"
 #include "mdbfilter/mdbfilter.h"
+#include "rig/lean_host.h"
 
 namespace {
 

@@ -310,6 +310,16 @@ void SendVariableNumber(const Row &r, const ColumnDesc &col, VwProcData *proc) {
   }
 }
 
+// A Yes/No value is the bit's own value (0 or 1, 2, 4 ... 128), with no
+// null test.
+inline void SendYesNo(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  uint32_t value = 0;
+  if (r.columnCount != 0) {
+    value = Byte(proc, r.end - 1 - col.nullBit / kMaskBits) & (1u << (col.nullBit % kMaskBits));
+  }
+  CallSoField(&value, proc);
+}
+
 // Sends column c's field; fixedEnd follows the fixed values sent.
 void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEnd,
                 VwProcData *proc) {
@@ -319,15 +329,9 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
   }
   int16_t at = static_cast<int16_t>(r.start + col.offset);
   switch (col.type) {
-    case kTypeYesNo: {
-      // The bit's own value (0 or 1, 2, 4 ... 128), no null test.
-      uint32_t value = 0;
-      if (r.columnCount != 0) {
-        value = Byte(proc, r.end - 1 - col.nullBit / kMaskBits) & (1u << (col.nullBit % kMaskBits));
-      }
-      CallSoField(&value, proc);
+    case kTypeYesNo:
+      SendYesNo(r, col, proc);
       return;
-    }
     case kTypeByte:
     case kTypeInteger:
     case kTypeLong:
