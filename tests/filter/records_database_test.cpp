@@ -12,6 +12,7 @@
 #include "fixture/column_pages.h"
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
+#include "rig/damage_site.h"
 #include "rig/records_rig.h"
 #include "rig/routine_adapter.h"
 #include "rig/test_host.h"
@@ -220,7 +221,8 @@ row 9
     Lines want = records;
     want.push_back("Bail 9");
     EXPECT_EQ(RecordsAndBreaks(host.RunAll()), want) << c.what;
-    EXPECT_NE(std::strstr(host.proc()->lastDamage.file, "row_reader.cpp"), nullptr) << c.what;
+    EXPECT_TRUE(testhost::DamagedAt(host.proc(), "row_reader.cpp", "SendBreak(MDB_BREAK_RECORD"))
+        << c.what;
   }
 }
 
@@ -248,7 +250,7 @@ row 3
             Lines({"SectionName \"A\"", "Field 01000000", "Break 5 0", "Break 3 0",
                    "SectionName \"B\"", "Field 02000000", "Break 5 0", "Break 3 0",
                    "SectionName \"C\"", "Field 03000000", "Break 5 0", "Bail 9"}));
-  EXPECT_NE(std::strstr(host.proc()->lastDamage.file, "row_reader.cpp"), nullptr);
+  EXPECT_TRUE(testhost::DamagedAt(host.proc(), "row_reader.cpp", "The file is reported"));
 }
 
 // Damage met on page 23's chain refuses the file no more: in a real file

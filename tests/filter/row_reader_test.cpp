@@ -606,7 +606,7 @@ TEST(RowReader, LoopingDataChainsAreDamage) {
     for (uint8_t n : {1, 2}) Append(want, {NumberField(n), "Break 5 0"});
     Append(want, bail);
     EXPECT_EQ(rig.ReadToEnd(1), want);
-    EXPECT_NE(std::strstr(rig.proc()->lastDamage.file, "row_reader.cpp"), nullptr);
+    EXPECT_TRUE(testhost::DamagedAt(rig.proc(), "row_reader.cpp", "SendBreak(MDB_BREAK_RECORD"));
   }
   {
     ReaderRig rig;  // a page without rows whose next page is itself
