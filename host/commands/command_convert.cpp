@@ -202,6 +202,21 @@ class CountingSqlite : public TableConsumer {
 };
 #endif
 
+#ifdef MDBFILTER_HOST_SQLITE
+// The structure of a file, read before its rows; `options` then read with
+// the code page it chose.
+DatabaseStructure StructureOf(const ConvertSettings &settings, FileStream &stream,
+                              const std::string &input, Progress &progress, ReadOptions *options) {
+  ReadSummary first;
+  DatabaseStructure structure = ReadStructure(
+      *settings.library, stream, input, *options,
+      [&progress](const std::string &line) { progress.Say("mdbfilter: " + Printable(line)); },
+      &first);
+  if (!first.codePage.empty()) *options = SameCodePage(*options, first);
+  return structure;
+}
+#endif
+
 void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
   try {
 #ifndef MDBFILTER_HOST_SQLITE
@@ -220,12 +235,8 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     options.say = [&progress](const std::string &line) { progress.Say("mdbfilter: " + line); };
     job.running.store(true);
     FileStream stream(job.input);
-    ReadSummary first;
-    const DatabaseStructure structure = ReadStructure(
-        *settings.library, stream, job.input, options,
-        [&progress](const std::string &line) { progress.Say("mdbfilter: " + Printable(line)); },
-        &first);
-    if (!first.codePage.empty()) options = SameCodePage(options, first);
+    const DatabaseStructure structure =
+        StructureOf(settings, stream, job.input, progress, &options);
     SqlStructure sql(structure, settings.structure, Dialect::kSqlite, settings.system);
     writer.set_structure(&sql);
     ReadSummary summary =

@@ -260,9 +260,10 @@ constexpr CommandText kSchema = {
     (by the names that mdbfilter tables prints; case does not matter),
     with a column type that fits each field and what the database declares
     of it: keys, indexes, Required, defaults, rules, relationships,
-    descriptions and saved queries (see STRUCTURE). The tables are named as
-    export names them, so that the rows of export --format sql --no-create
-    load into them:
+    descriptions and saved queries (see STRUCTURE; each part is on unless a
+    --no- option leaves it out, as each keeps what the database declares).
+    The tables are named as export names them, so that the rows of export
+    --format sql --no-create load into them:
         mdbfilter schema shop.mdb | sqlite3 shop.db
         mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 )",
@@ -316,7 +317,8 @@ constexpr CommandText kExport = {
     TABLEs named by the names that mdbfilter tables prints (case does not
     matter, for any letter), to standard output, PATH, or a file per table
     in DIR. A csv or tsv output holds one table. On a terminal a progress
-    line shows how far it is.
+    line shows how far it is. sql keeps what the database declares besides
+    its rows, each part unless a --no- option leaves it out.
 )",
     R"(    csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
@@ -356,8 +358,9 @@ constexpr CommandText kConvert = {
                       [--jobs N] [OPTION...]
 )",
     R"(    Writes one SQLite database per FILE with every user table, typed
-    columns and what the database declares of them (see STRUCTURE), in one
-    transaction; several files in parallel. A damaged file is reported and
+    columns and what the database declares of them (see STRUCTURE; each
+    part unless a --no- option leaves it out), in one transaction; several
+    files in parallel. A damaged file is reported and
     the others go on. An existing output is kept unless --force is given.
 )",
     R"(    Each output is written under a temporary name and renamed when it is

@@ -266,7 +266,11 @@ std::optional<std::string> DefaultLiteral(std::string_view value, uint8_t access
     std::optional<std::string> text = QuotedText(v);
     const size_t sign = v[0] == '-' ? 1 : 0;
     if (!text && NumberAt(v.substr(sign)) == v.size() - sign) text = std::string(v);
-    if (!text || IsControlText(*text)) return std::nullopt;
+    // MySQL's literal of a backslash is no literal a DEFAULT takes.
+    if (!text || IsControlText(*text) ||
+        (dialect == Dialect::kMysql && text->find('\\') != std::string::npos)) {
+      return std::nullopt;
+    }
     if (accessType == kText && static_cast<int>(text->size()) > size) return std::nullopt;
     std::string out;
     AppendStringLiteral(out, *text, dialect);

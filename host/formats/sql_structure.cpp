@@ -51,6 +51,25 @@ bool IsAutoNumber(const ColumnInfo &c, const ColumnStructure *s) {
   return s != nullptr && s->autoNumber && c.kind == FieldKind::kInteger;
 }
 
+// A MySQL COMMENT '...': it takes a string literal alone, so the text has
+// its control characters as blanks and its quotes and backslashes doubled,
+// which reads the same with and without backslash escapes (a backslash is
+// then kept twice).
+std::string MysqlComment(const std::string &text) {
+  std::string s = "'";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      s += ' ';
+    } else if (c == '\'' || c == '\\') {
+      s += std::string(2, c);
+    } else {
+      s += c;
+    }
+  }
+  return s + "'";
+}
+
 }  // namespace
 
 SqlStructure::SqlStructure(const DatabaseStructure &structure, const StructureOptions &options,
@@ -131,8 +150,7 @@ std::string SqlStructure::ColumnLine(const TableInfo &table, const TableStructur
   }
   if (options_.comments && cs->description) {
     if (dialect_ == Dialect::kMysql) {
-      s += " COMMENT ";
-      AppendStringLiteral(s, Printable(*cs->description), dialect_);
+      s += " COMMENT " + MysqlComment(*cs->description);
     } else if (dialect_ == Dialect::kSqlite) {
       *comments += Comment(c.name + ": " + *cs->description);
     }
@@ -226,8 +244,7 @@ std::string SqlStructure::CreateTable(const TableInfo &table, const std::string 
   for (const std::string &c : Constraints(*t, own)) s += ",\n  " + c;
   s += "\n)";
   if (options_.comments && t->description && dialect_ == Dialect::kMysql) {
-    s += " COMMENT=";
-    AppendStringLiteral(s, Printable(*t->description), dialect_);
+    s += " COMMENT=" + MysqlComment(*t->description);
   }
   return s + ";\n";
 }

@@ -273,7 +273,9 @@ void TakeQueries(const SystemRows &objects, const SystemRows &x, DatabaseStructu
 }
 
 // Builds the model from the rows taken.
-DatabaseStructure Build(Collector &c, TextDecoder &decoder,
+// `whole`: the pass came to the file's end, so a system table it did not
+// meet is not in the file.
+DatabaseStructure Build(Collector &c, TextDecoder &decoder, bool whole,
                         const std::function<void(const std::string &)> &warn) {
   DatabaseStructure s;
   s.tables = std::move(c.sections);
@@ -281,10 +283,21 @@ DatabaseStructure Build(Collector &c, TextDecoder &decoder,
   if (!objects.present) return s;  // no system tables at all: nothing to say
   s.read = true;
   for (const char *name : {kColumns, kIndexes, kRelationships, kQueries}) {
-    if (!c.rows[name].present)
+    if (whole && !c.rows[name].present) {
       warn("the file has no " + std::string(name) + "; its facts are left out");
+    }
   }
   TakeObjects(objects, &s);
+  // The tables the pass did not come to, in the catalog's order.
+  for (size_t r = 0; !whole && r < objects.rows.size(); ++r) {
+    if (objects.Number(r, "Type") != kTableType || s.Table(objects.Text(r, "Name")) != nullptr) {
+      continue;
+    }
+    TableStructure t;
+    t.name = objects.Text(r, "Name");
+    t.system = IsSystemName(t.name);
+    s.tables.push_back(std::move(t));
+  }
   for (TableStructure &t : s.tables) {
     const int o = ObjectRowOf(objects, t.name, kTableType);
     if (o < 0) continue;
@@ -311,15 +324,18 @@ DatabaseStructure ReadStructure(const FilterLibrary &library, FileStream &stream
   ReadOptions pass = options;
   pass.keepGoing = false;
   pass.binary = BinaryForm::kBytes;
-  pass.openWith = OpenOptions{false, true, false, true};
+  // Texts as the file holds them: names keep their control characters.
+  pass.openWith = OpenOptions{true, true, false, true};
   Collector collector;
   auto say = [&](const std::string &line) { warn(path + ": " + line); };
   std::string codePage =
       options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage;
+  bool whole = false;
   try {
     const ReadSummary read = ReadDatabase(library, stream, path, pass, collector);
     if (summary != nullptr) *summary = read;
     codePage = read.codePage;
+    whole = true;
   } catch (const HostError &e) {
     // Damage is the rows' to report, unless it lies in a system table: the
     // structure keeps what came before it.
@@ -328,7 +344,7 @@ DatabaseStructure ReadStructure(const FilterLibrary &library, FileStream &stream
       say("the system tables could not be read whole: " + std::string(e.what()));
   }
   TextDecoder decoder(codePage);
-  return Build(collector, decoder, say);
+  return Build(collector, decoder, whole, say);
 }
 
 }  // namespace mdbhost
