@@ -260,8 +260,9 @@ constexpr CommandText kSchema = {
     (by the names that mdbfilter tables prints; case does not matter),
     with a column type that fits each field and what the database declares
     of it: keys, indexes, Required, defaults, rules, relationships,
-    descriptions and saved queries (see STRUCTURE; each part is on unless a
-    --no- option leaves it out, as each keeps what the database declares).
+    descriptions and saved queries (see STRUCTURE; each part is written
+    unless an option leaves it out, as each keeps what the database
+    declares).
     The tables are named as export names them, so that the rows of export
     --format sql --no-create load into them:
         mdbfilter schema shop.mdb | sqlite3 shop.db
