@@ -82,8 +82,13 @@ constexpr const char *kFiles = R"(FILES
     renamed into place when complete, keeping an existing file's mode; a
     symbolic link is followed and its target replaced so. Anything else (a
     device, a FIFO, /dev/stdout) is opened and written in place, as a shell
-    redirection writes it. SIGINT and SIGTERM remove the temporary files of
-    outputs not yet complete.
+    redirection writes it. A name that mdbfilter makes itself (a file in
+    an output folder DIR, a database beside its FILE) is never written
+    through a symbolic link: a link there, dangling or not, counts as a
+    file of that name and is itself replaced. No output may be an input, by
+    its name or through any link (exit 5). SIGINT and SIGTERM remove the
+    temporary files of outputs not yet complete; a later run that writes
+    the same output removes those of a run that was killed.
 )";
 
 constexpr const char *kExitStatus = R"(EXIT STATUS
@@ -92,7 +97,8 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     2   a bad command line
     3   the database file is missing or cannot be read
     4   a TABLE named on the command line is not in the file
-    5   convert: the output exists (give --force to replace it)
+    5   an output is one of the input files, or (convert) the output
+        exists (give --force to replace it)
     9   the file is not a database of the 2048-byte-page layout, or a
         database of a later layout
     10  the database holds no user tables
@@ -300,8 +306,9 @@ OPTIONS
     --output-dir DIR
         Write DIR/NAME.sqlite for each FILE.
     --force
-        Replace existing outputs, and remove the temporary files that a run
-        killed before it could clean up left for them.
+        Replace existing outputs (a symbolic link in DIR, or beside FILE,
+        is replaced itself; -o follows its link). An input is never
+        replaced.
     -j, --jobs N
         At most N files at a time. Default: the number of processors.
     -q, --quiet
