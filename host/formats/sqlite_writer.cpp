@@ -11,10 +11,26 @@ namespace {
 
 constexpr double kCurrencyScale = 10000.0;
 
+// SQLite keeps statistics of its memory under one mutex of the process,
+// which every allocation and free of every connection takes: with convert's
+// workers each writing a database of its own, they spend their time waiting
+// for it. The host reads none of the statistics; they are turned off once,
+// before the first connection (later calls, or a process that used SQLite
+// before, leave SQLite as it is).
+void TurnOffMemoryStatistics() {
+  static const bool turnedOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)turnedOff;
+}
+
 }  // namespace
 
 SqliteWriter::SqliteWriter(const std::string &path, const std::string &name) : name_(name) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  TurnOffMemoryStatistics();
+  // Each connection is used by the one thread that made it, so it needs no
+  // mutex of its own.
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) Fail("cannot open");
   // The file is written under a temporary name and renamed when complete, so
   // it needs no journal: an interrupted conversion leaves no file behind.

@@ -535,22 +535,72 @@ TEST_F(Cli, HelpAndVersion) {
   std::vector<std::string> traceOptions = DefinedOptions(trace.out);
   EXPECT_EQ(std::count(traceOptions.begin(), traceOptions.end(), "--keep-going"), 0);
 
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
-    Result r = clitest::RunCli({command, "--help"});
-    EXPECT_EQ(r.code, 0) << command;
-    EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);
-    EXPECT_NE(r.out.find("EXIT STATUS"), std::string::npos);
-  }
   Result manual = clitest::RunCli({"--help"});
   EXPECT_EQ(manual.code, 0);
-  for (const char *part : {"SYNOPSIS", "COMMANDS", "EXIT STATUS", "11  the file is damaged"}) {
+  for (const char *part : {"SYNOPSIS", "COMMANDS", "COMMON OPTIONS", "FILES", "VALUES",
+                           "EXIT STATUS", "11  the file is damaged", "EXAMPLES"}) {
     EXPECT_NE(manual.out.find(part), std::string::npos) << part;
   }
-  EXPECT_EQ(clitest::RunCli({}).code, 2);
   Result version = clitest::RunCli({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("mdbfilter ", 0), 0u);
+}
+
+// mdbfilter alone is a short usage on standard error: each command in a
+// line, and where the rest is.
+TEST_F(Cli, NoArgumentIsAShortUsage) {
+  Result r = clitest::RunCli({});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> lines = Lines(r.err);
+  EXPECT_LE(lines.size(), 15u) << r.err;
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string &l) {
+                              return l.rfind(std::string("    ") + command + " ", 0) == 0;
+                            }),
+              1)
+        << command;
+  }
+  EXPECT_NE(r.err.find("mdbfilter COMMAND --help"), std::string::npos);
+  EXPECT_NE(r.err.find("mdbfilter --help"), std::string::npos);
+}
+
+// A command's help is short: its synopsis, what it does, its own options
+// and the common ones it takes, a line each, and where the manual is; the
+// files and exit codes are the manual's. The manual holds every command's
+// part whole, every option a help names among them.
+TEST_F(Cli, EachCommandsHelpIsShortAndTheManualHoldsItAll) {
+  Result manual = clitest::RunCli({"--help"});
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+    SCOPED_TRACE(command);
+    Result r = clitest::RunCli({command, "--help"});
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> lines = Lines(r.out);
+    EXPECT_LE(lines.size(), 50u);
+    for (const std::string &line : lines) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);
+    for (const char *part : {"SYNOPSIS", "DESCRIPTION", "COMMON OPTIONS"}) {
+      EXPECT_NE(r.out.find(std::string("\n") + part + "\n"), std::string::npos) << part;
+    }
+    for (const char *part : {"EXIT STATUS", "FILES", "VALUES"}) {
+      EXPECT_EQ(r.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_NE(lines.back().find("mdbfilter"), std::string::npos);
+    EXPECT_NE(r.out.find("mdbfilter --help"), std::string::npos);
+    // Each common option in one line, its text beside it.
+    size_t common = r.out.find("\nCOMMON OPTIONS\n");
+    for (const std::string &line : Lines(r.out.substr(common + 1))) {
+      if (line.rfind("    -", 0) != 0) continue;
+      EXPECT_NE(line.find("   ", 6), std::string::npos) << line;
+    }
+    EXPECT_NE(manual.out.find(std::string("\n  mdbfilter ") + command + " - "), std::string::npos);
+    for (const std::string &o : DefinedOptions(r.out)) {
+      EXPECT_NE(manual.out.find(o), std::string::npos) << o;
+    }
+  }
 }
 
 }  // namespace
