@@ -155,8 +155,10 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
     throw HostError(ExitCode::kUsage, "--dialect, --no-create and --drop are for --format sql");
   }
   if (tsv) {
-    return std::make_unique<TsvWriter>(!parsed.Has("no-header"),
-                                       parsed.Get("null", TsvWriter::kCopyNull));
+    auto writer = std::make_unique<TsvWriter>(!parsed.Has("no-header"),
+                                              parsed.Get("null", TsvWriter::kCopyNull));
+    writer->set_source(file);
+    return writer;
   }
   if (csv) {
     CsvOptions options;

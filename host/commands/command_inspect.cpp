@@ -48,7 +48,11 @@ class SchemaList : public TableConsumer {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    if (!text.empty()) text += "\n";
+    if (!text.empty()) {
+      text += "\n";
+    } else if (dialect_ == Dialect::kMysql) {
+      text = std::string(kMysqlSetNames) + "\n";
+    }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;

@@ -221,7 +221,11 @@ constexpr CommandText kSchema = {
         mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 )",
     R"(    A Text column of size N is VARCHAR(N) in postgres and mysql, TEXT in
-    sqlite; identifiers are quoted for the dialect.
+    sqlite; identifiers are quoted for the dialect. The mysql SQL starts
+    with SET NAMES utf8mb4 and makes every table DEFAULT CHARSET=utf8mb4
+    COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
+    compared as the data holds it); its names drop the blanks at their end,
+    which MySQL refuses.
 )",
     Options(kSchemaOptions),
     kReadingAndKeepGoing};
@@ -268,10 +272,12 @@ constexpr CommandText kExport = {
     tsv    The text format of PostgreSQL's COPY: a tab between fields, LF
            line ends, nothing quoted; in a value a backslash is \\, and a
            tab, line feed, carriage return, backspace, form feed and
-           vertical tab are \t \n \r \b \f \v (a NUL is \000). A null is
-           \N. Each record is one line and each tab ends a field, for cut
-           -f, awk -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without
-           HEADER after --no-header). One table per file.
+           vertical tab are \t \n \r \b \f \v. A NUL, which COPY takes
+           in no text, is written as U+FFFD (as in the PostgreSQL SQL), with
+           a line on standard error counting them. A null is \N. Each
+           record is one line and each tab ends a field, for cut -f, awk
+           -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without HEADER
+           after --no-header). One table per file.
     json   One object with a member per table, each an array of row
            objects; with --output-dir a file per table holding its array.
     jsonl  One object per row. Unless one TABLE is named or --output-dir
