@@ -315,13 +315,14 @@ constexpr CommandText kConvert = {
 constexpr CommandText kInfo = {
     "info",
     "facts about a database",
-    "the file's variant, size, page count and table count",
+    "the file's layout, variant, size, pages, tables and code page",
     "    mdbfilter info FILE\n",
-    R"(    Prints the file's variant (1, the older, or 2, the newer), its size,
-    its number of 2048-byte pages, its number of user tables and of rows,
-    and the code page of its text with how it was chosen (detected,
-    default, --codepage or --charset); with detection, also the detector's
-    answer, its confidence and the bytes it was given.
+    R"(    Prints the file's layout, its variant (1, the older, or 2, the newer),
+    its size, its number of 2048-byte pages, its number of user tables and
+    of rows, and the code page of its text with how it was chosen
+    (detected, default, --codepage or --charset); with detection, also the
+    detector's answer, its confidence and the bytes it was given. A file
+    without user tables gets its facts too, and the status 10.
 )",
     "",
     Span<const OptionText>(),
