@@ -54,10 +54,13 @@ constexpr CommonOption kCommonOptions[] = {
         records read so far as a partial table, open the file again and go
         on with the next table, so that every sound table is written; and
         write what can be read of a file that is cut off. The status is
-        still 11 or 12. The records of a table a command does not need
-        (every table for tables without --counts, for schema and columns,
-        those not named for export) are not read, so damage in them does
-        not stop the command.
+        still 11 or 12. A line on standard error names each table the
+        reader gave up in, cut short by the end of the file (with the
+        records kept) or lost (a table the catalog lists that could not be
+        read, and why), and the last line sums up what is missing. The
+        records of a table a command does not need (every table for tables
+        without --counts, for schema and columns, those not named for
+        export) are not read, so damage in them does not stop the command.
 )"}},
     {"filter",
      {"--filter PATH", "the filter library to load",
@@ -69,7 +72,9 @@ constexpr CommonOption kCommonOptions[] = {
 
 constexpr OptionText kTablesOptions[] = {
     {"--counts", "each name followed by a tab and its row count",
-     "        Follow each name with a tab and the table's number of rows.\n"},
+     "        Follow each name with a tab and the table's number of rows; with\n"
+     "        --keep-going, a third field partial marks a count of a table read\n"
+     "        in part.\n"},
     {"--cut-names", "the names as the reader announces them (16 bytes)",
      "        The names as the reader announces them: at most their first 16\n"
      "        bytes.\n"},
@@ -317,13 +322,14 @@ constexpr CommandText kConvert = {
 constexpr CommandText kInfo = {
     "info",
     "facts about a database",
-    "the file's variant, size, page count and table count",
+    "the file's layout, variant, size, pages, tables and code page",
     "    mdbfilter info FILE\n",
-    R"(    Prints the file's variant (1, the older, or 2, the newer), its size,
-    its number of 2048-byte pages, its number of user tables and of rows,
-    and the code page of its text with how it was chosen (detected,
-    default, --codepage or --charset); with detection, also the detector's
-    answer, its confidence and the bytes it was given.
+    R"(    Prints the file's layout, its variant (1, the older, or 2, the newer),
+    its size, its number of 2048-byte pages, its number of user tables and
+    of rows, and the code page of its text with how it was chosen
+    (detected, default, --codepage or --charset); with detection, also the
+    detector's answer, its confidence and the bytes it was given. A file
+    without user tables gets its facts too, and the status 10.
 )",
     "",
     Span<const OptionText>(),

@@ -327,11 +327,12 @@ TEST_F(Cli, SchemaAndTablesAndInfo) {
   std::vector<std::string> lines = Lines(info.out);
   // What the detector said, where it is built in.
   if (!lines.empty() && lines.back().rfind("detector: ", 0) == 0) lines.pop_back();
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "file: " + db, "variant: 1 (older)",
-                       "size: " + std::to_string(ReadFile(db).size()) + " bytes",
-                       "pages: " + std::to_string(ReadFile(db).size() / 2048), "tables: 3",
-                       "rows: 3", "code page: windows-1252 (default)"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "file: " + db, "layout: 2048-byte pages (Access 1.x and 2.0)", "variant: 1 (older)",
+                "size: " + std::to_string(ReadFile(db).size()) + " bytes",
+                "pages: " + std::to_string(ReadFile(db).size() / 2048), "tables: 3", "rows: 3",
+                "code page: windows-1252 (default)"}));
 }
 
 TEST_F(Cli, ConvertWritesTypedColumnsAndKeepsWhatExists) {
@@ -432,6 +433,7 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
        scratch_.Path("short.mdb") + ": not a database of the 2048-byte-page layout (8192 bytes"},
       {{"tables", refused}, 9, refused + ": not a database of the 2048-byte-page layout, or"},
       {{"schema", noTables}, 10, noTables + ": the database has no user tables"},
+      {{"info", noTables}, 10, noTables + ": the database has no user tables"},
       {{"export", damaged, "--output", scratch_.Path("o.csv")},
        11,
        damaged + ": damaged file: the reader gave up in table \"Orders\" after 2 records"},
