@@ -95,14 +95,15 @@ SqlStructure::SqlStructure(const DatabaseStructure &structure, const StructureOp
     n.columns = ColumnNamesOf(info, dialect);
     for (const IndexStructure &i : t.indexes) {
       if (i.primary) continue;
-      indexNames_[{t.name, i.name}] = constraintNames.Take(n.table + "_" + i.name, "Index", limit);
+      indexNames_[{t.name, i.name}] =
+          constraintNames.Take(SqlName(n.table + "_" + i.name, dialect), "Index", limit);
     }
     names_.emplace(t.name, std::move(n));
   }
   for (const RelationshipStructure &r : structure.relationships) {
     const Names *n = NamesOf(r.table);
-    relationNames_[r.name] =
-        constraintNames.Take((n ? n->table : r.table) + "_" + r.name, "Key", limit);
+    relationNames_[r.name] = constraintNames.Take(
+        SqlName((n ? n->table : r.table) + "_" + r.name, dialect), "Key", limit);
   }
 }
 
@@ -242,7 +243,9 @@ std::string SqlStructure::CreateTable(const TableInfo &table, const std::string 
     s += (i == 0 ? "\n" : ",\n") + comments + "  " + line;
   }
   for (const std::string &c : Constraints(*t, own)) s += ",\n  " + c;
-  s += "\n)";
+  // MySQL's tables hold UTF-8 and compare it byte for byte, as the rows'
+  // SQL makes them.
+  s += dialect_ == Dialect::kMysql ? "\n) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin" : "\n)";
   if (options_.comments && t->description && dialect_ == Dialect::kMysql) {
     s += " COMMENT=" + MysqlComment(*t->description);
   }

@@ -75,6 +75,10 @@ struct TableInfo {
   std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
+  // Where the table stands in the file: its object catalog row (catalog
+  // page * 2048 + row start) and its definition page.
+  uint32_t catalogRowPos = 0;
+  uint16_t definitionPage = 0;
   uint64_t rows = 0;     // records so far; all of them at EndTable
   bool partial = false;  // the reader gave up inside the table (a salvage)
   // The consumer asked to pass over the rest (PassOverRest): rows counts

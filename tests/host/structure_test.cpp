@@ -125,7 +125,7 @@ TEST_F(Structure, SchemaKeepsWhatTheDatabaseDeclaresInEachDialect) {
       {"mysql",
        {"`StudentID` INT AUTO_INCREMENT NOT NULL,",
         "`Name` VARCHAR(30) NOT NULL DEFAULT 'N. N.' COMMENT 'Family name first',",
-        ") COMMENT='Who enrolls';",
+        ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin COMMENT='Who enrolls';",
         "ALTER TABLE `Enrollment` ADD CONSTRAINT `Enrollment_EnrollmentStudent` FOREIGN KEY "
         "(`StudentID`) REFERENCES `Student` (`StudentID`) ON DELETE CASCADE;"}},
   };
