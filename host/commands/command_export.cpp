@@ -262,7 +262,9 @@ void RequireOneTable(ExportRequest &r, ExportInput &input) {
   bool several = r.tableNames.size() > 1;
   if (r.tableNames.empty()) {
     TableCount count;
-    r.options = SameCodePage(r.options, input.Read(r.options, count, nullptr));
+    ReadOptions quiet = r.options;
+    quiet.sayLosses = false;  // the read that writes says them
+    r.options = SameCodePage(r.options, input.Read(quiet, count, nullptr));
     several = count.tables > 1;
   }
   if (several) {

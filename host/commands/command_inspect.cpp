@@ -1,5 +1,6 @@
 // The commands that only look at a database: tables, schema, columns and
 // info.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/command_args.h"
@@ -160,10 +161,17 @@ ExitCode RunTables(const Args &args) {
   auto library = LoadFilter(parsed);
   TableList list(parsed.Has("counts"));
   ReadSummary summary = ReadDatabase(*library, file, options, list);
+  const std::vector<std::string> &partial = summary.partialTables;
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
     text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
-    if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
+    if (parsed.Has("counts")) {
+      text += "\t" + std::to_string(list.rows[i]);
+      // A salvage's count of a table read in part is only what it kept.
+      if (std::find(partial.begin(), partial.end(), list.names[i]) != partial.end()) {
+        text += "\tpartial";
+      }
+    }
     text += "\n";
   }
   WriteStdout(text);

@@ -54,10 +54,13 @@ constexpr CommonOption kCommonOptions[] = {
         records read so far as a partial table, open the file again and go
         on with the next table, so that every sound table is written; and
         write what can be read of a file that is cut off. The status is
-        still 11 or 12. The records of a table a command does not need
-        (every table for tables without --counts, for schema and columns,
-        those not named for export) are not read, so damage in them does
-        not stop the command.
+        still 11 or 12. A line on standard error names each table the
+        reader gave up in, cut short by the end of the file (with the
+        records kept) or lost (a table the catalog lists that could not be
+        read, and why), and the last line sums up what is missing. The
+        records of a table a command does not need (every table for tables
+        without --counts, for schema and columns, those not named for
+        export) are not read, so damage in them does not stop the command.
 )"}},
     {"filter",
      {"--filter PATH", "the filter library to load",
@@ -69,7 +72,9 @@ constexpr CommonOption kCommonOptions[] = {
 
 constexpr OptionText kTablesOptions[] = {
     {"--counts", "each name followed by a tab and its row count",
-     "        Follow each name with a tab and the table's number of rows.\n"},
+     "        Follow each name with a tab and the table's number of rows; with\n"
+     "        --keep-going, a third field partial marks a count of a table read\n"
+     "        in part.\n"},
     {"--cut-names", "the names as the reader announces them (16 bytes)",
      "        The names as the reader announces them: at most their first 16\n"
      "        bytes.\n"},

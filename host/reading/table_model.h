@@ -77,6 +77,10 @@ struct TableInfo {
   std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
+  // Where the table stands in the file: its object catalog row (catalog
+  // page * 2048 + row start) and its definition page.
+  uint32_t catalogRowPos = 0;
+  uint16_t definitionPage = 0;
   uint64_t rows = 0;  // records so far; all of them at EndTable
   // Date values that are no date of 0100-01-01 to 9999-12-31 23:59:59 (or no
   // number at all), written as null.

@@ -60,6 +60,8 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   wholeNameTaken_ = false;
   table_.outputName.clear();
   table_.columns.clear();
+  table_.catalogRowPos = 0;
+  table_.definitionPage = 0;
   table_.rows = 0;
   table_.datesOutOfRange = 0;
   table_.partial = false;
@@ -87,7 +89,10 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
 }
 
 void TableReader::TakeWholeName(const VwSectionData &block) {
-  if (!catalogPages_ || !inSection_ || inTable_ || wholeNameTaken_) return;
+  if (!inSection_ || inTable_) return;
+  table_.catalogRowPos = block.catalogRowPos;
+  table_.definitionPage = block.tableId;
+  if (!catalogPages_ || wholeNameTaken_) return;
   wholeNameTaken_ = true;
   std::string whole = WholeTableName(catalogPages_, block.catalogRowPos, announced_);
   if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
