@@ -49,7 +49,11 @@ class SchemaList : public TableConsumer {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    if (!text.empty()) text += "\n";
+    if (!text.empty()) {
+      text += "\n";
+    } else if (dialect_ == Dialect::kMysql) {
+      text = std::string(kMysqlSetNames) + "\n";
+    }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
@@ -221,6 +225,8 @@ ExitCode RunInfo(const Args &args) {
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
+  // A file without user tables has its facts all the same, and exit 10.
+  options.noTablesIsAFact = true;
   auto library = LoadFilter(parsed);
   TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);
@@ -228,6 +234,7 @@ ExitCode RunInfo(const Args &args) {
                         : summary.dbFormat == 1 ? " (older)"
                                                 : "";
   std::string text = "file: " + Printable(file) + "\n";
+  text += "layout: 2048-byte pages (Access 1.x and 2.0)\n";
   text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
   text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
   text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
@@ -250,7 +257,7 @@ ExitCode RunInfo(const Args &args) {
     }
   }
   WriteStdout(text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 }  // namespace mdbhost

@@ -142,8 +142,9 @@ constexpr OptionText kConvertOptions[] = {
     {"--output-dir DIR", "write DIR/NAME.sqlite for each FILE",
      "        Write DIR/NAME.sqlite for each FILE.\n"},
     {"--force", "replace existing outputs",
-     R"(        Replace existing outputs, and remove the temporary files that a run
-        killed before it could clean up left for them.
+     R"(        Replace existing outputs (a symbolic link in DIR, or beside FILE,
+        is replaced itself; -o follows its link). An input is never
+        replaced.
 )"},
     {"-j, --jobs N", "at most N files at a time (default: processors)",
      "        At most N files at a time. Default: the number of processors.\n"},
@@ -231,7 +232,11 @@ constexpr CommandText kSchema = {
         mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 )",
     R"(    A Text column of size N is VARCHAR(N) in postgres and mysql, TEXT in
-    sqlite; identifiers are quoted for the dialect.
+    sqlite; identifiers are quoted for the dialect. The mysql SQL starts
+    with SET NAMES utf8mb4 and makes every table DEFAULT CHARSET=utf8mb4
+    COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
+    compared as the data holds it); its names drop the blanks at their end,
+    which MySQL refuses.
 )",
     Options(kSchemaOptions),
     kReadingAndKeepGoing};
@@ -278,10 +283,12 @@ constexpr CommandText kExport = {
     tsv    The text format of PostgreSQL's COPY: a tab between fields, LF
            line ends, nothing quoted; in a value a backslash is \\, and a
            tab, line feed, carriage return, backspace, form feed and
-           vertical tab are \t \n \r \b \f \v (a NUL is \000). A null is
-           \N. Each record is one line and each tab ends a field, for cut
-           -f, awk -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without
-           HEADER after --no-header). One table per file.
+           vertical tab are \t \n \r \b \f \v. A NUL, which COPY takes
+           in no text, is written as U+FFFD (as in the PostgreSQL SQL), with
+           a line on standard error counting them. A null is \N. Each
+           record is one line and each tab ends a field, for cut -f, awk
+           -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without HEADER
+           after --no-header). One table per file.
     json   One object with a member per table, each an array of row
            objects; with --output-dir a file per table holding its array.
     jsonl  One object per row. Unless one TABLE is named or --output-dir
@@ -321,13 +328,14 @@ constexpr CommandText kConvert = {
 constexpr CommandText kInfo = {
     "info",
     "facts about a database",
-    "the file's variant, size, page count and table count",
+    "the file's layout, variant, size, pages, tables and code page",
     "    mdbfilter info FILE\n",
-    R"(    Prints the file's variant (1, the older, or 2, the newer), its size,
-    its number of 2048-byte pages, its number of user tables and of rows,
-    and the code page of its text with how it was chosen (detected,
-    default, --codepage or --charset); with detection, also the detector's
-    answer, its confidence and the bytes it was given.
+    R"(    Prints the file's layout, its variant (1, the older, or 2, the newer),
+    its size, its number of 2048-byte pages, its number of user tables and
+    of rows, and the code page of its text with how it was chosen
+    (detected, default, --codepage or --charset); with detection, also the
+    detector's answer, its confidence and the bytes it was given. A file
+    without user tables gets its facts too, and the status 10.
 )",
     "",
     Span<const OptionText>(),
@@ -370,8 +378,13 @@ constexpr const char *kFiles = R"(FILES
     renamed into place when complete, keeping an existing file's mode; a
     symbolic link is followed and its target replaced so. Anything else (a
     device, a FIFO, /dev/stdout) is opened and written in place, as a shell
-    redirection writes it. SIGINT and SIGTERM remove the temporary files of
-    outputs not yet complete.
+    redirection writes it. A name that mdbfilter makes itself (a file in
+    an output folder DIR, a database beside its FILE) is never written
+    through a symbolic link: a link there, dangling or not, counts as a
+    file of that name and is itself replaced. No output may be an input, by
+    its name or through any link (exit 5). SIGINT and SIGTERM remove the
+    temporary files of outputs not yet complete; a later run that writes
+    the same output removes those of a run that was killed.
 )";
 
 constexpr const char *kValues = R"(VALUES
@@ -408,7 +421,8 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     2   a bad command line
     3   the database file is missing or cannot be read
     4   a TABLE named on the command line is not in the file
-    5   convert: the output exists (give --force to replace it)
+    5   an output is one of the input files, or (convert) the output
+        exists (give --force to replace it)
     9   the file is not a database of the 2048-byte-page layout, or a
         database of a later layout
     10  the database holds no user tables

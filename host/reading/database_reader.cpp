@@ -136,9 +136,11 @@ std::string SayLosses(Reading &r, ReadSummary *summary) {
   return losses.summary;
 }
 
+constexpr const char *kNoUserTables = ": the database has no user tables";
+
 // The filter's open; a file it does not open is thrown as the line that
-// says why.
-void Open(Reading &r) {
+// says why. False for a file without user tables, when that is a fact.
+bool Open(Reading &r, bool noTablesIsAFact) {
   int32_t opened = r.session->Open(r.stream, r.charSet);
   if (!r.stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, r.path + ": read error: " + r.stream.readError());
@@ -154,7 +156,8 @@ void Open(Reading &r) {
     }
   }
   if (opened == MDB_OPEN_NO_TABLES) {
-    throw HostError(ExitCode::kNoUserTables, r.path + ": the database has no user tables");
+    if (noTablesIsAFact) return false;
+    throw HostError(ExitCode::kNoUserTables, r.path + kNoUserTables);
   }
   if (opened != MDB_OPEN_OK) {
     throw HostError(ExitCode::kNotThisFormat,
@@ -162,6 +165,7 @@ void Open(Reading &r) {
                         ": not a database of the 2048-byte-page layout, or damaged at its "
                         "start (the reader refused it)");
   }
+  return true;
 }
 
 // Reads every table. Where the filter gives up inside one, the read ends
@@ -295,8 +299,15 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
                   counting.tablesRead};
   stream.ReportTo(progress);
   stream.ClaimLargestLength();
-  Open(reading);
+  bool opened = Open(reading, options.noTablesIsAFact);
   SavedPosition saved = reading.session->savedPosition();
+  summary.dbFormat = saved.dbFormat;
+  summary.fileSize = stream.size();
+  if (!opened) {
+    summary.problem = ExitCode::kNoUserTables;
+    summary.problemLine = path + kNoUserTables;
+    return summary;
+  }
   FilterSession::Outcome outcome;
   std::string damage = ReadWithSalvage(reading, options.keepGoing, &summary, &outcome);
   // What the salvage did not come back from is damage too.
@@ -309,8 +320,6 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
   if (summary.problem != ExitCode::kOk && !options.keepGoing) {
     throw HostError(summary.problem, summary.problemLine);
   }
-  summary.dbFormat = saved.dbFormat;
-  summary.fileSize = stream.size();
   summary.tables = reader.tablesSeen();
   summary.rows = counting.rows;
   return summary;

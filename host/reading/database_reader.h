@@ -46,6 +46,9 @@ struct ReadOptions {
   // sayLosses is off, for a read whose findings a later read says).
   bool keepGoing = false;
   bool sayLosses = true;
+  // A file without user tables is no failure but a fact: the summary tells
+  // what is known of the file, and its problem is kNoUserTables (info).
+  bool noTablesIsAFact = false;
 };
 
 struct ReadSummary {
