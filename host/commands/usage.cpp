@@ -166,9 +166,9 @@ constexpr OptionText kExportOptions[] = {
      R"(        Characters of code 32 or less in text and memos (line breaks, tabs)
         become blanks, as the reader gives them when not asked to keep them.
 )"},
-    {"--binary FORM", "OLE Object values: hex (default), base64, omit",
-     R"(        OLE Object values in csv, tsv and json: hex digits (hex, the
-        default) or base64 text; omit leaves them null. sql writes the
+    {"--binary FORM", "OLE and Binary values: hex (default), base64, omit",
+     R"(        OLE Object and Binary values in csv, tsv and json: hex digits (hex,
+        the default) or base64 text; omit leaves them null. sql writes the
         bytes as binary literals unless omit is given.
 )"},
 };
@@ -197,8 +197,8 @@ constexpr OptionText kConvertOptions[] = {
 )"},
     {"--blank-controls", "line breaks, tabs and controls in text as blanks",
      "        Characters of code 32 or less in text and memos become blanks.\n"},
-    {"--binary FORM", "omit: OLE Object values null, not BLOBs",
-     "        OLE Object values are BLOBs unless omit leaves them null.\n"},
+    {"--binary FORM", "omit: OLE and Binary values null, not BLOBs",
+     "        OLE Object and Binary values are BLOBs unless omit leaves them null.\n"},
 };
 
 constexpr OptionText kTraceOptions[] = {
@@ -208,9 +208,15 @@ constexpr OptionText kTraceOptions[] = {
      R"(        Asks the reader to pass bytes of value 32 or less in text and memo
         values unchanged; without it they arrive as blanks.
 )"},
-    {"--binary-values", "ask the reader to send OLE Object values",
-     R"(        Asks the reader to send OLE Object values, as memo values are sent;
-        without it they arrive as empty fields.
+    {"--binary-values", "ask the reader to send OLE Object and Binary values",
+     R"(        Asks the reader to send OLE Object and Binary values, as memo values
+        are sent; without it they arrive as empty fields.
+)"},
+    {"--whole-values", "ask the reader for whole Currency and Date/Time values",
+     R"(        Asks the reader for whole values: a Currency column is described
+        with dataType 5 and its values are its 8 stored bytes, and every
+        Date/Time value comes as stored (without it a Currency value is its
+        first 4 bytes and a date before 1899-12-30 comes as 0).
 )"},
     {"--system-tables", "ask the reader for the system tables too",
      R"(        Asks the reader for the system tables (MSysObjects, MSysColumns,
@@ -446,7 +452,8 @@ constexpr CommandText kTrace = {
     "every call of the reader, one line each",
     "every call of the reader, one line each (for diagnosis)",
     R"(    mdbfilter trace FILE [--charset WORD] [--break-answer N]
-                         [--keep-controls] [--binary-values] [--system-tables]
+                         [--keep-controls] [--binary-values] [--whole-values]
+                         [--system-tables]
 )",
     R"(    Drives the reader over FILE as a host does and prints one line per
     event: "open R", then per section SectionType, CharSet, SectionName,
@@ -488,14 +495,22 @@ constexpr const char *kFiles = R"(FILES
 
 constexpr const char *kValues = R"(VALUES
     Integers in decimal; Yes/No as 1 and 0 (true and false in JSON,
-    TRUE and FALSE in PostgreSQL SQL); Currency with four decimals
-    (1.0000); Single and Double as the shortest decimal that reads back to
-    the same number; dates as YYYY-MM-DD HH:MM:SS; text and memos in UTF-8,
+    TRUE and FALSE in PostgreSQL SQL); Currency exactly, with four decimals
+    (1.0000, -922337203685477.5808 to 922337203685477.5807; a number in
+    JSON, a DECIMAL(19,4) or NUMERIC(19,4) literal in SQL, the decimal in
+    SQLite's numeric column, which keeps it as an integer when it is whole
+    and as the nearest double otherwise); Single and Double as the shortest
+    decimal that reads back to the same number; dates as YYYY-MM-DD
+    HH:MM:SS, rounded to the second, those before 1899-12-30 counted as
+    Access counts them (-1.25 is 1899-12-29 06:00:00); a date outside
+    0100-01-01 to 9999-12-31, or no number at all, is null, with a line per
+    table on standard error giving their count; text and memos in UTF-8,
     with their line breaks and tabs (see --blank-controls). A text or memo
-    of length 0 is a missing value, and null. OLE Object values are
-    binary: BLOBs in SQLite, X'...' literals in SQL (decode('...','hex') for
-    PostgreSQL), hex digits in CSV, TSV and JSON (see --binary). Binary
-    fields, and fields that are empty, are null.
+    of length 0 is a missing value, and null. OLE Object and Binary values
+    are binary: BLOBs in SQLite, X'...' literals in SQL
+    (decode('...','hex') for PostgreSQL), hex digits in CSV, TSV and JSON
+    (see --binary); a Binary value of length 0 is null. Fields that are
+    empty are null.
     Tables go by their whole names, which mdbfilter reads from the
     database's catalog (the reader announces only their first 16 bytes);
     names that would repeat, also when they differ only in case, are made
