@@ -7,11 +7,11 @@ namespace mdbhost {
 
 namespace {
 
-constexpr uint8_t kYesNo = 1;
-constexpr uint8_t kByte = 2;
-constexpr uint8_t kDouble = 7;
-constexpr uint8_t kText = 10;
-constexpr uint8_t kMemo = 12;
+constexpr uint8_t kAccessYesNo = 1;
+constexpr uint8_t kAccessByte = 2;
+constexpr uint8_t kAccessDouble = 7;
+constexpr uint8_t kAccessText = 10;
+constexpr uint8_t kAccessMemo = 12;
 
 struct Token {
   enum Kind { kNumber, kWord, kText, kOperator, kOpen, kClose, kComma, kEnd } kind;
@@ -204,14 +204,14 @@ bool RuleParser::Literal(std::string *out) {
     ++p_;
   }
   const Token &t = Peek();
-  if (type_ == kYesNo) {
+  if (type_ == kAccessYesNo) {
     const std::optional<bool> truth = TruthOf(sign, t);
     if (!truth) return false;
     ++p_;
     *out = Truth(*truth, dialect_);
     return true;
   }
-  if (type_ < kByte || type_ > kDouble || t.kind != Token::kNumber) return false;
+  if (type_ < kAccessByte || type_ > kAccessDouble || t.kind != Token::kNumber) return false;
   ++p_;
   *out = (sign == "-" ? "-" : "") + t.text;
   return true;
@@ -260,9 +260,9 @@ std::optional<std::string> DefaultLiteral(std::string_view value, uint8_t access
   std::string_view v = Trimmed(value);
   if (!v.empty() && v[0] == '=') v = Trimmed(v.substr(1));
   if (v.empty()) return std::nullopt;
-  if (accessType == kText || accessType == kMemo) {
+  if (accessType == kAccessText || accessType == kAccessMemo) {
     // A memo's LONGTEXT takes no default in MySQL.
-    if (accessType == kMemo && dialect == Dialect::kMysql) return std::nullopt;
+    if (accessType == kAccessMemo && dialect == Dialect::kMysql) return std::nullopt;
     std::optional<std::string> text = QuotedText(v);
     const size_t sign = v[0] == '-' ? 1 : 0;
     if (!text && NumberAt(v.substr(sign)) == v.size() - sign) text = std::string(v);
@@ -271,7 +271,7 @@ std::optional<std::string> DefaultLiteral(std::string_view value, uint8_t access
         (dialect == Dialect::kMysql && text->find('\\') != std::string::npos)) {
       return std::nullopt;
     }
-    if (accessType == kText && static_cast<int>(text->size()) > size) return std::nullopt;
+    if (accessType == kAccessText && static_cast<int>(text->size()) > size) return std::nullopt;
     std::string out;
     AppendStringLiteral(out, *text, dialect);
     return out;
@@ -285,12 +285,12 @@ std::optional<std::string> DefaultLiteral(std::string_view value, uint8_t access
     sign = tokens[i++].text;
   }
   if (tokens.size() != i + 2) return std::nullopt;
-  if (accessType == kYesNo) {
+  if (accessType == kAccessYesNo) {
     const std::optional<bool> truth = TruthOf(sign, tokens[i]);
     if (!truth) return std::nullopt;
     return Truth(*truth, dialect);
   }
-  if (accessType < kByte || accessType > kDouble || tokens[i].kind != Token::kNumber) {
+  if (accessType < kAccessByte || accessType > kAccessDouble || tokens[i].kind != Token::kNumber) {
     return std::nullopt;
   }
   return (sign == "-" ? "-" : "") + tokens[i].text;
