@@ -57,23 +57,28 @@ class Mariadb : public ::testing::Test {
     }
     dir_ = scratch_.Path("db");
     fs::create_directories(dir_);
+    // A temporary folder of its own: servers that share /tmp (those of the
+    // other tests) may take the same names for their temporary tables.
+    fs::create_directories(dir_ + "/tmp");
     // The server refuses to run as root: it runs as the mysql user then.
     if (geteuid() == 0) {
       if (std::system("id mysql >/dev/null 2>&1") != 0) GTEST_SKIP() << "root without mysql";
       as_ = "runuser -u mysql -- ";
       fs::permissions(scratch_.dir(), fs::perms::others_read | fs::perms::others_exec,
                       fs::perm_options::add);
-      ASSERT_EQ(std::system(("chown mysql " + ShellQuote(dir_)).c_str()), 0);
+      ASSERT_EQ(std::system(("chown -R mysql " + ShellQuote(dir_)).c_str()), 0);
     }
+    const std::string tmp = " --tmpdir=" + ShellQuote(dir_ + "/tmp");
     ASSERT_EQ(
         std::system((as_ + install_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
-                     " --auth-root-authentication-method=normal --skip-test-db >" +
+                     tmp + " --auth-root-authentication-method=normal --skip-test-db >" +
                      ShellQuote(scratch_.Path("install.log")) + " 2>&1")
                         .c_str()),
         0)
         << ReadFile(scratch_.Path("install.log"));
     std::string start = as_ + server_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
-                        " --socket=" + ShellQuote(Socket()) + " --pid-file=" + ShellQuote(Pid()) +
+                        tmp + " --socket=" + ShellQuote(Socket()) +
+                        " --pid-file=" + ShellQuote(Pid()) +
                         " --log-error=" + ShellQuote(dir_ + "/log") +
                         " --skip-networking --skip-grant-tables --skip-log-bin"
                         " --innodb-buffer-pool-size=16M --character-set-server=latin1"
