@@ -213,6 +213,7 @@ ExitCode RunInfo(const Args &args) {
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
+  options.detectionDetails = true;
   auto library = LoadFilter(parsed);
   TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);

@@ -48,7 +48,8 @@ constexpr CommonOption kCommonOptions[] = {
         The code page of the text in the database, any name iconv knows
         (windows-1252, windows-1253, CP932, ...). auto, the default: a
         first pass reads the names and the text of the first 200 rows of
-        each table, and a detector chooses the Windows code page of their
+        each table (ending sooner once the detector's answer has settled),
+        and a detector chooses the Windows code page of their
         script (windows-1250 to -1257, or CP932, CP936, CP949, CP950, which
         also sets the double-byte --charset word); a sample too small or too
         uncertain stays windows-1252. A code page other than windows-1252 is
