@@ -13,6 +13,7 @@
 #include "formats/sql_writer.h"
 #include "formats/tsv_writer.h"
 #include "io/file_stream.h"
+#include "io/input_files.h"
 #include "io/output.h"
 #include "system/platform.h"
 #include "text/names.h"
@@ -22,11 +23,13 @@ namespace mdbhost {
 
 namespace {
 
-// How much of each table is written, and the progress shown meanwhile.
+// How much of each table is written, the progress shown meanwhile, and the
+// inputs no output may be.
 struct ExportLimits {
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
   const ReadProgress *progress = nullptr;
   ProgressLine *progressLine = nullptr;
+  const InputFiles *inputs = nullptr;
 };
 
 class Exporter : public TableConsumer {
@@ -49,9 +52,12 @@ class Exporter : public TableConsumer {
       return false;
     }
     if (single_ == nullptr) {
+      // A name made here is never written through a link (its own folder
+      // keeps it), nor over an input.
       std::string path =
           directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
-      file_ = std::make_unique<OutputFile>(path);
+      limits_.inputs->RefuseAsOutput(path);
+      file_ = std::make_unique<OutputFile>(path, Links::kReplace);
       writer_.BeginFile(file_->out());
     } else if (tablesWritten_ > 0 && !writer_.HoldsSeveralTables()) {
       throw HostError(ExitCode::kUsage, "a " + std::string(writer_.extension() + 1) +
@@ -149,8 +155,10 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
     throw HostError(ExitCode::kUsage, "--dialect, --no-create and --drop are for --format sql");
   }
   if (tsv) {
-    return std::make_unique<TsvWriter>(!parsed.Has("no-header"),
-                                       parsed.Get("null", TsvWriter::kCopyNull));
+    auto writer = std::make_unique<TsvWriter>(!parsed.Has("no-header"),
+                                              parsed.Get("null", TsvWriter::kCopyNull));
+    writer->set_source(file);
+    return writer;
   }
   if (csv) {
     CsvOptions options;
@@ -262,7 +270,9 @@ void RequireOneTable(ExportRequest &r, ExportInput &input) {
   bool several = r.tableNames.size() > 1;
   if (r.tableNames.empty()) {
     TableCount count;
-    r.options = SameCodePage(r.options, input.Read(r.options, count, nullptr));
+    ReadOptions quiet = r.options;
+    quiet.sayLosses = false;  // the read that writes says them
+    r.options = SameCodePage(r.options, input.Read(quiet, count, nullptr));
     several = count.tables > 1;
   }
   if (several) {
@@ -278,6 +288,7 @@ ReadSummary ExportToDirectory(ExportRequest &r, ExportInput &input, TableSelecti
   std::error_code ec;
   std::filesystem::create_directories(r.directory, ec);
   if (ec) throw HostError(ExitCode::kFailure, "cannot make " + r.directory + ": " + ec.message());
+  limits.inputs->RefuseInFolder(r.directory, r.writer->extension());
   Exporter exporter(*r.writer, selection, nullptr, r.directory, limits);
   ReadSummary summary = input.Read(r.options, exporter, &progress);
   limits.progressLine->Erase();
@@ -292,9 +303,11 @@ ReadSummary ExportToOutput(ExportRequest &r, ExportInput &input, TableSelection 
   std::unique_ptr<Output> standardOutput;
   Output *out;
   if (r.output == "-") {
+    limits.inputs->RefuseAsOutput(1, "standard output");
     standardOutput = std::make_unique<Output>(1, "standard output");
     out = standardOutput.get();
   } else {
+    limits.inputs->RefuseAsOutput(r.output);
     outputFile = std::make_unique<OutputFile>(r.output);
     out = &outputFile->out();
   }
@@ -326,6 +339,8 @@ ExitCode RunExport(const Args &args) {
   limits.rowsPerTable = r.rowsPerTable;
   limits.progress = &progress;
   limits.progressLine = &progressLine;
+  InputFiles inputs({r.file});
+  limits.inputs = &inputs;
   ExportInput input(*r.library, r.file);
   if (!r.perTable && !r.writer->HoldsSeveralTables()) RequireOneTable(r, input);
   return Outcome(r.perTable ? ExportToDirectory(r, input, selection, progress, limits)

@@ -1,5 +1,6 @@
 // The commands that only look at a database: tables, schema, columns and
 // info.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/command_args.h"
@@ -48,7 +49,11 @@ class SchemaList : public TableConsumer {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    if (!text.empty()) text += "\n";
+    if (!text.empty()) {
+      text += "\n";
+    } else if (dialect_ == Dialect::kMysql) {
+      text = std::string(kMysqlSetNames) + "\n";
+    }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
@@ -160,10 +165,17 @@ ExitCode RunTables(const Args &args) {
   auto library = LoadFilter(parsed);
   TableList list(parsed.Has("counts"));
   ReadSummary summary = ReadDatabase(*library, file, options, list);
+  const std::vector<std::string> &partial = summary.partialTables;
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
     text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
-    if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
+    if (parsed.Has("counts")) {
+      text += "\t" + std::to_string(list.rows[i]);
+      // A salvage's count of a table read in part is only what it kept.
+      if (std::find(partial.begin(), partial.end(), list.names[i]) != partial.end()) {
+        text += "\tpartial";
+      }
+    }
     text += "\n";
   }
   WriteStdout(text);
@@ -214,6 +226,8 @@ ExitCode RunInfo(const Args &args) {
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
   options.detectionDetails = true;
+  // A file without user tables has its facts all the same, and exit 10.
+  options.noTablesIsAFact = true;
   auto library = LoadFilter(parsed);
   TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);
@@ -221,6 +235,7 @@ ExitCode RunInfo(const Args &args) {
                         : summary.dbFormat == 1 ? " (older)"
                                                 : "";
   std::string text = "file: " + Printable(file) + "\n";
+  text += "layout: 2048-byte pages (Access 1.x and 2.0)\n";
   text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
   text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
   text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
@@ -243,7 +258,7 @@ ExitCode RunInfo(const Args &args) {
     }
   }
   WriteStdout(text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 }  // namespace mdbhost

@@ -14,7 +14,8 @@ void SqlWriter::BeginFile(Output &out) {
       out.Write("SET client_encoding = 'UTF8';\nBEGIN;\n");
       break;
     case Dialect::kMysql:
-      out.Write("SET NAMES utf8mb4;\nSTART TRANSACTION;\n");
+      out.Write(kMysqlSetNames);
+      out.Write("START TRANSACTION;\n");
       break;
   }
 }

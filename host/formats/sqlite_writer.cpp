@@ -3,14 +3,9 @@
 #include "formats/sql_dialect.h"
 #include "system/host_error.h"
 #include "system/sqlite_calls.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
-
-namespace {
-
-constexpr double kCurrencyScale = 10000.0;
-
-}  // namespace
 
 SqliteWriter::SqliteWriter(const std::string &path, const std::string &name)
     : sqlite_(SqliteCalls()), name_(name) {
@@ -73,10 +68,15 @@ void SqliteWriter::Row(const TableInfo &table, Span<const Value> values) {
       case Value::Type::kBoolean:
         sqlite_.sqlite3_bind_int64(insert_, column, v.integer);
         break;
-      case Value::Type::kCurrency:
-        sqlite_.sqlite3_bind_double(insert_, column,
-                                    static_cast<double>(v.integer) / kCurrencyScale);
+      case Value::Type::kCurrency: {
+        // The exact decimal, as text: the column's numeric affinity stores
+        // it as an integer when it is whole, else as the nearest double.
+        char number[kNumberRoom];
+        const char *end = FormatCurrency(number, v.integer);
+        sqlite_.sqlite3_bind_text(insert_, column, number, static_cast<int>(end - number),
+                                  SQLITE_TRANSIENT);
         break;
+      }
       case Value::Type::kReal:
         sqlite_.sqlite3_bind_double(insert_, column, v.real);
         break;

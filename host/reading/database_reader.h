@@ -44,8 +44,14 @@ struct ReadOptions {
   bool keepControls = false;
   BinaryForm binary = BinaryForm::kOmit;
   // Salvage: go on past a table the reader gives up in, and past what is
-  // missing; the summary says what went wrong instead of an exception.
+  // missing; the summary says what went wrong instead of an exception, and
+  // a line on standard error names each table cut short or lost (unless
+  // sayLosses is off, for a read whose findings a later read says).
   bool keepGoing = false;
+  bool sayLosses = true;
+  // A file without user tables is no failure but a fact: the summary tells
+  // what is known of the file, and its problem is kNoUserTables (info).
+  bool noTablesIsAFact = false;
 };
 
 struct ReadSummary {
@@ -61,7 +67,8 @@ struct ReadSummary {
   int tables = 0;
   uint64_t rows = 0;
   // With keepGoing: kDamaged or kIncomplete and the line saying so, and the
-  // tables kept in part. kOk when the file was read whole.
+  // tables kept in part (those the reader gave up in, and those whose pages
+  // go on beyond the end of the file). kOk when the file was read whole.
   ExitCode problem = ExitCode::kOk;
   std::string problemLine;
   std::vector<std::string> partialTables;

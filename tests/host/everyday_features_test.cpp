@@ -202,3 +202,21 @@ TEST_F(Everyday, ProgressShowsOnATerminalOnly) {
 }
 
 }  // namespace
+
+// A file without user tables (reports, forms, only the engine's tables) has
+// its facts all the same; the exit code still says there is no table.
+TEST_F(Everyday, InfoOfAFileWithoutUserTablesSaysWhatItKnows) {
+  std::string db = Fixture("reports.mdb", "system-tables\nobject report Sales\n");
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  Result r = RunCli({"info", db});
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err, "mdbfilter: " + db + ": the database has no user tables\n");
+  std::vector<std::string> lines = Lines(r.out);
+  if (!lines.empty() && lines.back().rfind("detector: ", 0) == 0) lines.pop_back();
+  size_t size = ReadFile(db).size();
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "file: " + db, "layout: 2048-byte pages (Access 1.x and 2.0)", "variant: 1 (older)",
+                "size: " + std::to_string(size) + " bytes", "pages: " + std::to_string(size / 2048),
+                "tables: 0", "rows: 0", "code page: windows-1252 (default)"}));
+}

@@ -103,7 +103,7 @@ if command -v groff >/dev/null 2>&1; then
   groff -man -Tascii -ww -P-bcou "$man" >"$tmp/man.txt" 2>"$tmp/groff.log"
   [ ! -s "$tmp/groff.log" ] || { cat "$tmp/groff.log" >&2; fail "groff warns about the manual page"; }
   "$prefix/$BINDIR/mdbfilter" --help >"$tmp/help"
-  for c in $(awk '/^[^ ]/ { s = $0; next } s == "COMMANDS" && /^    [a-z]/ { print $1 }' "$tmp/help"); do
+  for c in $(awk '/^[^ ]/ || /^  [^ ]/ { s = $0; next } s == "COMMANDS" && /^    [a-z]/ { print $1 }' "$tmp/help"); do
     "$prefix/$BINDIR/mdbfilter" "$c" --help >>"$tmp/help"
     grep -q "^ *mdbfilter $c - " "$tmp/man.txt" || fail "the manual page has no part for $c"
   done
