@@ -7,9 +7,14 @@
 
 #include "system/late_library.h"
 
+// clang-format off
 #define MDBHOST_DETECTOR_CALLS(X) \
   X(uchardet_new)                 \
-  X(uchardet_delete) X(uchardet_handle_data) X(uchardet_data_end) X(uchardet_get_charset)
+  X(uchardet_delete)              \
+  X(uchardet_handle_data)         \
+  X(uchardet_data_end)            \
+  X(uchardet_get_charset)
+// clang-format on
 
 namespace mdbhost {
 

@@ -8,12 +8,24 @@
 
 #include "system/late_library.h"
 
-#define MDBHOST_SQLITE_CALLS(X)                                                             \
-  X(sqlite3_config)                                                                         \
-  X(sqlite3_open_v2)                                                                        \
-  X(sqlite3_close) X(sqlite3_errmsg) X(sqlite3_exec) X(sqlite3_free) X(sqlite3_prepare_v2)  \
-      X(sqlite3_finalize) X(sqlite3_bind_null) X(sqlite3_bind_int64) X(sqlite3_bind_double) \
-          X(sqlite3_bind_text) X(sqlite3_bind_blob) X(sqlite3_step) X(sqlite3_reset)
+// clang-format off
+#define MDBHOST_SQLITE_CALLS(X) \
+  X(sqlite3_config)             \
+  X(sqlite3_open_v2)            \
+  X(sqlite3_close)              \
+  X(sqlite3_errmsg)             \
+  X(sqlite3_exec)               \
+  X(sqlite3_free)               \
+  X(sqlite3_prepare_v2)         \
+  X(sqlite3_finalize)           \
+  X(sqlite3_bind_null)          \
+  X(sqlite3_bind_int64)         \
+  X(sqlite3_bind_double)        \
+  X(sqlite3_bind_text)          \
+  X(sqlite3_bind_blob)          \
+  X(sqlite3_step)               \
+  X(sqlite3_reset)
+// clang-format on
 
 namespace mdbhost {
 

@@ -10,9 +10,15 @@
 
 #include "system/late_library.h"
 
+// clang-format off
 #define MDBHOST_UNICODE_CALLS(X) \
   X(u_charType)                  \
-  X(u_isalpha) X(uscript_getScript) X(ucasemap_open) X(ucasemap_close) X(ucasemap_utf8FoldCase)
+  X(u_isalpha)                   \
+  X(uscript_getScript)           \
+  X(ucasemap_open)               \
+  X(ucasemap_close)              \
+  X(ucasemap_utf8FoldCase)
+// clang-format on
 
 namespace mdbhost {
 
