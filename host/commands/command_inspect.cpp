@@ -180,8 +180,11 @@ ExitCode RunTables(const Args &args) {
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kDropOption, kKeepGoingOption}),
-                   "schema", &parsed)) {
+  if (ParseCommand(
+          args,
+          WithReadingOptions(
+              {{"dialect", 0, true}, kDropOption, kKeepGoingOption, {"schema-name", 0, true}}),
+          "schema", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = FirstFile(parsed, "schema");
@@ -190,10 +193,14 @@ ExitCode RunSchema(const Args &args) {
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
+  std::string useSchema;
+  if (parsed.Has("schema-name")) {
+    useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true) + "\n";
+  }
   SchemaList schema(dialect, parsed.Has("drop"), selection, file);
   ReadSummary summary = ReadDatabase(*library, file, options, schema);
   selection.RequireAllFound(file);
-  WriteStdout(schema.text);
+  WriteStdout(useSchema + schema.text);
   return Outcome(summary);
 }
 

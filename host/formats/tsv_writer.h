@@ -40,10 +40,13 @@ class TsvWriter : public FormatWriter {
 
  private:
   bool ReadsAsNull(std::string_view text);
+  // A text or a date, its first byte in octal when it reads as the null text.
+  void WriteText(Output &out, std::string_view text);
 
   bool header_;
   std::string nullText_;
   std::string escaped_;  // a value as written, to compare with the null text
+  std::string scratch_;  // a value in the form written
 };
 
 }  // namespace mdbhost
