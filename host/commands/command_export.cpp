@@ -13,6 +13,7 @@
 #include "formats/sql_writer.h"
 #include "formats/tsv_writer.h"
 #include "io/file_stream.h"
+#include "io/input_files.h"
 #include "io/output.h"
 #include "system/platform.h"
 #include "text/date_format.h"
@@ -23,11 +24,13 @@ namespace mdbhost {
 
 namespace {
 
-// How much of each table is written, and the progress shown meanwhile.
+// How much of each table is written, the progress shown meanwhile, and the
+// inputs no output may be.
 struct ExportLimits {
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
   const ReadProgress *progress = nullptr;
   ProgressLine *progressLine = nullptr;
+  const InputFiles *inputs = nullptr;
 };
 
 class Exporter : public TableConsumer {
@@ -50,9 +53,12 @@ class Exporter : public TableConsumer {
       return false;
     }
     if (single_ == nullptr) {
+      // A name made here is never written through a link (its own folder
+      // keeps it), nor over an input.
       std::string path =
           directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
-      file_ = std::make_unique<OutputFile>(path);
+      limits_.inputs->RefuseAsOutput(path);
+      file_ = std::make_unique<OutputFile>(path, Links::kReplace);
       writer_.BeginFile(file_->out());
     } else if (tablesWritten_ > 0 && !writer_.HoldsSeveralTables()) {
       throw HostError(ExitCode::kUsage, "a " + std::string(writer_.extension() + 1) +
@@ -199,8 +205,10 @@ std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const Parsed
   }
   RequireOptionsOfFormat(format, parsed);
   if (format == "tsv") {
-    return std::make_unique<TsvWriter>(!parsed.Has("no-header"),
-                                       parsed.Get("null", TsvWriter::kCopyNull));
+    auto writer = std::make_unique<TsvWriter>(!parsed.Has("no-header"),
+                                              parsed.Get("null", TsvWriter::kCopyNull));
+    writer->set_source(file);
+    return writer;
   }
   if (format == "csv") {
     CsvOptions options;
@@ -343,6 +351,7 @@ ReadSummary ExportToDirectory(ExportRequest &r, ExportInput &input, TableSelecti
   std::error_code ec;
   std::filesystem::create_directories(r.directory, ec);
   if (ec) throw HostError(ExitCode::kFailure, "cannot make " + r.directory + ": " + ec.message());
+  limits.inputs->RefuseInFolder(r.directory, r.writer->extension());
   Exporter exporter(*r.writer, selection, nullptr, r.directory, limits);
   ReadSummary summary = input.Read(r.options, exporter, &progress);
   limits.progressLine->Erase();
@@ -357,9 +366,11 @@ ReadSummary ExportToOutput(ExportRequest &r, ExportInput &input, TableSelection 
   std::unique_ptr<Output> standardOutput;
   Output *out;
   if (r.output == "-") {
+    limits.inputs->RefuseAsOutput(1, "standard output");
     standardOutput = std::make_unique<Output>(1, "standard output");
     out = standardOutput.get();
   } else {
+    limits.inputs->RefuseAsOutput(r.output);
     outputFile = std::make_unique<OutputFile>(r.output);
     out = &outputFile->out();
   }
@@ -391,6 +402,8 @@ ExitCode RunExport(const Args &args) {
   limits.rowsPerTable = r.rowsPerTable;
   limits.progress = &progress;
   limits.progressLine = &progressLine;
+  InputFiles inputs({r.file});
+  limits.inputs = &inputs;
   ExportInput input(*r.library, r.file);
   if (!r.perTable && !r.writer->HoldsSeveralTables()) RequireOneTable(r, input);
   return Outcome(r.perTable ? ExportToDirectory(r, input, selection, progress, limits)

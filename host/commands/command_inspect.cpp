@@ -49,12 +49,21 @@ class SchemaList : public TableConsumer {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    if (!text.empty()) text += "\n";
+    if (!text.empty()) {
+      text += "\n";
+    } else {
+      // Before the first table: the connection's character set, then the
+      // schema or database the tables go into.
+      if (dialect_ == Dialect::kMysql) text = kMysqlSetNames;
+      text += useSchema;
+      if (!text.empty()) text += "\n";
+    }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
   bool PassOverRest(const TableInfo &) override { return true; }
+  std::string useSchema;  // UseSchemaStatements, or empty
   std::string text;
 
  private:
@@ -193,14 +202,13 @@ ExitCode RunSchema(const Args &args) {
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  std::string useSchema;
-  if (parsed.Has("schema-name")) {
-    useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true) + "\n";
-  }
   SchemaList schema(dialect, parsed.Has("drop"), selection, file);
+  if (parsed.Has("schema-name")) {
+    schema.useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true);
+  }
   ReadSummary summary = ReadDatabase(*library, file, options, schema);
   selection.RequireAllFound(file);
-  WriteStdout(useSchema + schema.text);
+  WriteStdout(schema.text);
   return Outcome(summary);
 }
 

@@ -113,9 +113,9 @@ constexpr OptionText kExportOptions[] = {
      R"(        Characters of code 32 or less in text and memos (line breaks, tabs)
         become blanks, as the reader gives them when not asked to keep them.
 )"},
-    {"--binary FORM", "OLE Object values: hex (default), base64, omit",
-     R"(        OLE Object values in csv, tsv and json: hex digits (hex, the
-        default) or base64 text; omit leaves them null. sql writes the
+    {"--binary FORM", "OLE and Binary values: hex (default), base64, omit",
+     R"(        OLE Object and Binary values in csv, tsv and json: hex digits (hex,
+        the default) or base64 text; omit leaves them null. sql writes the
         bytes as binary literals unless omit is given.
 )"},
     {"--date-format FORMAT", "csv, tsv, json: dates as strftime writes them",
@@ -173,8 +173,9 @@ constexpr OptionText kConvertOptions[] = {
     {"--output-dir DIR", "write DIR/NAME.sqlite for each FILE",
      "        Write DIR/NAME.sqlite for each FILE.\n"},
     {"--force", "replace existing outputs",
-     R"(        Replace existing outputs, and remove the temporary files that a run
-        killed before it could clean up left for them.
+     R"(        Replace existing outputs (a symbolic link in DIR, or beside FILE,
+        is replaced itself; -o follows its link). An input is never
+        replaced.
 )"},
     {"-j, --jobs N", "at most N files at a time (default: processors)",
      "        At most N files at a time. Default: the number of processors.\n"},
@@ -186,8 +187,8 @@ constexpr OptionText kConvertOptions[] = {
 )"},
     {"--blank-controls", "line breaks, tabs and controls in text as blanks",
      "        Characters of code 32 or less in text and memos become blanks.\n"},
-    {"--binary FORM", "omit: OLE Object values null, not BLOBs",
-     "        OLE Object values are BLOBs unless omit leaves them null.\n"},
+    {"--binary FORM", "omit: OLE and Binary values null, not BLOBs",
+     "        OLE Object and Binary values are BLOBs unless omit leaves them null.\n"},
 };
 
 constexpr OptionText kTraceOptions[] = {
@@ -197,9 +198,15 @@ constexpr OptionText kTraceOptions[] = {
      R"(        Asks the reader to pass bytes of value 32 or less in text and memo
         values unchanged; without it they arrive as blanks.
 )"},
-    {"--binary-values", "ask the reader to send OLE Object values",
-     R"(        Asks the reader to send OLE Object values, as memo values are sent;
-        without it they arrive as empty fields.
+    {"--binary-values", "ask the reader to send OLE Object and Binary values",
+     R"(        Asks the reader to send OLE Object and Binary values, as memo values
+        are sent; without it they arrive as empty fields.
+)"},
+    {"--whole-values", "ask the reader for whole Currency and Date/Time values",
+     R"(        Asks the reader for whole values: a Currency column is described
+        with dataType 5 and its values are its 8 stored bytes, and every
+        Date/Time value comes as stored (without it a Currency value is its
+        first 4 bytes and a date before 1899-12-30 comes as 0).
 )"},
     {"--system-tables", "ask the reader for the system tables too",
      R"(        Asks the reader for the system tables (MSysObjects, MSysColumns,
@@ -256,7 +263,11 @@ constexpr CommandText kSchema = {
         mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 )",
     R"(    A Text column of size N is VARCHAR(N) in postgres and mysql, TEXT in
-    sqlite; identifiers are quoted for the dialect.
+    sqlite; identifiers are quoted for the dialect. The mysql SQL starts
+    with SET NAMES utf8mb4 and makes every table DEFAULT CHARSET=utf8mb4
+    COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
+    compared as the data holds it); its names drop the blanks at their end,
+    which MySQL refuses.
 )",
     Options(kSchemaOptions),
     kReadingAndKeepGoing};
@@ -303,10 +314,12 @@ constexpr CommandText kExport = {
     tsv    The text format of PostgreSQL's COPY: a tab between fields, LF
            line ends, nothing quoted; in a value a backslash is \\, and a
            tab, line feed, carriage return, backspace, form feed and
-           vertical tab are \t \n \r \b \f \v (a NUL is \000). A null is
-           \N. Each record is one line and each tab ends a field, for cut
-           -f, awk -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without
-           HEADER after --no-header). One table per file.
+           vertical tab are \t \n \r \b \f \v. A NUL, which COPY takes
+           in no text, is written as U+FFFD (as in the PostgreSQL SQL), with
+           a line on standard error counting them. A null is \N. Each
+           record is one line and each tab ends a field, for cut -f, awk
+           -F'\t' and COPY ... FROM (FORMAT text, HEADER) (without HEADER
+           after --no-header). One table per file.
     json   One object with a member per table, each an array of row
            objects; with --output-dir a file per table holding its array.
     jsonl  One object per row. Unless one TABLE is named or --output-dir
@@ -364,7 +377,8 @@ constexpr CommandText kTrace = {
     "every call of the reader, one line each",
     "every call of the reader, one line each (for diagnosis)",
     R"(    mdbfilter trace FILE [--charset WORD] [--break-answer N]
-                         [--keep-controls] [--binary-values] [--system-tables]
+                         [--keep-controls] [--binary-values] [--whole-values]
+                         [--system-tables]
 )",
     R"(    Drives the reader over FILE as a host does and prints one line per
     event: "open R", then per section SectionType, CharSet, SectionName,
@@ -395,21 +409,34 @@ constexpr const char *kFiles = R"(FILES
     renamed into place when complete, keeping an existing file's mode; a
     symbolic link is followed and its target replaced so. Anything else (a
     device, a FIFO, /dev/stdout) is opened and written in place, as a shell
-    redirection writes it. SIGINT and SIGTERM remove the temporary files of
-    outputs not yet complete.
+    redirection writes it. A name that mdbfilter makes itself (a file in
+    an output folder DIR, a database beside its FILE) is never written
+    through a symbolic link: a link there, dangling or not, counts as a
+    file of that name and is itself replaced. No output may be an input, by
+    its name or through any link (exit 5). SIGINT and SIGTERM remove the
+    temporary files of outputs not yet complete; a later run that writes
+    the same output removes those of a run that was killed.
 )";
 
 constexpr const char *kValues = R"(VALUES
     Integers in decimal; Yes/No as 1 and 0 (true and false in JSON and
-    with --boolean-words, TRUE and FALSE in PostgreSQL SQL); Currency with
-    four decimals (1.0000); Single and Double as the shortest decimal that
-    reads back to the same number; dates as YYYY-MM-DD HH:MM:SS (see
-    --date-format); text and memos in UTF-8, with their line breaks and
-    tabs (see --blank-controls). A text or memo
-    of length 0 is a missing value, and null. OLE Object values are
-    binary: BLOBs in SQLite, X'...' literals in SQL (decode('...','hex') for
-    PostgreSQL), hex digits in CSV, TSV and JSON (see --binary). Binary
-    fields, and fields that are empty, are null.
+    with --boolean-words, TRUE and FALSE in PostgreSQL SQL); Currency exactly, with four decimals
+    (1.0000, -922337203685477.5808 to 922337203685477.5807; a number in
+    JSON, a DECIMAL(19,4) or NUMERIC(19,4) literal in SQL, the decimal in
+    SQLite's numeric column, which keeps it as an integer when it is whole
+    and as the nearest double otherwise); Single and Double as the shortest
+    decimal that reads back to the same number; dates as YYYY-MM-DD
+    HH:MM:SS, rounded to the second, those before 1899-12-30 counted as
+    Access counts them (-1.25 is 1899-12-29 06:00:00); a date outside
+    0100-01-01 to 9999-12-31, or no number at all, is null, with a line per
+    table on standard error giving their count (see --date-format for
+    other forms); text and memos in UTF-8,
+    with their line breaks and tabs (see --blank-controls). A text or memo
+    of length 0 is a missing value, and null. OLE Object and Binary values
+    are binary: BLOBs in SQLite, X'...' literals in SQL
+    (decode('...','hex') for PostgreSQL), hex digits in CSV, TSV and JSON
+    (see --binary); a Binary value of length 0 is null. Fields that are
+    empty are null.
     Tables go by their whole names, which mdbfilter reads from the
     database's catalog (the reader announces only their first 16 bytes);
     names that would repeat, also when they differ only in case, are made
@@ -426,7 +453,8 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     2   a bad command line
     3   the database file is missing or cannot be read
     4   a TABLE named on the command line is not in the file
-    5   convert: the output exists (give --force to replace it)
+    5   an output is one of the input files, or (convert) the output
+        exists (give --force to replace it)
     9   the file is not a database of the 2048-byte-page layout, or a
         database of a later layout
     10  the database holds no user tables

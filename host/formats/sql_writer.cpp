@@ -14,8 +14,9 @@ void SqlWriter::BeginFile(Output &out) {
       out.Write("SET client_encoding = 'UTF8';\n" + useSchema_ + "BEGIN;\n");
       break;
     case Dialect::kMysql:
+      out.Write(kMysqlSetNames);
       // USE and CREATE DATABASE before the transaction, which they would end.
-      out.Write("SET NAMES utf8mb4;\n" + useSchema_ + "START TRANSACTION;\n");
+      out.Write(useSchema_ + "START TRANSACTION;\n");
       break;
   }
 }

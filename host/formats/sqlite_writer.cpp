@@ -4,12 +4,11 @@
 
 #include "formats/sql_dialect.h"
 #include "system/host_error.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 
 namespace {
-
-constexpr double kCurrencyScale = 10000.0;
 
 // SQLite keeps statistics of its memory under one mutex of the process,
 // which every allocation and free of every connection takes: with convert's
@@ -85,9 +84,15 @@ void SqliteWriter::Row(const TableInfo &table, Span<const Value> values) {
       case Value::Type::kBoolean:
         sqlite3_bind_int64(insert_, column, v.integer);
         break;
-      case Value::Type::kCurrency:
-        sqlite3_bind_double(insert_, column, static_cast<double>(v.integer) / kCurrencyScale);
+      case Value::Type::kCurrency: {
+        // The exact decimal, as text: the column's numeric affinity stores
+        // it as an integer when it is whole, else as the nearest double.
+        char number[kNumberRoom];
+        const char *end = FormatCurrency(number, v.integer);
+        sqlite3_bind_text(insert_, column, number, static_cast<int>(end - number),
+                          SQLITE_TRANSIENT);
         break;
+      }
       case Value::Type::kReal:
         sqlite3_bind_double(insert_, column, v.real);
         break;

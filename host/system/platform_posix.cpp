@@ -83,6 +83,9 @@ FileFacts FactsOf(const struct stat &st) {
   f.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   f.owner = st.st_uid;
   f.group = st.st_gid;
+  f.identified = true;
+  f.device = static_cast<uint64_t>(st.st_dev);
+  f.number = static_cast<uint64_t>(st.st_ino);
   return f;
 }
 

@@ -137,22 +137,26 @@ TEST_F(Cli, ExportTsvEscapesAsCopyDoes) {
        "a\\tb\tText\tN\n"
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
        "\\b\\f\\v\x01\x7f\t\\N\t\\N\n"
-       "nul\\000byte\t\\\\N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\\\N\t-2\n"},
       // A text that would read back as the null text has its first byte in
       // octal; the header goes.
       {{"--null", "NULL", "--no-header"},
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\t\\116ULL\t1\n"
        "\\b\\f\\v\x01\x7f\tNULL\tNULL\n"
-       "nul\\000byte\t\\\\N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\\\N\t-2\n"},
       {{"--null", "", "--no-header"},
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
        "\\b\\f\\v\x01\x7f\t\t\n"
-       "nul\\000byte\t\\\\N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\\\N\t-2\n"},
       // Compared as written: the text \N is written \\N, which is this null.
       {{"--null", "\\\\N", "--no-header"},
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
        "\\b\\f\\v\x01\x7f\t\\\\N\t\\\\N\n"
-       "nul\\000byte\t\\134N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\134N\t-2\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
@@ -161,7 +165,18 @@ TEST_F(Cli, ExportTsvEscapesAsCopyDoes) {
     Result r = RunReplay(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
+    // COPY takes no NUL: it is U+FFFD, as in the PostgreSQL SQL, and said.
+    EXPECT_EQ(r.err,
+              "mdbfilter: " + db +
+                  ": table \"T\\tab\": 1 NUL character written as U+FFFD (COPY takes no NUL)\n");
   }
+  // A NUL that would read as that null text once replaced.
+  Script nul;
+  nul.Open(0).Section("N", {TextField("a")}).Text(std::string("\0", 1)).Record().End();
+  Result replaced =
+      RunReplay({"export", Database("nul.mdb", nul), "-f", "tsv", "--null", "\xEF\xBF\xBD", "-H"});
+  ASSERT_EQ(replaced.code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "\\357\xBF\xBD\n");
   Result tab = RunReplay({"export", db, "--format", "tsv", "--null", "a\tb"});
   EXPECT_EQ(tab.code, 2);
   EXPECT_EQ(tab.err, "mdbfilter: --null for tsv may hold no tab and no line break\n");

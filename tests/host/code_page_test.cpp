@@ -386,7 +386,7 @@ class SamplePass : public ::testing::Test {
 };
 
 TEST_F(SamplePass, TakesTheFirstRowsOfEachTableAndNoBinaryValues) {
-  SetReaderOptions(false, true);  // OLE values come as binary values
+  SetReaderOptions(false, true, false);  // OLE values come as binary values
   std::string d = "table First\xe9\ncolumn Word text 20\ncolumn Picture\xe9 ole\n";
   for (int r = 1; r <= 5; ++r)
     d += "row \"early" + std::to_string(r) + "\\xe9\" in\"\\xe9\\xe9\\xe9\"\n";
@@ -394,7 +394,7 @@ TEST_F(SamplePass, TakesTheFirstRowsOfEachTableAndNoBinaryValues) {
   SampleLimits limits;
   limits.rowsPerTable = 5;
   Sample s = Take(d, limits);
-  SetReaderOptions(false, false);
+  SetReaderOptions(false, false, false);
   if (s.text.empty()) GTEST_SKIP() << "this build has no fixture writer";
   EXPECT_EQ(s.text,
             "First\xe9 Picture\xe9 early1\xe9 early2\xe9 early3\xe9 early4\xe9 early5\xe9 "

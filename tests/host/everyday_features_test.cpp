@@ -299,7 +299,8 @@ TEST_F(Everyday, SchemaNamePutsTheTablesIntoASchemaOrDatabase) {
        "CREATE SCHEMA IF NOT EXISTS \"Archiv \"\"1\"\"\";\nSET search_path TO \"Archiv "
        "\"\"1\"\"\";\n\nCREATE TABLE \"T\""},
       {{"schema", db, "--dialect", "mysql", "--schema-name", "Archiv `1`"},
-       "CREATE DATABASE IF NOT EXISTS `Archiv ``1```;\nUSE `Archiv ``1```;\n\nCREATE TABLE `T`"},
+       "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `Archiv ``1```;\nUSE `Archiv "
+       "``1```;\n\nCREATE TABLE `T`"},
       {{"export", db, "--format", "sql", "--dialect", "postgres", "--schema-name", "a"},
        "SET client_encoding = 'UTF8';\nCREATE SCHEMA IF NOT EXISTS \"a\";\nSET search_path TO "
        "\"a\";\nBEGIN;\n\nCREATE TABLE \"T\""},

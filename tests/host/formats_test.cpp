@@ -119,6 +119,38 @@ TEST(Quoting, IdentifiersFitTheirDialect) {
   EXPECT_EQ(tables.Take(std::string(70, 'Q') + "two", "Table", 63), std::string(61, 'Q') + "_2");
 }
 
+// MySQL refuses a name that ends in a blank: the blanks go, also where the
+// cut to 64 bytes leaves one, and the names stay distinct. The others keep
+// the names as they are.
+TEST(Quoting, MysqlNamesEndInNoBlank) {
+  const std::string cutAtBlank = std::string(62, 'w') + " \tx";
+  struct Case {
+    std::string name, mysql;
+  } cases[] = {
+      {"Notes ", "Notes"},
+      {"a \t\r\n\v\f", "a"},
+      {" lead", " lead"},
+      {"   ", ""},
+      {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},  // MySQL takes blanks other than ASCII ones
+      {cutAtBlank, std::string(62, 'w')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SqlName(c.name, Dialect::kMysql), c.mysql);
+    EXPECT_EQ(SqlTableName(c.name, Dialect::kMysql), c.mysql);
+    EXPECT_EQ(SqlName(c.name, Dialect::kPostgres), c.name);
+  }
+  TableInfo table;
+  for (const char *name : {"a", "a ", "b\t", "   "}) {
+    ColumnInfo c;
+    c.outputName = name;
+    table.columns.push_back(c);
+  }
+  EXPECT_EQ(SqlColumnNames(table, Dialect::kMysql),
+            (std::vector<std::string>{"a", "a_2", "b", "Column"}));
+  EXPECT_EQ(SqlColumnNames(table, Dialect::kSqlite)[1], "a ");
+}
+
 // What the command line changes in CSV, TSV and JSON: a record of every
 // kind of value, each writer with the forms asked for and without them.
 TEST(ValueForms, CsvTsvAndJsonWriteTheFormsAsked) {
