@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "mdbfilter/mdbfilter.h"
+#include "system/host_error.h"
 #ifndef _WIN32
 #include "system/unicode_calls.h"
 #endif
+#include "text/date_format.h"
 #include "text/names.h"
 #include "text/terminal.h"
 #include "text/value_text.h"
@@ -68,6 +70,46 @@ TEST(Values, DatesCountDaysFromTheAnnouncedBaseDay) {
   char b[kDateLength + 1] = {};
   ASSERT_TRUE(FormatDate(b, 0.0, 2440588));  // a host told of another base day
   EXPECT_EQ(std::string(b, kDateLength), "1970-01-01 00:00:00");
+}
+
+// --date-format: strftime's conversions over the date itself, the same for
+// a date of year 1, of 1899 and of 9999 as for one the C library's time_t
+// holds.
+TEST(Values, DatesTakeTheFormatTheUserWrites) {
+  struct Case {
+    const char *date, *format, *expected;
+  } cases[] = {
+      {"2000-01-05 18:07:09", "%Y-%m-%d %H:%M:%S", "2000-01-05 18:07:09"},
+      {"2000-01-05 18:07:09", "%d.%m.%y %I:%M %p|%P", "05.01.00 06:07 PM|pm"},
+      {"2000-01-05 08:07:09", "%-d/%-m/%Y %-H.%M %e|%k|%l", "5/1/2000 8.07  5| 8| 8"},
+      {"2000-01-05 00:00:00", "%a %A %b %B %h %j %u %w", "Wed Wednesday Jan January Jan 005 3 3"},
+      {"2000-01-05 00:00:00", "%c|%x|%X|%D|%F|%T|%R|%r",
+       "Wed Jan  5 00:00:00 2000|01/05/00|00:00:00|01/05/00|2000-01-05|00:00:00|00:00|12:00:00 AM"},
+      {"1970-01-01 00:00:01", "%s", "1"},
+      {"1969-12-31 23:59:59", "%s", "-1"},
+      {"1899-12-30 00:00:00", "%A %s %C", "Saturday -2209161600 18"},
+      {"0001-01-01 00:00:00", "%Y %y %C %A %j %G-W%V-%u", "0001 01 00 Monday 001 0001-W01-1"},
+      {"9999-12-31 23:59:59", "%Y-%m-%d %A %j %U %W", "9999-12-31 Friday 365 52 52"},
+      // ISO weeks that belong to the year before and the year after.
+      {"2021-01-03 00:00:00", "%G-W%V-%u %g", "2020-W53-7 20"},
+      {"2024-12-30 00:00:00", "%G-W%V-%u %U %W", "2025-W01-1 52 53"},
+      {"2000-02-29 12:00:00", "%j %n%t%%", "060 \n\t%"},
+      {"2000-01-05 00:00:00", "no conversion, 100%%", "no conversion, 100%"},
+  };
+  for (const Case &c : cases) {
+    std::string out = "<";
+    DateFormat(c.format).Append(out, c.date);
+    EXPECT_EQ(out, std::string("<") + c.expected) << c.format << " of " << c.date;
+  }
+  for (const char *refused : {"%z", "%Z", "%Q", "%Y %", "%_d", "%Ey", "%-"}) {
+    try {
+      DateFormat format(refused);
+      ADD_FAILURE() << refused << " is taken";
+    } catch (const HostError &e) {
+      EXPECT_EQ(e.code(), ExitCode::kUsage);
+      EXPECT_NE(std::string(e.what()).find("--date-format: "), std::string::npos) << e.what();
+    }
+  }
 }
 
 // What an export or a schema shows on a terminal: lines and tabs as they
