@@ -60,8 +60,12 @@ class SchemaList : public TableConsumer {
     }
     if (!text.empty()) {
       text += "\n";
-    } else if (dialect_ == Dialect::kMysql) {
-      text = std::string(kMysqlSetNames) + "\n";
+    } else {
+      // Before the first table: the connection's character set, then the
+      // schema or database the tables go into.
+      if (dialect_ == Dialect::kMysql) text = kMysqlSetNames;
+      text += useSchema;
+      if (!text.empty()) text += "\n";
     }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += structure_.CreateTable(table, name);
@@ -69,6 +73,7 @@ class SchemaList : public TableConsumer {
     return false;
   }
   bool PassOverRest(const TableInfo &) override { return true; }
+  std::string useSchema;  // UseSchemaStatements, or empty
   std::string text;
 
  private:
@@ -215,6 +220,17 @@ ExitCode SchemaJson(const ParsedArgs &parsed, const std::string &file) {
   if (parsed.positional.size() > 1) {
     throw HostError(ExitCode::kUsage, "schema --format json writes the whole database: no TABLE");
   }
+  for (const char *sqlOnly : {"schema-name", "drop", "dialect"}) {
+    if (parsed.Has(sqlOnly)) {
+      throw HostError(ExitCode::kUsage, "--" + std::string(sqlOnly) + " is for --format sql");
+    }
+  }
+  for (const OptionDef &o : kStructureOptions) {
+    if (parsed.Has(o.name)) {
+      throw HostError(ExitCode::kUsage,
+                      "--" + std::string(o.name) + " is for --format sql: json keeps everything");
+    }
+  }
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   FileStream stream(file);
@@ -227,8 +243,12 @@ ExitCode SchemaJson(const ParsedArgs &parsed, const std::string &file) {
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  std::vector<OptionDef> optionDefs = WithReadingOptions(
-      {{"dialect", 0, true}, {"format", 'f', true}, kDropOption, kKeepGoingOption, kSystemOption});
+  std::vector<OptionDef> optionDefs = WithReadingOptions({{"dialect", 0, true},
+                                                          {"format", 'f', true},
+                                                          kDropOption,
+                                                          kKeepGoingOption,
+                                                          kSystemOption,
+                                                          {"schema-name", 0, true}});
   optionDefs.insert(optionDefs.end(), kStructureOptions.begin(), kStructureOptions.end());
   if (ParseCommand(args, optionDefs, "schema", &parsed)) return ExitCode::kOk;
   std::string file = FirstFile(parsed, "schema");
@@ -249,6 +269,9 @@ ExitCode RunSchema(const Args &args) {
   sql.set_written(WrittenBy(selection));
   sql.set_warn([](const std::string &line) { Warn(line); });
   SchemaList schema(dialect, parsed.Has("drop"), selection, file, sql);
+  if (parsed.Has("schema-name")) {
+    schema.useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true);
+  }
   ReadSummary summary = ReadDatabase(*library, stream, file, options, schema);
   selection.RequireAllFound(file);
   const std::string end = sql.AtEnd();
@@ -285,6 +308,7 @@ ExitCode RunInfo(const Args &args) {
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
+  options.detectionDetails = true;
   // A file without user tables has its facts all the same, and exit 10.
   options.noTablesIsAFact = true;
   auto library = LoadFilter(parsed);

@@ -39,6 +39,9 @@ class SqlWriter : public FormatWriter {
     structure_ = structure;
     whole_ = whole;
   }
+  // The statements that put the tables into a schema of their own (see
+  // UseSchemaStatements), written before the transaction.
+  void set_useSchema(std::string statements) { useSchema_ = std::move(statements); }
 
   // A value as a literal of the dialect, appended to out.
   void AppendLiteral(std::string &out, const Value &v) const;
@@ -52,6 +55,7 @@ class SqlWriter : public FormatWriter {
   Dialect dialect_;
   Tables tables_;
   std::string source_;
+  std::string useSchema_;
   UniqueNames tableNames_;
   const SqlStructure *structure_ = nullptr;
   bool whole_ = false;

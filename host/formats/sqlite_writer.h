@@ -13,6 +13,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace mdbhost {
+struct SqliteCallTable;
+}
+
+namespace mdbhost {
 
 class SqliteWriter : public TableConsumer {
  public:
@@ -38,6 +42,7 @@ class SqliteWriter : public TableConsumer {
   std::string ConstraintHint() const;
   [[noreturn]] void Fail(const std::string &what);
 
+  const SqliteCallTable &sqlite_;
   std::string name_;
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr;
