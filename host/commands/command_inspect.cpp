@@ -236,6 +236,7 @@ ExitCode RunInfo(const Args &args) {
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
+  options.detectionDetails = true;
   // A file without user tables has its facts all the same, and exit 10.
   options.noTablesIsAFact = true;
   auto library = LoadFilter(parsed);

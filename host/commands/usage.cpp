@@ -31,7 +31,8 @@ constexpr CommonOption kCommonOptions[] = {
       R"(        The code page of the text in the database, any name iconv knows
         (windows-1252, windows-1253, CP932, ...). auto, the default: a
         first pass reads the names and the text of the first 200 rows of
-        each table, and a detector chooses the Windows code page of their
+        each table (ending sooner once the detector's answer has settled),
+        and a detector chooses the Windows code page of their
         script (windows-1250 to -1257, or CP932, CP936, CP949, CP950, which
         also sets the double-byte --charset word); a sample too small
         (fewer than 12 bytes above 0x7F, unless they are all parts of 4 or

@@ -9,6 +9,9 @@
 
 #include "mdbfilter/mdbfilter.h"
 #include "system/host_error.h"
+#ifndef _WIN32
+#include "system/unicode_calls.h"
+#endif
 #include "text/date_format.h"
 #include "text/names.h"
 #include "text/terminal.h"
@@ -162,6 +165,30 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   EXPECT_EQ(names.Take("\xC3\xA4rger"), "\xC3\xA4rger_3");
   EXPECT_EQ(names.Take("argeR"), "argeR");
   EXPECT_EQ(FoldCase("Not UTF-8: \xFF\xC3"), "not utf-8: \xFF\xC3");
+
+  // The first 256 code points are folded without ICU: each, alone and
+  // within a word, folds as ICU folds it.
+#ifndef _WIN32
+  const UnicodeCallTable &icu = UnicodeCalls();
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap *folding = icu.ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (unsigned code = 0; code < 0x100; ++code) {
+    std::string one = code < 0x80 ? std::string(1, static_cast<char>(code))
+                                  : std::string{static_cast<char>(0xC0 | (code >> 6)),
+                                                static_cast<char>(0x80 | (code & 0x3F))};
+    for (const std::string &text : {one, "Ab" + one + "Cd"}) {
+      char folded[32];
+      status = U_ZERO_ERROR;
+      int32_t n = icu.ucasemap_utf8FoldCase(folding, folded, sizeof folded, text.data(),
+                                            static_cast<int32_t>(text.size()), &status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      EXPECT_EQ(FoldCase(text), std::string(folded, static_cast<size_t>(n)))
+          << "U+" << std::hex << code;
+    }
+  }
+  icu.ucasemap_close(folding);
+#endif
 
   // A limit on the answer: the name cut where a character begins, before
   // its suffix.
