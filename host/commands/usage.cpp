@@ -31,7 +31,8 @@ constexpr CommonOption kCommonOptions[] = {
       R"(        The code page of the text in the database, any name iconv knows
         (windows-1252, windows-1253, CP932, ...). auto, the default: a
         first pass reads the names and the text of the first 200 rows of
-        each table, and a detector chooses the Windows code page of their
+        each table (ending sooner once the detector's answer has settled),
+        and a detector chooses the Windows code page of their
         script (windows-1250 to -1257, or CP932, CP936, CP949, CP950, which
         also sets the double-byte --charset word); a sample too small or too
         uncertain stays windows-1252. A code page other than windows-1252 is
@@ -70,6 +71,14 @@ constexpr CommonOption kCommonOptions[] = {
     {"help", {"-h, --help", "this help", "        This command's usage.\n"}},
 };
 
+constexpr const char *kSchemaNameText =
+    R"(        postgres: the tables are made in the schema NAME (CREATE SCHEMA IF
+        NOT EXISTS first) and filled there (SET search_path TO NAME before
+        the statements). mysql: the same with the database NAME (CREATE
+        DATABASE IF NOT EXISTS, USE). With --no-create only the SET or USE.
+        The name is quoted as every identifier is; sqlite has no schemas.
+)";
+
 constexpr OptionText kTablesOptions[] = {
     {"--counts", "each name followed by a tab and its row count",
      "        Follow each name with a tab and the table's number of rows; with\n"
@@ -85,6 +94,7 @@ constexpr OptionText kSchemaOptions[] = {
      "        sqlite (the default), postgres or mysql.\n"},
     {"--drop", "DROP TABLE IF EXISTS before each CREATE TABLE",
      "        DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
+    {"--schema-name NAME", "postgres: the schema; mysql: the database", kSchemaNameText},
 };
 
 constexpr OptionText kExportOptions[] = {
@@ -96,11 +106,37 @@ constexpr OptionText kExportOptions[] = {
      R"(        Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
 )"},
+    {"--limit N", "at most the first N rows of each table",
+     R"(        At most the first N rows of each table (0: only the header, or the
+        CREATE TABLE).
+)"},
+    {"--blank-controls", "line breaks, tabs and controls in text as blanks",
+     R"(        Characters of code 32 or less in text and memos (line breaks, tabs)
+        become blanks, as the reader gives them when not asked to keep them.
+)"},
+    {"--binary FORM", "OLE and Binary values: hex (default), base64, omit",
+     R"(        OLE Object and Binary values in csv, tsv and json: hex digits (hex,
+        the default) or base64 text; omit leaves them null. sql writes the
+        bytes as binary literals unless omit is given.
+)"},
+    {"--date-format FORMAT", "csv, tsv, json: dates as strftime writes them",
+     R"(        csv, tsv, json, jsonl: dates in FORMAT, with strftime's
+        conversions (%Y %m %d %H %M %S, %F and %T, %b and %B, %a and %A,
+        %j, %p, %y, %e, %s, %G %V %u, %%, ...; %-d leaves a number
+        unpadded), for every date of years 1 to 9999 alike; names are
+        English, and dates carry no time zone (%s counts from 1970 as if
+        UTC; %z and %Z are refused). Default %Y-%m-%d %H:%M:%S. sql keeps
+        its own form.
+)"},
     {"-H, --no-header", "csv, tsv: no header row",
      "        csv, tsv: no header row (the column names, written as values are).\n"},
     {"-d, --delimiter C", "csv: the field delimiter (\\t or tab for a tab)",
      R"(        csv: the field delimiter, one character (a tab may be given as \t
         or tab).
+)"},
+    {"--line-ending lf|crlf", "csv: the line end (default crlf)",
+     R"(        csv: the end of each line: crlf (the default, as RFC 4180 has it)
+        or lf, for awk, cut and other tools that read lines.
 )"},
     {"--null TEXT", "csv, tsv: the text of a null (csv: empty, tsv: \\N)",
      R"(        csv, tsv: the text written for a null. Default: nothing for csv
@@ -108,6 +144,14 @@ constexpr OptionText kExportOptions[] = {
         text value that would read as a non-empty TEXT is written apart
         from it: in quotes in csv, with its first byte as an octal escape
         in tsv (NULL as \116ULL). For tsv TEXT holds no tab or line break.
+)"},
+    {"--boolean-words", "csv, tsv: Yes/No as true and false",
+     "        csv, tsv: Yes/No values as true and false instead of 1 and 0.\n"},
+    {"--spreadsheet-safe", "csv, tsv: a ' before text that starts a formula",
+     R"(        csv, tsv: a text value or column name that begins with =, +, -, @,
+        a tab or a carriage return is written after a ', so that a
+        spreadsheet does not take it for a formula. Off by default, as it
+        changes the data; numbers and dates are never changed.
 )"},
     {"--dialect DIALECT", "sql: sqlite (default), postgres or mysql",
      "        sql: sqlite (the default), postgres or mysql.\n"},
@@ -117,19 +161,7 @@ constexpr OptionText kExportOptions[] = {
 )"},
     {"--drop", "sql: DROP TABLE IF EXISTS before CREATE TABLE",
      "        sql: DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
-    {"--limit N", "at most the first N rows of each table",
-     R"(        At most the first N rows of each table (0: only the header, or the
-        CREATE TABLE).
-)"},
-    {"--blank-controls", "line breaks, tabs and controls in text as blanks",
-     R"(        Characters of code 32 or less in text and memos (line breaks, tabs)
-        become blanks, as the reader gives them when not asked to keep them.
-)"},
-    {"--binary FORM", "OLE Object values: hex (default), base64, omit",
-     R"(        OLE Object values in csv, tsv and json: hex digits (hex, the
-        default) or base64 text; omit leaves them null. sql writes the
-        bytes as binary literals unless omit is given.
-)"},
+    {"--schema-name NAME", "sql: the postgres schema or mysql database", kSchemaNameText},
 };
 
 constexpr OptionText kConvertOptions[] = {
@@ -156,8 +188,8 @@ constexpr OptionText kConvertOptions[] = {
 )"},
     {"--blank-controls", "line breaks, tabs and controls in text as blanks",
      "        Characters of code 32 or less in text and memos become blanks.\n"},
-    {"--binary FORM", "omit: OLE Object values null, not BLOBs",
-     "        OLE Object values are BLOBs unless omit leaves them null.\n"},
+    {"--binary FORM", "omit: OLE and Binary values null, not BLOBs",
+     "        OLE Object and Binary values are BLOBs unless omit leaves them null.\n"},
 };
 
 constexpr OptionText kTraceOptions[] = {
@@ -167,9 +199,15 @@ constexpr OptionText kTraceOptions[] = {
      R"(        Asks the reader to pass bytes of value 32 or less in text and memo
         values unchanged; without it they arrive as blanks.
 )"},
-    {"--binary-values", "ask the reader to send OLE Object values",
-     R"(        Asks the reader to send OLE Object values, as memo values are sent;
-        without it they arrive as empty fields.
+    {"--binary-values", "ask the reader to send OLE Object and Binary values",
+     R"(        Asks the reader to send OLE Object and Binary values, as memo values
+        are sent; without it they arrive as empty fields.
+)"},
+    {"--whole-values", "ask the reader for whole Currency and Date/Time values",
+     R"(        Asks the reader for whole values: a Currency column is described
+        with dataType 5 and its values are its 8 stored bytes, and every
+        Date/Time value comes as stored (without it a Currency value is its
+        first 4 bytes and a date before 1899-12-30 comes as 0).
 )"},
     {"--system-tables", "ask the reader for the system tables too",
      R"(        Asks the reader for the system tables (MSysObjects, MSysColumns,
@@ -341,7 +379,8 @@ constexpr CommandText kTrace = {
     "every call of the reader, one line each",
     "every call of the reader, one line each (for diagnosis)",
     R"(    mdbfilter trace FILE [--charset WORD] [--break-answer N]
-                         [--keep-controls] [--binary-values] [--system-tables]
+                         [--keep-controls] [--binary-values] [--whole-values]
+                         [--system-tables]
 )",
     R"(    Drives the reader over FILE as a host does and prints one line per
     event: "open R", then per section SectionType, CharSet, SectionName,
@@ -382,15 +421,24 @@ constexpr const char *kFiles = R"(FILES
 )";
 
 constexpr const char *kValues = R"(VALUES
-    Integers in decimal; Yes/No as 1 and 0 (true and false in JSON,
-    TRUE and FALSE in PostgreSQL SQL); Currency with four decimals
-    (1.0000); Single and Double as the shortest decimal that reads back to
-    the same number; dates as YYYY-MM-DD HH:MM:SS; text and memos in UTF-8,
+    Integers in decimal; Yes/No as 1 and 0 (true and false in JSON and
+    with --boolean-words, TRUE and FALSE in PostgreSQL SQL); Currency exactly, with four decimals
+    (1.0000, -922337203685477.5808 to 922337203685477.5807; a number in
+    JSON, a DECIMAL(19,4) or NUMERIC(19,4) literal in SQL, the decimal in
+    SQLite's numeric column, which keeps it as an integer when it is whole
+    and as the nearest double otherwise); Single and Double as the shortest
+    decimal that reads back to the same number; dates as YYYY-MM-DD
+    HH:MM:SS, rounded to the second, those before 1899-12-30 counted as
+    Access counts them (-1.25 is 1899-12-29 06:00:00); a date outside
+    0100-01-01 to 9999-12-31, or no number at all, is null, with a line per
+    table on standard error giving their count (see --date-format for
+    other forms); text and memos in UTF-8,
     with their line breaks and tabs (see --blank-controls). A text or memo
-    of length 0 is a missing value, and null. OLE Object values are
-    binary: BLOBs in SQLite, X'...' literals in SQL (decode('...','hex') for
-    PostgreSQL), hex digits in CSV, TSV and JSON (see --binary). Binary
-    fields, and fields that are empty, are null.
+    of length 0 is a missing value, and null. OLE Object and Binary values
+    are binary: BLOBs in SQLite, X'...' literals in SQL
+    (decode('...','hex') for PostgreSQL), hex digits in CSV, TSV and JSON
+    (see --binary); a Binary value of length 0 is null. Fields that are
+    empty are null.
     Tables go by their whole names, which mdbfilter reads from the
     database's catalog (the reader announces only their first 16 bytes);
     names that would repeat, also when they differ only in case, are made

@@ -244,6 +244,30 @@ std::string NoColumnsLine(const std::string &source, std::string_view tableName)
          "\" has no columns; no SQL table is made for it";
 }
 
+std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool create) {
+  if (dialect == Dialect::kSqlite) {
+    throw HostError(ExitCode::kUsage, "--schema-name is for --dialect postgres and mysql");
+  }
+  // MySQL counts characters, PostgreSQL bytes.
+  size_t length = name.size();
+  if (dialect == Dialect::kMysql) {
+    length = static_cast<size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  }
+  if (length == 0 || length > IdentifierLimit(dialect)) {
+    throw HostError(ExitCode::kUsage, "--schema-name takes a name of 1 to " +
+                                          std::to_string(IdentifierLimit(dialect)) +
+                                          (dialect == Dialect::kMysql ? " characters" : " bytes"));
+  }
+  const std::string quoted = QuoteIdentifier(name, dialect);
+  if (dialect == Dialect::kPostgres) {
+    return (create ? "CREATE SCHEMA IF NOT EXISTS " + quoted + ";\n" : std::string()) +
+           "SET search_path TO " + quoted + ";\n";
+  }
+  return (create ? "CREATE DATABASE IF NOT EXISTS " + quoted + ";\n" : std::string()) + "USE " +
+         quoted + ";\n";
+}
+
 size_t IdentifierLimit(Dialect dialect) {
   constexpr size_t kPostgresLimit = 63;  // NAMEDATALEN - 1
   constexpr size_t kMysqlLimit = 64;     // characters; as bytes never more

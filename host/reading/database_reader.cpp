@@ -16,6 +16,15 @@ namespace mdbhost {
 
 namespace {
 
+// Says a line on standard error, or where the options send such lines.
+void Say(const ReadOptions &options, const std::string &line) {
+  if (options.say) {
+    options.say(line);
+  } else {
+    Warn(Printable(line));
+  }
+}
+
 TableRead TableReadOf(const TableInfo &table) {
   TableRead t;
   t.rowPosition = table.catalogRowPos;
@@ -27,16 +36,23 @@ TableRead TableReadOf(const TableInfo &table) {
   return t;
 }
 
-// Counts the rows of every table on their way to the real consumer, and
-// notes where each table stands.
+// Counts the rows of every table on their way to the real consumer, notes
+// where each table stands, and says how many of a table's dates could not
+// be written.
 class Counting : public TableConsumer {
  public:
-  explicit Counting(TableConsumer &inner) : inner_(inner) {}
+  Counting(TableConsumer &inner, const std::string &path, const ReadOptions &options)
+      : inner_(inner), path_(path), options_(options) {}
   bool BeginTable(const TableInfo &table) override { return inner_.BeginTable(table); }
   void Row(const TableInfo &table, Span<const Value> values) override { inner_.Row(table, values); }
   void EndTable(const TableInfo &table) override {
     rows += table.rows;
     tablesRead.push_back(TableReadOf(table));
+    if (table.datesOutOfRange > 0) {
+      Say(options_, path_ + ": table \"" + table.outputName +
+                        "\": " + std::to_string(table.datesOutOfRange) +
+                        " dates outside 0100-01-01 to 9999-12-31, or no number, written as null");
+    }
     if (table.columns.empty() && table.rows > 0 && lostRecords.empty()) {
       lostRecords = "table \"" + table.outputName + "\": " + std::to_string(table.rows) +
                     " records without column descriptions could not be read";
@@ -55,6 +71,8 @@ class Counting : public TableConsumer {
 
  private:
   TableConsumer &inner_;
+  const std::string &path_;
+  const ReadOptions &options_;
 };
 
 // Names the table being read, by its whole name also when the filter gave
@@ -79,18 +97,15 @@ void ChooseCodePage(const FilterLibrary &library, FileStream &stream, const std:
   if (!options.detectCodePage) return;
   // Before the stream claims the largest length: the sample pass notes
   // nothing as missing, and what it cannot read the real read reports.
-  summary->detection = DetectCodePage(SampleText(library, stream).text);
+  CodePageDetector detector;
+  Sample sample = SampleText(library, stream, SampleLimits(), &detector);
+  summary->detection = detector.Finish(sample.text, options.detectionDetails);
   summary->codePage = summary->detection.codePage;
   summary->charSet = summary->detection.charSet;
   if (!summary->detection.leftDefault) return;
   summary->codePageSource = CodePageSource::kDetected;
-  std::string line =
-      path + ": text read as " + summary->codePage + " (detected); --codepage NAME to choose";
-  if (options.say) {
-    options.say(line);
-  } else {
-    Warn(Printable(line));
-  }
+  Say(options,
+      path + ": text read as " + summary->codePage + " (detected); --codepage NAME to choose");
 }
 
 // One file read through the filter: the session (a new one for each table
@@ -270,7 +285,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
   ReadSummary summary;
   ChooseCodePage(library, stream, path, options, &summary);
   TextDecoder decoder(summary.codePage);
-  Counting counting(consumer);
+  Counting counting(consumer, path, options);
   TableReader reader(counting, decoder, options.binary);
   reader.set_catalogPages(
       [&stream](uint32_t page, uint8_t *bytes) { return stream.ReadWholePage(page, bytes); });

@@ -86,6 +86,9 @@ class TableReader : public FilterEvents {
   bool inTable_ = false;    // BeginTable has been called
   bool wantValues_ = false;
   bool passOver_ = false;  // the consumer passed over the rest of the table
+  // Dates of the record being read written as null (no date of the range);
+  // they count for the table when the record is one the consumer asked for.
+  uint64_t recordDatesOutOfRange_ = 0;
   int32_t baseJulianDay_ = MDB_DATE_BASE_JULIAN;
 
   std::vector<Value> values_;

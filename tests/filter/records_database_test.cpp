@@ -103,6 +103,37 @@ row "a\r\n\tb" "c\td" "\x00\x01ab"
   }
 }
 
+// Whole values on and off, through a whole database: a Currency beyond 32
+// bits of ten-thousandths and a date before the base day, in both variants.
+TEST(Databases, WholeValuesOnAndOff) {
+  for (int variant : {1, 2}) {
+    fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+table W
+column Amount currency
+column At date
+row 214748.3648 -1.25
+)");
+    desc.variant = variant;
+    const fixture::Bytes file = fixture::WriteDatabase(desc);
+    for (bool whole : {false, true}) {
+      testhost::Options options;
+      options.wholeValues = whole;
+      testhost::TestHost host(file, options);
+      Lines got;
+      for (const std::string &line : host.RunAll()) {
+        if (line.rfind("Field ", 0) == 0) got.push_back(line);
+        if (line.find("name=\"Amount\"") != std::string::npos) {
+          got.push_back(line.substr(line.find("dataType="), 10));
+        }
+      }
+      const Lines want =
+          whole ? Lines{"dataType=5", "Field 0000008000000000", "Field 000000000000f4bf"}
+                : Lines{"dataType=0", "Field 00000080", "Field 0000000000000000"};
+      EXPECT_EQ(got, want) << variant << whole;
+    }
+  }
+}
+
 // Binary columns hold their bytes in the row in both variants; with binary
 // values they arrive as chunks, unchanged, an empty one as a missing value.
 TEST(Databases, BinaryColumnsInBothVariants) {
