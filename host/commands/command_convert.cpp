@@ -28,6 +28,7 @@
 #include "text/terminal.h"
 #ifdef MDBFILTER_HOST_SQLITE
 #include "formats/sqlite_writer.h"
+#include "system/sqlite_calls.h"
 #endif
 
 namespace mdbhost {
@@ -351,6 +352,8 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
 #ifndef MDBFILTER_HOST_SQLITE
   throw HostError(ExitCode::kFailure,
                   "convert needs SQLite, and this mdbfilter was built without it");
+#else
+  SqliteCalls();  // loaded before the workers start: one line if it cannot be
 #endif
   CheckInputsAndOutputs(parsed);
   r->inputs = parsed.positional;

@@ -51,14 +51,19 @@ class SchemaList : public TableConsumer {
     }
     if (!text.empty()) {
       text += "\n";
-    } else if (dialect_ == Dialect::kMysql) {
-      text = std::string(kMysqlSetNames) + "\n";
+    } else {
+      // Before the first table: the connection's character set, then the
+      // schema or database the tables go into.
+      if (dialect_ == Dialect::kMysql) text = kMysqlSetNames;
+      text += useSchema;
+      if (!text.empty()) text += "\n";
     }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
   bool PassOverRest(const TableInfo &) override { return true; }
+  std::string useSchema;  // UseSchemaStatements, or empty
   std::string text;
 
  private:
@@ -184,8 +189,11 @@ ExitCode RunTables(const Args &args) {
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kDropOption, kKeepGoingOption}),
-                   "schema", &parsed)) {
+  if (ParseCommand(
+          args,
+          WithReadingOptions(
+              {{"dialect", 0, true}, kDropOption, kKeepGoingOption, {"schema-name", 0, true}}),
+          "schema", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = FirstFile(parsed, "schema");
@@ -195,6 +203,9 @@ ExitCode RunSchema(const Args &args) {
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   SchemaList schema(dialect, parsed.Has("drop"), selection, file);
+  if (parsed.Has("schema-name")) {
+    schema.useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true);
+  }
   ReadSummary summary = ReadDatabase(*library, file, options, schema);
   selection.RequireAllFound(file);
   WriteStdout(schema.text);
@@ -225,6 +236,7 @@ ExitCode RunInfo(const Args &args) {
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
+  options.detectionDetails = true;
   // A file without user tables has its facts all the same, and exit 10.
   options.noTablesIsAFact = true;
   auto library = LoadFilter(parsed);

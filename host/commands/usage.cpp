@@ -31,7 +31,8 @@ constexpr CommonOption kCommonOptions[] = {
       R"(        The code page of the text in the database, any name iconv knows
         (windows-1252, windows-1253, CP932, ...). auto, the default: a
         first pass reads the names and the text of the first 200 rows of
-        each table, and a detector chooses the Windows code page of their
+        each table (ending sooner once the detector's answer has settled),
+        and a detector chooses the Windows code page of their
         script (windows-1250 to -1257, or CP932, CP936, CP949, CP950, which
         also sets the double-byte --charset word); a sample too small or too
         uncertain stays windows-1252. A code page other than windows-1252 is
@@ -70,6 +71,14 @@ constexpr CommonOption kCommonOptions[] = {
     {"help", {"-h, --help", "this help", "        This command's usage.\n"}},
 };
 
+constexpr const char *kSchemaNameText =
+    R"(        postgres: the tables are made in the schema NAME (CREATE SCHEMA IF
+        NOT EXISTS first) and filled there (SET search_path TO NAME before
+        the statements). mysql: the same with the database NAME (CREATE
+        DATABASE IF NOT EXISTS, USE). With --no-create only the SET or USE.
+        The name is quoted as every identifier is; sqlite has no schemas.
+)";
+
 constexpr OptionText kTablesOptions[] = {
     {"--counts", "each name followed by a tab and its row count",
      "        Follow each name with a tab and the table's number of rows; with\n"
@@ -85,6 +94,7 @@ constexpr OptionText kSchemaOptions[] = {
      "        sqlite (the default), postgres or mysql.\n"},
     {"--drop", "DROP TABLE IF EXISTS before each CREATE TABLE",
      "        DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
+    {"--schema-name NAME", "postgres: the schema; mysql: the database", kSchemaNameText},
 };
 
 constexpr OptionText kExportOptions[] = {
@@ -96,27 +106,6 @@ constexpr OptionText kExportOptions[] = {
      R"(        Write one file per table into DIR, named after the table
         (Customers.csv, Orders.json, ...).
 )"},
-    {"-H, --no-header", "csv, tsv: no header row",
-     "        csv, tsv: no header row (the column names, written as values are).\n"},
-    {"-d, --delimiter C", "csv: the field delimiter (\\t or tab for a tab)",
-     R"(        csv: the field delimiter, one character (a tab may be given as \t
-        or tab).
-)"},
-    {"--null TEXT", "csv, tsv: the text of a null (csv: empty, tsv: \\N)",
-     R"(        csv, tsv: the text written for a null. Default: nothing for csv
-        (an empty field; a text of length 0 is a null too), \N for tsv. A
-        text value that would read as a non-empty TEXT is written apart
-        from it: in quotes in csv, with its first byte as an octal escape
-        in tsv (NULL as \116ULL). For tsv TEXT holds no tab or line break.
-)"},
-    {"--dialect DIALECT", "sql: sqlite (default), postgres or mysql",
-     "        sql: sqlite (the default), postgres or mysql.\n"},
-    {"--no-create", "sql: only the rows, for tables that exist",
-     R"(        sql: only the rows (INSERT statements, in their transaction), for
-        tables that exist, such as those mdbfilter schema makes.
-)"},
-    {"--drop", "sql: DROP TABLE IF EXISTS before CREATE TABLE",
-     "        sql: DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
     {"--limit N", "at most the first N rows of each table",
      R"(        At most the first N rows of each table (0: only the header, or the
         CREATE TABLE).
@@ -130,6 +119,49 @@ constexpr OptionText kExportOptions[] = {
         the default) or base64 text; omit leaves them null. sql writes the
         bytes as binary literals unless omit is given.
 )"},
+    {"--date-format FORMAT", "csv, tsv, json: dates as strftime writes them",
+     R"(        csv, tsv, json, jsonl: dates in FORMAT, with strftime's
+        conversions (%Y %m %d %H %M %S, %F and %T, %b and %B, %a and %A,
+        %j, %p, %y, %e, %s, %G %V %u, %%, ...; %-d leaves a number
+        unpadded), for every date of years 1 to 9999 alike; names are
+        English, and dates carry no time zone (%s counts from 1970 as if
+        UTC; %z and %Z are refused). Default %Y-%m-%d %H:%M:%S. sql keeps
+        its own form.
+)"},
+    {"-H, --no-header", "csv, tsv: no header row",
+     "        csv, tsv: no header row (the column names, written as values are).\n"},
+    {"-d, --delimiter C", "csv: the field delimiter (\\t or tab for a tab)",
+     R"(        csv: the field delimiter, one character (a tab may be given as \t
+        or tab).
+)"},
+    {"--line-ending lf|crlf", "csv: the line end (default crlf)",
+     R"(        csv: the end of each line: crlf (the default, as RFC 4180 has it)
+        or lf, for awk, cut and other tools that read lines.
+)"},
+    {"--null TEXT", "csv, tsv: the text of a null (csv: empty, tsv: \\N)",
+     R"(        csv, tsv: the text written for a null. Default: nothing for csv
+        (an empty field; a text of length 0 is a null too), \N for tsv. A
+        text value that would read as a non-empty TEXT is written apart
+        from it: in quotes in csv, with its first byte as an octal escape
+        in tsv (NULL as \116ULL). For tsv TEXT holds no tab or line break.
+)"},
+    {"--boolean-words", "csv, tsv: Yes/No as true and false",
+     "        csv, tsv: Yes/No values as true and false instead of 1 and 0.\n"},
+    {"--spreadsheet-safe", "csv, tsv: a ' before text that starts a formula",
+     R"(        csv, tsv: a text value or column name that begins with =, +, -, @,
+        a tab or a carriage return is written after a ', so that a
+        spreadsheet does not take it for a formula. Off by default, as it
+        changes the data; numbers and dates are never changed.
+)"},
+    {"--dialect DIALECT", "sql: sqlite (default), postgres or mysql",
+     "        sql: sqlite (the default), postgres or mysql.\n"},
+    {"--no-create", "sql: only the rows, for tables that exist",
+     R"(        sql: only the rows (INSERT statements, in their transaction), for
+        tables that exist, such as those mdbfilter schema makes.
+)"},
+    {"--drop", "sql: DROP TABLE IF EXISTS before CREATE TABLE",
+     "        sql: DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
+    {"--schema-name NAME", "sql: the postgres schema or mysql database", kSchemaNameText},
 };
 
 constexpr OptionText kConvertOptions[] = {
@@ -235,8 +267,9 @@ constexpr CommandText kSchema = {
     sqlite; identifiers are quoted for the dialect. The mysql SQL starts
     with SET NAMES utf8mb4 and makes every table DEFAULT CHARSET=utf8mb4
     COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
-    compared as the data holds it); its names drop the blanks at their end,
-    which MySQL refuses.
+    compared as the data holds it), with TEXT for the Text columns of a
+    table too wide for a MySQL row of VARCHARs; its names drop the blanks
+    at their end, which MySQL refuses.
 )",
     Options(kSchemaOptions),
     kReadingAndKeepGoing};
@@ -388,8 +421,8 @@ constexpr const char *kFiles = R"(FILES
 )";
 
 constexpr const char *kValues = R"(VALUES
-    Integers in decimal; Yes/No as 1 and 0 (true and false in JSON,
-    TRUE and FALSE in PostgreSQL SQL); Currency exactly, with four decimals
+    Integers in decimal; Yes/No as 1 and 0 (true and false in JSON and
+    with --boolean-words, TRUE and FALSE in PostgreSQL SQL); Currency exactly, with four decimals
     (1.0000, -922337203685477.5808 to 922337203685477.5807; a number in
     JSON, a DECIMAL(19,4) or NUMERIC(19,4) literal in SQL, the decimal in
     SQLite's numeric column, which keeps it as an integer when it is whole
@@ -398,7 +431,8 @@ constexpr const char *kValues = R"(VALUES
     HH:MM:SS, rounded to the second, those before 1899-12-30 counted as
     Access counts them (-1.25 is 1899-12-29 06:00:00); a date outside
     0100-01-01 to 9999-12-31, or no number at all, is null, with a line per
-    table on standard error giving their count; text and memos in UTF-8,
+    table on standard error giving their count (see --date-format for
+    other forms); text and memos in UTF-8,
     with their line breaks and tabs (see --blank-controls). A text or memo
     of length 0 is a missing value, and null. OLE Object and Binary values
     are binary: BLOBs in SQLite, X'...' literals in SQL

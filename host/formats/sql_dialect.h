@@ -44,8 +44,19 @@ std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect)
 // The warning about a table that SQL output leaves out: it has no columns.
 std::string NoColumnsLine(const std::string &source, std::string_view tableName);
 
+// The statements that make the later ones work in the named PostgreSQL
+// schema (SET search_path) or MySQL database (USE), after making it when
+// missing unless `create` is off (rows only, into tables that exist). The
+// name is refused (HostError, kUsage) for SQLite, when empty, or when longer
+// than the dialect keeps.
+std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool create);
+
 // DROP TABLE IF EXISTS, ended by ";\n" (the same words in every dialect).
 std::string DropTableStatement(std::string_view name, Dialect dialect);
+// Whether a MySQL row of the table's column types could be larger than
+// MySQL takes (a table of many or wide VARCHAR columns in utf8mb4); its
+// Text columns are TEXT then.
+bool MysqlRowTooLarge(const TableInfo &table);
 // CREATE TABLE with every column typed, ended by ";\n".
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
 

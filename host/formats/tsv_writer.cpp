@@ -82,9 +82,25 @@ void TsvWriter::BeginTable(Output &out, const TableInfo &table) {
   if (!header_) return;
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i > 0) out.Put('\t');
-    WriteField(out, table.columns[i].outputName);
+    WriteField(out, GuardedText(table.columns[i].outputName, forms_, &scratch_));
   }
   out.Put('\n');
+}
+
+void TsvWriter::WriteText(Output &out, std::string_view text) {
+  if (!ReadsAsNull(text)) {
+    WriteField(out, text);
+    return;
+  }
+  // The first byte as written, in octal.
+  if (text[0] == '\0') {
+    WriteOctal(out, static_cast<unsigned char>(kReplacement[0]));
+    out.Write(kReplacement.substr(1));
+    ++nulsOfTable_;
+  } else {
+    WriteOctal(out, static_cast<unsigned char>(text[0]));
+  }
+  WriteField(out, text.substr(1));
 }
 
 void TsvWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
@@ -96,21 +112,17 @@ void TsvWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
         out.Write(nullText_);
         break;
       case Value::Type::kText:
-      case Value::Type::kDate:
-        if (ReadsAsNull(v.text)) {
-          // The first byte as written, in octal.
-          if (v.text[0] == '\0') {
-            WriteOctal(out, static_cast<unsigned char>(kReplacement[0]));
-            out.Write(kReplacement.substr(1));
-            ++nulsOfTable_;
-          } else {
-            WriteOctal(out, static_cast<unsigned char>(v.text[0]));
-          }
-          WriteField(out, v.text.substr(1));
-        } else {
-          WriteField(out, v.text);
-        }
+        WriteText(out, GuardedText(v.text, forms_, &scratch_));
         break;
+      case Value::Type::kDate:
+        WriteText(out, DateText(v, forms_, &scratch_));
+        break;
+      case Value::Type::kBoolean:
+        if (forms_.booleanWords) {
+          out.Write(v.integer != 0 ? "true" : "false");
+          break;
+        }
+        [[fallthrough]];
       default:
         WriteNumber(out, v);
         break;

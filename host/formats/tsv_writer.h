@@ -46,11 +46,14 @@ class TsvWriter : public FormatWriter {
 
  private:
   bool ReadsAsNull(std::string_view text);
+  // A text or a date, its first byte in octal when it reads as the null text.
+  void WriteText(Output &out, std::string_view text);
 
   bool header_;
   std::string nullText_;
   std::string source_;
   std::string escaped_;       // a value as written, to compare with the null text
+  std::string scratch_;       // a value in the form written
   uint64_t nulsOfTable_ = 0;  // written as U+FFFD
 };
 

@@ -98,7 +98,9 @@ void ChooseCodePage(const FilterLibrary &library, FileStream &stream, const std:
   if (!options.detectCodePage) return;
   // Before the stream claims the largest length: the sample pass notes
   // nothing as missing, and what it cannot read the real read reports.
-  summary->detection = DetectCodePage(SampleText(library, stream).text);
+  CodePageDetector detector;
+  Sample sample = SampleText(library, stream, SampleLimits(), &detector);
+  summary->detection = detector.Finish(sample.text, options.detectionDetails);
   summary->codePage = summary->detection.codePage;
   summary->charSet = summary->detection.charSet;
   if (!summary->detection.leftDefault) return;

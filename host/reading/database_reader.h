@@ -32,6 +32,9 @@ struct ReadOptions {
   // Before the real read, a sample pass and the detector choose the code
   // page and the charSet word (the two above are not used then).
   bool detectCodePage = false;
+  // The detector's confidence also where it cannot change the code page
+  // (for `info`, which shows it).
+  bool detectionDetails = false;
   CodePageSource codePageSource = CodePageSource::kDefault;
   // Where the line goes that says a detected code page is not
   // windows-1252; standard error when empty.

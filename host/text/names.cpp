@@ -9,7 +9,17 @@
 namespace mdbhost {
 
 std::string FoldCase(std::string_view name) {
-  return platform::FoldCase(name);
+  // ASCII folds to its lower case; only text beyond it needs the system's
+  // (or ICU's) tables.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return platform::FoldCase(name);
+  }
+  std::string folded(name);
+  for (char &c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 bool UniqueNames::Used(std::string_view name) const {

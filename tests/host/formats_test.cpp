@@ -8,8 +8,10 @@
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
 #include "formats/sql_dialect.h"
+#include "formats/tsv_writer.h"
 #include "io/output.h"
 #include "rig/cli_harness.h"
+#include "text/date_format.h"
 #include "text/names.h"
 
 namespace {
@@ -147,6 +149,107 @@ TEST(Quoting, MysqlNamesEndInNoBlank) {
   EXPECT_EQ(SqlColumnNames(table, Dialect::kMysql),
             (std::vector<std::string>{"a", "a_2", "b", "Column"}));
   EXPECT_EQ(SqlColumnNames(table, Dialect::kSqlite)[1], "a ");
+}
+
+// A MySQL row holds at most 65535 declared bytes, and the storage about 8 KB
+// of short values: tables whose VARCHAR columns of utf8mb4 could pass either
+// get TEXT columns instead; the others keep VARCHAR(N).
+TEST(Quoting, MysqlTablesTooWideForARowTakeText) {
+  struct Case {
+    int columns;
+    uint32_t size;
+    bool text;
+  } cases[] = {{7, 255, false}, {64, 255, false}, {70, 255, true},
+               {30, 60, false}, {40, 60, true},   {100, 10, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " of " + std::to_string(c.size));
+    TableInfo table;
+    for (int i = 0; i < c.columns; ++i) {
+      ColumnInfo column;
+      column.outputName = "c" + std::to_string(i);
+      column.kind = FieldKind::kText;
+      column.info.displayArg = c.size;
+      table.columns.push_back(column);
+    }
+    EXPECT_EQ(MysqlRowTooLarge(table), c.text);
+    std::string create = CreateTableStatement(table, "t", Dialect::kMysql);
+    EXPECT_EQ(create.find(" TEXT") != std::string::npos, c.text) << create;
+    EXPECT_EQ(CreateTableStatement(table, "t", Dialect::kPostgres).find(" TEXT"),
+              std::string::npos);
+  }
+}
+
+// What the command line changes in CSV, TSV and JSON: a record of every
+// kind of value, each writer with the forms asked for and without them.
+TEST(ValueForms, CsvTsvAndJsonWriteTheFormsAsked) {
+  TableInfo table;
+  for (const char *name : {"=Name", "Ok", "When", "N", "T"}) {
+    ColumnInfo c;
+    c.outputName = name;
+    table.columns.push_back(c);
+  }
+  auto text = [](const char *t) {
+    Value v;
+    v.type = Value::Type::kText;
+    v.text = t;
+    return v;
+  };
+  std::vector<Value> row(5);
+  row[0] = text("@SUM(A1)");
+  row[1].type = Value::Type::kBoolean;
+  row[1].integer = 1;
+  row[2].type = Value::Type::kDate;
+  row[2].text = "1850-03-04 05:06:07";
+  row[3].type = Value::Type::kInteger;
+  row[3].integer = -5;
+  row[4] = text("-2+3");
+  const std::vector<Value> guarded = {text("+1"), text("\tx"), text("\rx"), text("a=b"),
+                                      text("'=already")};
+  DateFormat dates("%d.%m.%Y");
+  ValueForms all;
+  all.dates = &dates;
+  all.booleanWords = true;
+  all.spreadsheetSafe = true;
+  auto write = [&](FormatWriter &w, const ValueForms &forms) {
+    w.set_valueForms(forms);
+    return Written([&](Output &o) {
+      w.BeginFile(o);
+      w.BeginTable(o, table);
+      w.Row(o, table, Span<const Value>(row.data(), row.size()));
+      w.EndTable(o, table);
+      w.EndFile(o);
+    });
+  };
+  CsvOptions lf;
+  lf.lineEnd = "\n";
+  CsvWriter csv(lf);
+  EXPECT_EQ(write(csv, ValueForms()),
+            "=Name,Ok,When,N,T\n@SUM(A1),1,1850-03-04 05:06:07,-5,-2+3\n");
+  EXPECT_EQ(write(csv, all), "'=Name,Ok,When,N,T\n'@SUM(A1),true,04.03.1850,-5,'-2+3\n");
+  TsvWriter tsv(true, TsvWriter::kCopyNull);
+  EXPECT_EQ(write(tsv, all), "'=Name\tOk\tWhen\tN\tT\n'@SUM(A1)\ttrue\t04.03.1850\t-5\t'-2+3\n");
+  JsonWriter json(JsonWriter::Form::kLines, false, true);
+  EXPECT_EQ(write(json, all),
+            "{\"=Name\":\"@SUM(A1)\",\"Ok\":true,\"When\":\"04.03.1850\",\"N\":-5,"
+            "\"T\":\"-2+3\"}\n")
+      << "JSON takes the date format and nothing else";
+
+  // The first bytes that make a spreadsheet read a formula, and some that
+  // do not; a guarded text is quoted or escaped as any other.
+  auto records = [](const std::string &s) { return s.substr(s.find('\n') + 1); };
+  std::string guardedCsv, guardedTsv;
+  for (const Value &v : guarded) {
+    row[0] = v;
+    guardedCsv += records(write(csv, all));
+    guardedTsv += records(write(tsv, all));
+  }
+  EXPECT_EQ(guardedCsv,
+            "'+1,true,04.03.1850,-5,'-2+3\n'\tx,true,04.03.1850,-5,'-2+3\n"
+            "\"'\rx\",true,04.03.1850,-5,'-2+3\na=b,true,04.03.1850,-5,'-2+3\n"
+            "'=already,true,04.03.1850,-5,'-2+3\n");
+  EXPECT_EQ(guardedTsv.substr(0, guardedTsv.find('\t')), "'+1");
+  EXPECT_NE(guardedTsv.find("\n'\\tx\t"), std::string::npos) << guardedTsv;
+  EXPECT_NE(guardedTsv.find("\n'\\rx\t"), std::string::npos) << guardedTsv;
 }
 
 }  // namespace

@@ -164,6 +164,27 @@ row "none"
   EXPECT_EQ(Psql("SELECT count(DISTINCT \"Code\"), count(*) FROM \"Codes\""), "3|6\n");
 }
 
+// --schema-name: schema makes the schema and its tables, the rows go into
+// them, and public stays empty.
+TEST_F(Postgres, ASchemaNameMakesAndFillsThatSchema) {
+  const std::string db = scratch_.Path("s.mdb");
+  if (!WriteFixture(db, "table Notes\ncolumn ID long\ncolumn T text 10\nrow 1 a\nrow 2 b\n")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  Result schema = RunCli({"schema", db, "--dialect", "postgres", "--schema-name", "Archiv 1"});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  WriteFile(scratch_.Path("schema.sql"), schema.out);
+  ASSERT_EQ(PsqlFile(scratch_.Path("schema.sql")), "");
+  Result rows = RunCli({"export", db, "--format", "sql", "--dialect", "postgres", "--no-create",
+                        "--schema-name", "Archiv 1", "-o", scratch_.Path("rows.sql")});
+  ASSERT_EQ(rows.code, 0) << rows.err;
+  ASSERT_EQ(PsqlFile(scratch_.Path("rows.sql")), "");
+  EXPECT_EQ(Psql("SELECT string_agg(\"T\", ',' ORDER BY \"ID\") FROM \"Archiv 1\".\"Notes\""),
+            "a,b\n");
+  EXPECT_EQ(Psql("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"),
+            "0\n");
+}
+
 TEST_F(Postgres, EveryCorpusTableLoadsWithAllItsRows) {
   const std::string corpusDir = corpus::Dir(SharedDir());
   if (corpusDir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";

@@ -142,8 +142,8 @@ TEST_F(SqlHabits, SchemaTakesTableNamesAsExportDoes) {
   } cases[] = {
       {{"schema", db_, "Orders", "Nowhere"}, 4, db_ + ": no table named \"Nowhere\""},
       {{"schema"}, 2, "schema takes a FILE"},
-      {{"export", db_, "--no-create"}, 2, "--dialect, --no-create and --drop are for --format sql"},
-      {{"export", db_, "Orders", "--format", "csv", "--drop"}, 2, "--dialect, --no-create and"},
+      {{"export", db_, "--no-create"}, 2, "--no-create is for --format sql"},
+      {{"export", db_, "Orders", "--format", "csv", "--drop"}, 2, "--drop is for --format sql"},
       {{"export", db_, "--format", "sql", "--no-create", "--drop"}, 2, "--no-create writes rows"},
       {{"schema", db_, "--no-create"}, 2, "schema: unknown option --no-create"},
   };

@@ -72,6 +72,9 @@ case $runpath in
   '$ORIGIN/'*) ;;
   *) fail "the installed mdbfilter has the run path '$runpath', not one from \$ORIGIN" ;;
 esac
+sh "$SOURCE/scripts/check-run-paths.sh" "$prefix/$BINDIR/mdbfilter" \
+  "$prefix/$LIBDIR/libmdbfilter.so.$VERSION" "$prefix/$LIBDIR/libhostutil.so.$VERSION" ||
+  fail "a run path of the installed tree names the current directory"
 
 # The sample, run from another folder: by its path, through PATH, and through
 # a symbolic link elsewhere (as packages link programs into a bin folder).
