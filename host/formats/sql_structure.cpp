@@ -21,17 +21,33 @@ std::map<std::string, std::string> ColumnNamesOf(const TableInfo &table, Dialect
   return names;
 }
 
-// The quoted SQL names of columns, joined; false when one has none.
+// The quoted SQL names of columns, joined; false when one has none. A
+// column in `prefixes` is keyed by a prefix of that many characters.
 bool ColumnList(const std::vector<std::string> &columns,
-                const std::map<std::string, std::string> &names, Dialect dialect,
-                std::string *out) {
+                const std::map<std::string, std::string> &names, Dialect dialect, std::string *out,
+                const std::map<std::string, uint32_t> *prefixes = nullptr) {
   out->clear();
   for (const std::string &c : columns) {
     auto it = names.find(c);
     if (it == names.end()) return false;
     *out += (out->empty() ? "" : ", ") + QuoteIdentifier(it->second, dialect);
+    if (prefixes == nullptr) continue;
+    auto prefix = prefixes->find(c);
+    if (prefix != prefixes->end()) *out += "(" + std::to_string(prefix->second) + ")";
   }
   return true;
+}
+
+// The Text columns MySQL gets as TEXT, in a table too wide for a row of
+// VARCHARs, by whole name, with their declared size: an index keys them
+// by a prefix of that size, which holds the whole of every value.
+std::map<std::string, uint32_t> MysqlTextColumns(const TableInfo &table, Dialect dialect) {
+  std::map<std::string, uint32_t> text;
+  if (dialect != Dialect::kMysql || !MysqlRowTooLarge(table)) return text;
+  for (const ColumnInfo &c : table.columns) {
+    if (c.kind == FieldKind::kText) text.emplace(c.name, std::max<uint32_t>(c.info.displayArg, 1));
+  }
+  return text;
 }
 
 // A key of the table (its primary key or a unique index) on exactly these
@@ -78,7 +94,7 @@ SqlStructure::SqlStructure(const DatabaseStructure &structure, const StructureOp
   // The names the rows' SQL gives: the reader's names of the tables, as
   // every table of the file takes one in turn, then the dialect's.
   UniqueNames readerNames, sqlNames, constraintNames;
-  const size_t limit = IdentifierLimit(dialect);
+  const NameLimit limit = IdentifierLimit(dialect);
   for (const TableStructure &t : structure.tables) {
     if (t.system && !systemTables) continue;
     Names n;
@@ -122,9 +138,10 @@ std::string SqlStructure::Comment(const std::string &text) const {
 }
 
 std::string SqlStructure::ColumnLine(const TableInfo &table, const TableStructure &t, size_t i,
-                                     const std::string &sqlColumn, std::string *comments) const {
+                                     const Names &own, std::string *comments) const {
   const ColumnInfo &c = table.columns[i];
-  std::string s = QuoteIdentifier(sqlColumn, dialect_) + " " + ColumnType(c, dialect_);
+  std::string s = QuoteIdentifier(own.columns.at(c.name), dialect_) + " " +
+                  (own.mysqlText.count(c.name) != 0 ? "TEXT" : ColumnType(c, dialect_));
   const ColumnStructure *cs = t.Column(c.name);
   if (cs == nullptr) return s;
   const IndexStructure *key = options_.keys ? t.PrimaryKey() : nullptr;
@@ -164,6 +181,14 @@ std::string SqlStructure::ColumnLine(const TableInfo &table, const TableStructur
   return s;
 }
 
+bool SqlStructure::TextKeyed(const std::string &table,
+                             const std::vector<std::string> &columns) const {
+  auto it = mysqlText_.find(table);
+  if (it == mysqlText_.end()) return false;
+  return std::any_of(columns.begin(), columns.end(),
+                     [&it](const std::string &c) { return it->second.count(c) != 0; });
+}
+
 bool SqlStructure::Usable(const RelationshipStructure &r, std::string *why) const {
   if (!options_.relations) return false;
   if (!r.enforced()) {
@@ -182,6 +207,12 @@ bool SqlStructure::Usable(const RelationshipStructure &r, std::string *why) cons
   }
   if (!options_.keys || !IsKey(*to, r.referencedColumns)) {
     *why = "the referenced columns are no key";
+    return false;
+  }
+  if (TextKeyed(r.table, r.columns) || TextKeyed(r.referencedTable, r.referencedColumns)) {
+    *why =
+        "MySQL gets its text as TEXT (the table is too wide for VARCHARs), which no foreign "
+        "key takes";
     return false;
   }
   return true;
@@ -205,7 +236,8 @@ std::vector<std::string> SqlStructure::Constraints(const TableStructure &t,
   std::vector<std::string> out;
   const IndexStructure *key = options_.keys ? t.PrimaryKey() : nullptr;
   std::string list;
-  if (key != nullptr && ColumnList(key->columns, names.columns, dialect_, &list)) {
+  if (key != nullptr &&
+      ColumnList(key->columns, names.columns, dialect_, &list, &names.mysqlText)) {
     const ColumnStructure *only = key->columns.size() == 1 ? t.Column(key->columns[0]) : nullptr;
     const bool inlineKey = dialect_ == Dialect::kSqlite && only != nullptr && only->autoNumber &&
                            only->accessType == kAccessLong;
@@ -232,14 +264,15 @@ std::string SqlStructure::CreateTable(const TableInfo &table, const std::string 
   Names own;
   own.table = name;
   own.columns = ColumnNamesOf(table, dialect_);
-  const std::vector<std::string> sqlColumns = SqlColumnNames(table, dialect_);
+  own.mysqlText = MysqlTextColumns(table, dialect_);
+  for (const auto &c : own.mysqlText) mysqlText_[t->name].insert(c.first);
   std::string s = "CREATE TABLE " + QuoteIdentifier(name, dialect_) + " (";
   for (size_t i = 0; i < table.columns.size(); ++i) {
     std::string comments;
     if (i == 0 && options_.comments && t->description && dialect_ == Dialect::kSqlite) {
       comments = Comment(*t->description);
     }
-    const std::string line = ColumnLine(table, *t, i, sqlColumns[i], &comments);
+    const std::string line = ColumnLine(table, *t, i, own, &comments);
     s += (i == 0 ? "\n" : ",\n") + comments + "  " + line;
   }
   for (const std::string &c : Constraints(*t, own)) s += ",\n  " + c;
@@ -257,12 +290,15 @@ std::string SqlStructure::AfterTable(const TableInfo &table, const std::string &
   const TableStructure *t = structure_.Table(table.name);
   if (t == nullptr || table.columns.empty()) return std::string();
   const std::map<std::string, std::string> columns = ColumnNamesOf(table, dialect_);
+  const std::map<std::string, uint32_t> text = MysqlTextColumns(table, dialect_);
   const std::string quoted = QuoteIdentifier(name, dialect_);
   std::string s, list;
   for (const IndexStructure &i : t->indexes) {
     if (!created || !options_.keys || i.primary) continue;
     auto named = indexNames_.find({t->name, i.name});
-    if (named == indexNames_.end() || !ColumnList(i.columns, columns, dialect_, &list)) continue;
+    if (named == indexNames_.end() || !ColumnList(i.columns, columns, dialect_, &list, &text)) {
+      continue;
+    }
     s += std::string("CREATE ") + (i.unique ? "UNIQUE " : "") + "INDEX " +
          QuoteIdentifier(named->second, dialect_) + " ON " + quoted + " (" + list + ");\n";
   }

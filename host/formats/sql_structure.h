@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,16 @@ class SqlStructure {
     std::string output;                          // the reader's name of it
     std::string table;                           // its SQL name
     std::map<std::string, std::string> columns;  // whole name -> SQL name
+    std::map<std::string, uint32_t> mysqlText;   // see MysqlTextColumns
   };
   std::string ColumnLine(const TableInfo &table, const TableStructure &t, size_t i,
-                         const std::string &sqlColumn, std::string *comments) const;
+                         const Names &own, std::string *comments) const;
   std::vector<std::string> Constraints(const TableStructure &t, const Names &names) const;
   std::string ForeignKey(const RelationshipStructure &r) const;
   bool Usable(const RelationshipStructure &r, std::string *why) const;
+  // Whether MySQL got one of the table's columns as TEXT (known once its
+  // CREATE TABLE is written).
+  bool TextKeyed(const std::string &table, const std::vector<std::string> &columns) const;
   std::string Comment(const std::string &text) const;
   const Names *NamesOf(const std::string &table) const;
   bool Written(const std::string &table) const;
@@ -95,6 +100,7 @@ class SqlStructure {
   std::map<std::string, Names> names_;
   std::map<std::pair<std::string, std::string>, std::string> indexNames_;
   std::map<std::string, std::string> relationNames_;
+  mutable std::map<std::string, std::set<std::string>> mysqlText_;
   std::function<bool(const std::string &)> written_;
   std::function<void(const std::string &)> warn_;
 };

@@ -163,6 +163,46 @@ TEST_P(StructureServers, SchemaThenRowsAndTheWholeExportLoadWithTheirKeys) {
   EXPECT_EQ(Ask(d.comment, "parts"), "Who's enrolled\n");
 }
 
+// A table too wide for MySQL's row of VARCHARs gets TEXT columns there: its
+// key and index take each text column by a prefix of its declared size
+// (which holds every value whole), and a relationship on them stays a
+// comment, as no foreign key takes a TEXT column. PostgreSQL keeps both.
+TEST_P(StructureServers, AWideTableKeepsItsTextKeys) {
+  const bool postgres = GetParam();
+  std::string desc = "variant 2\ntable Wide\ncolumn Code text 255 required\n";
+  std::string row = "row A";
+  for (int i = 2; i <= 66; ++i) {
+    desc += "column C" + std::to_string(i) + " text 255\n";
+    row += " v" + std::to_string(i);
+  }
+  desc += "index PrimaryKey Code primary\nindex ByC2 C2 unique\n" + row + "\n";
+  desc +=
+      "table Ref\ncolumn Code text 255\nrow A\n"
+      "relationship RefWide Ref Code Wide Code\n";
+  const std::string wide = scratch_.Path("wide.mdb");
+  ASSERT_TRUE(WriteFixture(wide, desc));
+  ASSERT_EQ(Ask("CREATE DATABASE wide", postgres ? "postgres" : "bench"), "");
+  const std::string whole = Sql(
+      {"export", wide, "--format", "sql", "--dialect", postgres ? "postgres" : "mysql"}, "w.sql");
+  ASSERT_EQ(LoadFile(Client(), "wide", whole, scratch_), "");
+  const std::string q = postgres ? "\"" : "";
+  EXPECT_EQ(Ask("SELECT " + q + "C66" + q + " FROM " + q + "Wide" + q, "wide"), "v66\n");
+  EXPECT_EQ(Ask("INSERT INTO " + q + "Wide" + q + " (" + q + "Code" + q + ") VALUES ('A')", "wide")
+                .rfind("error: ", 0),
+            0u);
+  EXPECT_EQ(Ask("INSERT INTO " + q + "Wide" + q + " (" + q + "Code" + q + ", " + q + "C2" + q +
+                    ") VALUES ('B', 'v2')",
+                "wide")
+                .rfind("error: ", 0),
+            0u);
+  const std::string orphan = Ask("INSERT INTO " + q + "Ref" + q + " VALUES ('Z')", "wide");
+  EXPECT_EQ(orphan.rfind("error: ", 0) == 0, postgres) << orphan;
+  if (!postgres) {
+    EXPECT_NE(ReadFile(whole).find("-- relationship RefWide of Ref to Wide: MySQL gets its text"),
+              std::string::npos);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, StructureServers, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &info) {
                            return std::string(info.param ? "Postgres" : "Mariadb");
