@@ -138,10 +138,13 @@ std::string SqlStructure::Comment(const std::string &text) const {
 }
 
 std::string SqlStructure::ColumnLine(const TableInfo &table, const TableStructure &t, size_t i,
-                                     const Names &own, std::string *comments) const {
+                                     const std::string &sqlColumn, const Names &own,
+                                     std::string *comments) const {
+  // By its place: the names of a damaged table's columns may repeat.
   const ColumnInfo &c = table.columns[i];
-  std::string s = QuoteIdentifier(own.columns.at(c.name), dialect_) + " " +
-                  (own.mysqlText.count(c.name) != 0 ? "TEXT" : ColumnType(c, dialect_));
+  const bool text = c.kind == FieldKind::kText && own.mysqlText.count(c.name) != 0;
+  std::string s =
+      QuoteIdentifier(sqlColumn, dialect_) + " " + (text ? "TEXT" : ColumnType(c, dialect_));
   const ColumnStructure *cs = t.Column(c.name);
   if (cs == nullptr) return s;
   const IndexStructure *key = options_.keys ? t.PrimaryKey() : nullptr;
@@ -265,6 +268,7 @@ std::string SqlStructure::CreateTable(const TableInfo &table, const std::string 
   own.table = name;
   own.columns = ColumnNamesOf(table, dialect_);
   own.mysqlText = MysqlTextColumns(table, dialect_);
+  const std::vector<std::string> sqlColumns = SqlColumnNames(table, dialect_);
   for (const auto &c : own.mysqlText) mysqlText_[t->name].insert(c.first);
   std::string s = "CREATE TABLE " + QuoteIdentifier(name, dialect_) + " (";
   for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -272,7 +276,7 @@ std::string SqlStructure::CreateTable(const TableInfo &table, const std::string 
     if (i == 0 && options_.comments && t->description && dialect_ == Dialect::kSqlite) {
       comments = Comment(*t->description);
     }
-    const std::string line = ColumnLine(table, *t, i, own, &comments);
+    const std::string line = ColumnLine(table, *t, i, sqlColumns[i], own, &comments);
     s += (i == 0 ? "\n" : ",\n") + comments + "  " + line;
   }
   for (const std::string &c : Constraints(*t, own)) s += ",\n  " + c;

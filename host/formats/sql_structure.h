@@ -80,7 +80,8 @@ class SqlStructure {
     std::map<std::string, uint32_t> mysqlText;   // see MysqlTextColumns
   };
   std::string ColumnLine(const TableInfo &table, const TableStructure &t, size_t i,
-                         const Names &own, std::string *comments) const;
+                         const std::string &sqlColumn, const Names &own,
+                         std::string *comments) const;
   std::vector<std::string> Constraints(const TableStructure &t, const Names &names) const;
   std::string ForeignKey(const RelationshipStructure &r) const;
   bool Usable(const RelationshipStructure &r, std::string *why) const;

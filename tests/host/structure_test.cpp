@@ -369,6 +369,11 @@ row 1
 relationship "R\")--\n;" U R "T\"x`y" "K'"
 query "Q\n; DROP TABLE U; --"
 qrow 5 name1=U
+table V
+column D long
+column D yesno
+index PrimaryKey D primary
+row 1 true
 )")) {
     GTEST_SKIP() << "this build has no fixture writer";
   }
@@ -390,7 +395,9 @@ qrow 5 name1=U
   Result sqlite = RunCli({"export", db, "--format", "sql"});
   const std::string sql = "PRAGMA foreign_keys = ON;" + sqlite.out;
   EXPECT_EQ(ExecuteThenQuery(sql, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
-            "2\n");
+            "3\n");
+  // A damaged table's column names that repeat stay apart, as in the rows.
+  EXPECT_EQ(ExecuteThenQuery(sql, "SELECT name FROM pragma_table_info('V')"), "D\nD_2\n");
   EXPECT_EQ(ExecuteThenQuery(sql, "PRAGMA foreign_key_check"), "");
   EXPECT_EQ(ExecuteThenQuery(sql,
                              "SELECT name FROM sqlite_master WHERE type = 'index' AND sql "
