@@ -306,7 +306,7 @@ TEST_F(Everyday, SchemaNamePutsTheTablesIntoASchemaOrDatabase) {
        "\"a\";\nBEGIN;\n\nCREATE TABLE \"T\""},
       {{"export", db, "--format", "sql", "--dialect", "postgres", "--schema-name", "a",
         "--no-create"},
-       "SET client_encoding = 'UTF8';\nSET search_path TO \"a\";\nBEGIN;\n\nINSERT INTO \"T\""},
+       "SET client_encoding = 'UTF8';\nSET search_path TO \"a\";\nBEGIN;\n\nCOPY \"T\""},
       {{"export", db, "--format", "sql", "--dialect", "mysql", "--schema-name", "a"},
        "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `a`;\nUSE `a`;\nSTART TRANSACTION;\n"},
   };
