@@ -271,8 +271,9 @@ constexpr CommandText kSchema = {
     sqlite; identifiers are quoted for the dialect. The mysql SQL starts
     with SET NAMES utf8mb4 and makes every table DEFAULT CHARSET=utf8mb4
     COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
-    compared as the data holds it); its names drop the blanks at their end,
-    which MySQL refuses.
+    compared as the data holds it), with TEXT for the Text columns of a
+    table too wide for a MySQL row of VARCHARs; its names drop the blanks
+    at their end, which MySQL refuses.
 )",
     Options(kSchemaOptions),
     kReadingAndKeepGoing};

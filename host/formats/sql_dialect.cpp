@@ -24,6 +24,15 @@ constexpr uint8_t kAccessByte = 2;
 constexpr uint8_t kAccessInteger = 3;
 // MySQL refuses a name that ends in one of these.
 constexpr const char *kMysqlTrailingBlanks = " \t\n\v\f\r";
+// What MySQL's row can hold: the declared sizes of a row's columns at most
+// 65535 bytes, and what the storage engine keeps in the row (each value of
+// up to 255 bytes whole, a longer one or a LONGTEXT as a reference of about
+// 20 bytes) about half of its 16 KB page, 8126 bytes; both with room to
+// spare.
+constexpr uint64_t kMysqlMostDeclared = 65500;
+constexpr uint64_t kMysqlMostInRow = 8000;
+constexpr uint64_t kMysqlShortBytes = 255;
+constexpr uint64_t kMysqlLongInRow = 21;
 
 }  // namespace
 
@@ -292,15 +301,33 @@ std::string DropTableStatement(std::string_view name, Dialect dialect) {
   return "DROP TABLE IF EXISTS " + QuoteIdentifier(name, dialect) + ";\n";
 }
 
+bool MysqlRowTooLarge(const TableInfo &table) {
+  uint64_t inRow = 0, declared = 0;
+  for (const ColumnInfo &c : table.columns) {
+    if (c.kind != FieldKind::kText) {
+      inRow += c.kind == FieldKind::kMemo || c.kind == FieldKind::kEmpty ? kMysqlLongInRow : 8;
+      declared += 12;
+      continue;
+    }
+    // VARCHAR(N) of utf8mb4 holds up to 4N bytes; the storage keeps a value
+    // of more than 255 bytes out of the row when it must.
+    uint64_t bytes = 4ull * std::max<uint32_t>(c.info.displayArg, 1);
+    inRow += bytes <= kMysqlShortBytes ? bytes + 1 : kMysqlLongInRow;
+    declared += bytes + 2;
+  }
+  return inRow > kMysqlMostInRow || declared > kMysqlMostDeclared;
+}
+
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect) {
   std::string s = "CREATE TABLE " + QuoteIdentifier(name, dialect) + " (";
   const std::vector<std::string> columnNames = SqlColumnNames(table, dialect);
+  const bool textAsText = dialect == Dialect::kMysql && MysqlRowTooLarge(table);
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const ColumnInfo &c = table.columns[i];
     s += i == 0 ? "\n  " : ",\n  ";
     s += QuoteIdentifier(columnNames[i], dialect);
     s += ' ';
-    s += ColumnType(c, dialect);
+    s += textAsText && c.kind == FieldKind::kText ? std::string("TEXT") : ColumnType(c, dialect);
   }
   // Text in UTF-8 whatever the server's default, compared byte for byte
   // (values as the data holds them).

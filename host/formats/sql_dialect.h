@@ -53,6 +53,10 @@ std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool cre
 
 // DROP TABLE IF EXISTS, ended by ";\n" (the same words in every dialect).
 std::string DropTableStatement(std::string_view name, Dialect dialect);
+// Whether a MySQL row of the table's column types could be larger than
+// MySQL takes (a table of many or wide VARCHAR columns in utf8mb4); its
+// Text columns are TEXT then.
+bool MysqlRowTooLarge(const TableInfo &table);
 // CREATE TABLE with every column typed, ended by ";\n".
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
 

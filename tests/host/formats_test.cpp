@@ -249,6 +249,34 @@ TEST(Quoting, MysqlNamesEndInNoBlank) {
   EXPECT_EQ(SqlColumnNames(table, Dialect::kSqlite)[1], "a ");
 }
 
+// A MySQL row holds at most 65535 declared bytes, and the storage about 8 KB
+// of short values: tables whose VARCHAR columns of utf8mb4 could pass either
+// get TEXT columns instead; the others keep VARCHAR(N).
+TEST(Quoting, MysqlTablesTooWideForARowTakeText) {
+  struct Case {
+    int columns;
+    uint32_t size;
+    bool text;
+  } cases[] = {{7, 255, false}, {64, 255, false}, {70, 255, true},
+               {30, 60, false}, {40, 60, true},   {100, 10, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " of " + std::to_string(c.size));
+    TableInfo table;
+    for (int i = 0; i < c.columns; ++i) {
+      ColumnInfo column;
+      column.outputName = "c" + std::to_string(i);
+      column.kind = FieldKind::kText;
+      column.info.displayArg = c.size;
+      table.columns.push_back(column);
+    }
+    EXPECT_EQ(MysqlRowTooLarge(table), c.text);
+    std::string create = CreateTableStatement(table, "t", Dialect::kMysql);
+    EXPECT_EQ(create.find(" TEXT") != std::string::npos, c.text) << create;
+    EXPECT_EQ(CreateTableStatement(table, "t", Dialect::kPostgres).find(" TEXT"),
+              std::string::npos);
+  }
+}
+
 // What the command line changes in CSV, TSV and JSON: a record of every
 // kind of value, each writer with the forms asked for and without them.
 TEST(ValueForms, CsvTsvAndJsonWriteTheFormsAsked) {

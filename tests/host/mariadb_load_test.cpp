@@ -239,6 +239,40 @@ column Body memo
   }
 }
 
+TEST_F(Mariadb, TablesOfManyOrWideTextColumnsLoad) {
+  // In utf8mb4 a VARCHAR(N) may take 4N bytes: 100 of 60 characters are too
+  // many for the row the storage keeps, 70 of 255 for the 65535 bytes
+  // MySQL declares; their Text columns are TEXT. A table of few stays
+  // VARCHAR.
+  Script s;
+  s.Open(0);
+  const struct {
+    const char *name;
+    int columns;
+    uint32_t size;
+  } tables[] = {{"Many", 100, 60}, {"Wide", 70, 255}, {"Few", 3, 255}};
+  for (const auto &t : tables) {
+    std::vector<FieldDef> fields;
+    for (int c = 0; c < t.columns; ++c)
+      fields.push_back(TextField("c" + std::to_string(c), t.size));
+    if (&t != &tables[0]) s.SectionEnd();
+    s.Section(t.name, fields);
+    for (int c = 0; c < t.columns; ++c) s.Text(std::string(t.size, 'x'));
+    s.Record();
+  }
+  s.End();
+  std::string db = scratch_.Path("wide.mdb");
+  WriteReplayDatabase(db, s.text());
+  Result sql = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql"});
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  ASSERT_EQ(Load(sql.out, "w"), "");
+  EXPECT_EQ(Run("SELECT TABLE_NAME, DATA_TYPE, COUNT(*) FROM information_schema.COLUMNS WHERE "
+                "TABLE_SCHEMA = 'w' GROUP BY TABLE_NAME, DATA_TYPE ORDER BY TABLE_NAME",
+                "utf8mb4"),
+            "Few\tvarchar\t3\nMany\ttext\t100\nWide\ttext\t70\n");
+  EXPECT_EQ(Run("SELECT LENGTH(`c69`) FROM `Wide`", "utf8mb4", "/dev/null", "w"), "255\n");
+}
+
 TEST_F(Mariadb, EveryCorpusTableLoadsWithAllItsRows) {
   const std::string corpusDir = corpus::Dir(SharedDir());
   if (corpusDir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";
