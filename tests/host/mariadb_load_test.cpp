@@ -65,14 +65,21 @@ class Mariadb : public ::testing::Test {
                       fs::perm_options::add);
       ASSERT_EQ(std::system(("chown mysql " + ShellQuote(dir_)).c_str()), 0);
     }
-    ASSERT_EQ(
-        std::system((as_ + install_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
-                     " --auth-root-authentication-method=normal --skip-test-db >" +
-                     ShellQuote(scratch_.Path("install.log")) + " 2>&1")
-                        .c_str()),
-        0)
+    // A temporary folder of its own: servers that bootstrap at the same time
+    // in the shared /tmp meet each other's temporary tables.
+    fs::create_directories(dir_ + "/tmp");
+    if (!as_.empty()) {
+      ASSERT_EQ(std::system(("chown mysql " + ShellQuote(dir_ + "/tmp")).c_str()), 0);
+    }
+    ASSERT_EQ(std::system((as_ + install_ + " --no-defaults --datadir=" +
+                           ShellQuote(dir_ + "/data") + " --tmpdir=" + ShellQuote(dir_ + "/tmp") +
+                           " --auth-root-authentication-method=normal --skip-test-db >" +
+                           ShellQuote(scratch_.Path("install.log")) + " 2>&1")
+                              .c_str()),
+              0)
         << ReadFile(scratch_.Path("install.log"));
     std::string start = as_ + server_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
+                        " --tmpdir=" + ShellQuote(dir_ + "/tmp") +
                         " --socket=" + ShellQuote(Socket()) + " --pid-file=" + ShellQuote(Pid()) +
                         " --log-error=" + ShellQuote(dir_ + "/log") +
                         " --skip-networking --skip-grant-tables --skip-log-bin"
@@ -237,6 +244,34 @@ column Body memo
       EXPECT_EQ(inserts, 2u);
     }
   }
+}
+
+// MySQL keeps 64 characters of a name, whatever their bytes: Greek column
+// names of 34 and of 40 letters (the longest a field description holds;
+// 68 and 80 bytes of UTF-8) load whole; and with --schema-name the tables go
+// into that database, made when missing.
+TEST_F(Mariadb, LongGreekNamesAndASchemaNameLoad) {
+  const std::string alpha34(34, '\xE1'), alpha40(40, '\xE1');  // windows-1253
+  Script s;
+  s.Open(0).Section("T", {IntegerField(alpha34), IntegerField(alpha40)}).Int(1).Int(2).Record();
+  s.End();
+  std::string db = scratch_.Path("g.mdb");
+  WriteReplayDatabase(db, s.text());
+  Result sql = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql", "--codepage",
+                          "windows-1253", "--schema-name", "Archiv 1"});
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  WriteFile(scratch_.Path("g.sql"), sql.out);
+  ASSERT_EQ(Run("", "latin1", scratch_.Path("g.sql")), "");
+  auto utf8 = [](size_t letters) {
+    std::string out;
+    for (size_t i = 0; i < letters; ++i) out += "\xCE\xB1";
+    return out;
+  };
+  EXPECT_EQ(Run("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                "'Archiv 1' ORDER BY ORDINAL_POSITION",
+                "utf8mb4"),
+            utf8(34) + "\n" + utf8(40) + "\n");
+  EXPECT_EQ(Run("SELECT * FROM `T`", "utf8mb4", "/dev/null", "Archiv 1"), "1\t2\n");
 }
 
 TEST_F(Mariadb, TablesOfManyOrWideTextColumnsLoad) {
