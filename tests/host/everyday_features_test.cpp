@@ -360,7 +360,8 @@ row 3 "x" "y"
     EXPECT_EQ(r.out, c.expected) << c.options[1];
   }
   Result sql = RunCli({"export", db, "--format", "sql"});
-  EXPECT_NE(sql.out.find("VALUES (1, NULL, NULL);"), std::string::npos) << sql.out;
+  EXPECT_NE(sql.out.find("VALUES (1, NULL, NULL),\n(2, NULL, NULL),"), std::string::npos)
+      << sql.out;
   std::string out = scratch_.Path("memos.sqlite");
   Result convert = RunCli({"convert", db, "-o", out, "--quiet"});
   ASSERT_EQ(convert.code, 0) << convert.err;
