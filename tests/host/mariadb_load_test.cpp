@@ -308,6 +308,34 @@ TEST_F(Mariadb, TablesOfManyOrWideTextColumnsLoad) {
   EXPECT_EQ(Run("SELECT LENGTH(`c69`) FROM `Wide`", "utf8mb4", "/dev/null", "w"), "255\n");
 }
 
+// The README's fast route: schema, then each table's TSV through LOAD DATA,
+// in the shell loop the README gives (its mysql with this server's socket).
+TEST_F(Mariadb, TheReadmesBulkRouteLoadsEveryTable) {
+  const std::string db = scratch_.Path("shop.mdb");
+  if (!WriteFixture(db, ReadFile(std::string(EXAMPLES_DIR) + "/shop-older.txt"))) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  ASSERT_EQ(Run("CREATE DATABASE shop", "utf8mb4"), "");
+  const std::string bin = fs::path(MDBFILTER_CLI).parent_path().string();
+  const std::string script = R"sh(
+mysql() { "$CLIENT" --no-defaults -S "$SOCKET" -u root "$@"; }
+mdbfilter schema shop.mdb --dialect mysql | mysql shop
+mdbfilter tables shop.mdb | while IFS= read -r t; do
+  mdbfilter export shop.mdb "$t" --format tsv -o "$t.tsv"
+  mysql --local-infile=1 shop -e "LOAD DATA LOCAL INFILE '$t.tsv' INTO TABLE \`$t\` CHARACTER SET utf8mb4 IGNORE 1 LINES"
+done
+)sh";
+  WriteFile(scratch_.Path("load.sh"), script);
+  std::string command = "cd " + ShellQuote(scratch_.dir()) + " && PATH=" + ShellQuote(bin) +
+                        ":$PATH CLIENT=" + ShellQuote(client_) + " SOCKET=" + ShellQuote(Socket()) +
+                        " sh -e load.sh >" + ShellQuote(scratch_.Path("load.out")) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch_.Path("load.out"));
+  EXPECT_EQ(Run("SELECT (SELECT COUNT(*) FROM Customers), (SELECT COUNT(*) FROM Products), "
+                "(SELECT COUNT(*) FROM Orders), (SELECT Name FROM Customers WHERE ID = 3)",
+                "utf8mb4", "/dev/null", "shop"),
+            "3\t3\t2\tChlo\xC3\xA9 Martin\n");
+}
+
 TEST_F(Mariadb, EveryCorpusTableLoadsWithAllItsRows) {
   const std::string corpusDir = corpus::Dir(SharedDir());
   if (corpusDir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";
