@@ -471,7 +471,9 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     5   an output is one of the input files, or (convert) the output
         exists (give --force to replace it)
     9   the file is not a database of the 2048-byte-page layout, or a
-        database of a later layout
+        database of a later layout, named by the Access that writes it and
+        its format (Access 95/97, Jet 3; Access 2000-2003, Jet 4; Access
+        2007 and later, ACE)
     10  the database holds no user tables
     11  the file is damaged: the reader gave up while reading it
     12  the file is incomplete: its size is not a whole number of pages, a

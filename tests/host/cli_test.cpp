@@ -434,7 +434,9 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
        scratch_.Path("missing.mdb") + ": No such file"},
       {{"tables", scratch_.Path("later.mdb")},
        9,
-       scratch_.Path("later.mdb") + ": a database of a later Access layout (\"Standard Jet DB\""},
+       scratch_.Path("later.mdb") +
+           ": a database of a later Access layout: Access 95/97, the Jet 3 format (\"Standard Jet "
+           "DB\", version byte 0)"},
       {{"info", scratch_.Path("short.mdb")},
        9,
        scratch_.Path("short.mdb") + ": not a database of the 2048-byte-page layout (8192 bytes"},
