@@ -234,7 +234,7 @@ std::string SqlName(std::string_view name, Dialect dialect) {
   for (int pass = 0; pass < 2; ++pass) {
     size_t end = kept.find_last_not_of(kMysqlTrailingBlanks);
     kept = kept.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    if (pass == 0) kept = CutToBytes(kept, IdentifierLimit(dialect));
+    if (pass == 0) kept = IdentifierLimit(dialect).Cut(kept);
   }
   return std::string(kept);
 }
@@ -248,16 +248,11 @@ std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool cre
   if (dialect == Dialect::kSqlite) {
     throw HostError(ExitCode::kUsage, "--schema-name is for --dialect postgres and mysql");
   }
-  // MySQL counts characters, PostgreSQL bytes.
-  size_t length = name.size();
-  if (dialect == Dialect::kMysql) {
-    length = static_cast<size_t>(
-        std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  }
-  if (length == 0 || length > IdentifierLimit(dialect)) {
+  const NameLimit limit = IdentifierLimit(dialect);
+  if (name.empty() || !limit.Fits(name)) {
     throw HostError(ExitCode::kUsage, "--schema-name takes a name of 1 to " +
-                                          std::to_string(IdentifierLimit(dialect)) +
-                                          (dialect == Dialect::kMysql ? " characters" : " bytes"));
+                                          std::to_string(limit.count) +
+                                          (limit.characters ? " characters" : " bytes"));
   }
   const std::string quoted = QuoteIdentifier(name, dialect);
   if (dialect == Dialect::kPostgres) {
@@ -268,28 +263,28 @@ std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool cre
          quoted + ";\n";
 }
 
-size_t IdentifierLimit(Dialect dialect) {
-  constexpr size_t kPostgresLimit = 63;  // NAMEDATALEN - 1
-  constexpr size_t kMysqlLimit = 64;     // characters; as bytes never more
+NameLimit IdentifierLimit(Dialect dialect) {
+  constexpr size_t kPostgresBytes = 63;    // NAMEDATALEN - 1
+  constexpr size_t kMysqlCharacters = 64;  // NAME_CHAR_LEN
   switch (dialect) {
     case Dialect::kPostgres:
-      return kPostgresLimit;
+      return kPostgresBytes;
     case Dialect::kMysql:
-      return kMysqlLimit;
+      return NameLimit::Characters(kMysqlCharacters);
     case Dialect::kSqlite:
       break;
   }
-  return 0;
+  return NameLimit();
 }
 
 std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect) {
-  const size_t limit = IdentifierLimit(dialect);
+  const NameLimit limit = IdentifierLimit(dialect);
   std::vector<std::string> names;
   names.reserve(table.columns.size());
   bool fits = true;
   for (const ColumnInfo &c : table.columns) {
     names.push_back(SqlName(c.outputName, dialect));
-    fits = fits && names.back() == c.outputName && (limit == 0 || names.back().size() <= limit);
+    fits = fits && names.back() == c.outputName && limit.Fits(names.back());
   }
   if (fits) return names;  // the output names are unique already
   UniqueNames taken;

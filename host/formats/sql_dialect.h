@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reading/table_model.h"
+#include "text/names.h"
 
 namespace mdbhost {
 
@@ -34,10 +35,11 @@ std::string SqlName(std::string_view name, Dialect dialect);
 // UTF-8 whatever the server's and the client's defaults.
 constexpr const char *kMysqlSetNames = "SET NAMES utf8mb4;\n";
 
-// The longest identifier the dialect keeps whole, in bytes of UTF-8 (0: no
-// limit): PostgreSQL cuts longer ones to 63 bytes, MySQL refuses more than
-// 64 characters. Longer names are cut, and kept unique, before they are used.
-size_t IdentifierLimit(Dialect dialect);
+// The longest identifier the dialect keeps whole: PostgreSQL cuts longer
+// ones to 63 bytes, MySQL refuses more than 64 characters (of any script),
+// SQLite has no limit. Longer names are cut, and kept unique, before they are
+// used.
+NameLimit IdentifierLimit(Dialect dialect);
 // The table's columns as this dialect names them: unique, within the limit.
 std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect);
 

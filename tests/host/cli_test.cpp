@@ -117,7 +117,8 @@ TEST_F(Cli, ExportCsvQuotesAndWritesEveryValue) {
     EXPECT_EQ(e.out.substr(0, c.firstLines.size()), c.firstLines) << c.options[0];
   }
   Result nulls = RunReplay({"export", db, "Customers", "--null", "NULL", "--no-header"});
-  EXPECT_EQ(Lines(nulls.out)[1], "-7,Zo\xC3\xAB,0,-0.0005,NULL,NULL,NULL,,NULL,NULL");
+  // The memo that arrives with no byte is null, as the empty text is.
+  EXPECT_EQ(Lines(nulls.out)[1], "-7,Zo\xC3\xAB,0,-0.0005,NULL,NULL,NULL,NULL,NULL,NULL");
 }
 
 // TSV is COPY's text format: one line per record whatever the values hold,
@@ -190,7 +191,7 @@ TEST_F(Cli, ExportJsonAndJsonLines) {
       std::string(130, 'x') + "\",\"Photo\":null,\"Seen\":\"1899-12-30 12:00:00\"}";
   const std::string customer2 =
       "{\"ID\":-7,\"Name\":\"Zo\xC3\xAB\",\"Active\":false,\"Price\":-0.0005,\"Ratio\":null,"
-      "\"Amount\":null,\"Born\":null,\"Notes\":\"\",\"Photo\":null,\"Seen\":null}";
+      "\"Amount\":null,\"Born\":null,\"Notes\":null,\"Photo\":null,\"Seen\":null}";
 
   Result json = RunReplay({"export", db, "--format", "json"});
   ASSERT_EQ(json.code, 0) << json.err;
@@ -247,10 +248,16 @@ TEST_F(Cli, SqlFromTheFileCannotChangeWhatAStatementDoes) {
     Result other = RunReplay({"export", db, "--format", "sql", "--dialect", dialect});
     EXPECT_EQ(other.code, 0) << other.err;
   }
+  // PostgreSQL's rows: a line of COPY data, or with --inserts a literal.
   Result pg = RunReplay({"export", db, "--format", "sql", "--dialect", "postgres"});
-  EXPECT_NE(pg.out.find("VALUES ('it''s''); DROP TABLE \"a\"\"b\"; --', 3, TRUE);"),
+  EXPECT_NE(pg.out.find(" FROM stdin;\nit's'); DROP TABLE \"a\"\"b\"; --\t3\tt\n\\.\n"),
             std::string::npos)
       << pg.out;
+  Result pgInserts =
+      RunReplay({"export", db, "--format", "sql", "--dialect", "postgres", "--inserts"});
+  EXPECT_NE(pgInserts.out.find("VALUES ('it''s''); DROP TABLE \"a\"\"b\"; --', 3, TRUE);"),
+            std::string::npos)
+      << pgInserts.out;
   Result my = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql"});
   EXPECT_NE(my.out.find("INSERT INTO `a\"b` (`c\"d`, `sqlite_x`, `ok`) VALUES"), std::string::npos)
       << my.out;
@@ -347,7 +354,7 @@ TEST_F(Cli, ConvertWritesTypedColumnsAndKeepsWhatExists) {
                   "SELECT typeof(ID), typeof(Name), Active, Price, Ratio, Amount, Born, "
                   "length(Notes), Photo, Seen FROM Customers ORDER BY ID DESC"),
             "integer|text|1|1|0.1|2.5|2000-01-01 18:00:00|130|NULL|1899-12-30 12:00:00\n"
-            "integer|text|0|-0.0005|NULL|NULL|NULL|0|NULL|NULL\n");
+            "integer|text|0|-0.0005|NULL|NULL|NULL|NULL|NULL|NULL\n");
   EXPECT_EQ(Query(out, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
             "Customers\nOrders\nOrders_2\n");
 
@@ -427,7 +434,9 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
        scratch_.Path("missing.mdb") + ": No such file"},
       {{"tables", scratch_.Path("later.mdb")},
        9,
-       scratch_.Path("later.mdb") + ": a database of a later Access layout (\"Standard Jet DB\""},
+       scratch_.Path("later.mdb") +
+           ": a database of a later Access layout: Access 95/97, the Jet 3 format (\"Standard Jet "
+           "DB\", version byte 0)"},
       {{"info", scratch_.Path("short.mdb")},
        9,
        scratch_.Path("short.mdb") + ": not a database of the 2048-byte-page layout (8192 bytes"},
