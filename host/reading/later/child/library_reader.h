@@ -1,0 +1,24 @@
+// The later-layout reader's work: one database opened with the library of
+// the later layouts, its user tables walked in catalog order, and each
+// table's definition and records sent to the parent as the protocol says.
+#ifndef MDBFILTER_HOST_READING_LATER_CHILD_LIBRARY_READER_H
+#define MDBFILTER_HOST_READING_LATER_CHILD_LIBRARY_READER_H
+
+#include <string>
+
+#include "channel.h"
+#include "protocol.h"
+
+namespace mdbhost {
+namespace later {
+
+// Reads the database at `path` (the input descriptor's name) for the Open
+// request and ends the process: status 0 once End is sent, 2 after a
+// Failure message.
+[[noreturn]] void ReadWithLibrary(Channel &channel, const OpenRequest &open,
+                                  const std::string &path);
+
+}  // namespace later
+}  // namespace mdbhost
+
+#endif
