@@ -1,12 +1,13 @@
-#include "later_reader.h"
+#include "reading/later/later_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
-#include "child_process.h"
-#include "later_tables.h"
 #include "names.h"
 #include "platform.h"
+#include "reading/later/child_process.h"
+#include "reading/later/later_tables.h"
 #include "terminal.h"
 
 namespace mdbhost {
@@ -48,9 +49,9 @@ std::string Utf8(std::string_view bytes) {
 
 class LaterRead {
  public:
-  LaterRead(int fd, uint64_t size, const std::string &path, const LaterOptions &options,
+  LaterRead(StartReader start, uint64_t size, const std::string &path, const LaterOptions &options,
             TableConsumer &consumer)
-      : fd_(fd),
+      : start_(std::move(start)),
         path_(path),
         options_(options),
         consumer_(consumer),
@@ -85,16 +86,18 @@ class LaterRead {
   void Finish();
   void Say(std::string_view line);
 
-  int fd_;
+  StartReader start_;
   std::string path_;
   const LaterOptions &options_;
   TableConsumer &consumer_;
   RowBuilder rows_;
   UniqueNames tableNames_;
-  std::unique_ptr<ChildProcess> child_;
+  std::unique_ptr<ChildLink> child_;
   std::unique_ptr<FrameBuffer> frames_;
   LaterSummary summary_;
-  bool greeted_ = false;
+  bool greeted_ = false;     // a reader of this file has sent Hello and Catalog
+  bool runGreeted_ = false;  // the running one has
+  uint32_t runFirst_ = 0;    // the table the running one began with
   uint32_t catalog_ = 0;
   uint32_t next_ = 0;  // the lowest index the next table may have
   uint32_t sentInRun_ = 0;
@@ -116,9 +119,9 @@ void LaterRead::Say(std::string_view line) {
 }
 
 void LaterRead::Start(uint32_t first) {
-  const std::string program = options_.program.empty() ? LaterReaderPath() : options_.program;
-  child_ = std::make_unique<ChildProcess>(
-      program, std::vector<std::string>{std::to_string(platform::ProcessId())}, fd_);
+  runGreeted_ = false;
+  runFirst_ = first;
+  child_ = start_();
   child_->set_lineObserver([this](std::string_view line) { Say(line); });
   frames_ = std::make_unique<FrameBuffer>();
   ++summary_.readersStarted;
@@ -140,16 +143,16 @@ std::string_view LaterRead::Next() {
         break;
     }
     switch (child_->ReceiveSome(*frames_, options_.silenceLimitMs)) {
-      case ChildProcess::Received::kBytes:
+      case ChildLink::Received::kBytes:
         continue;
-      case ChildProcess::Received::kTimedOut:
+      case ChildLink::Received::kTimedOut:
         child_->Kill();
         throw Stopped{"it did not answer for " + Seconds(options_.silenceLimitMs) +
                       ", and was killed"};
-      case ChildProcess::Received::kFailed:
+      case ChildLink::Received::kFailed:
         child_->Kill();
         throw Stopped{"its channel failed"};
-      case ChildProcess::Received::kClosed: {
+      case ChildLink::Received::kClosed: {
         std::string ending = Describe(child_->End(kClosedGraceMs));
         if (frames_->pending() > 0) ending += " in the middle of a message";
         throw Stopped{"it " + ending + " before its end"};
@@ -183,9 +186,12 @@ void LaterRead::Greet(uint32_t first) {
   if (greeted_ && (tables != catalog_ || hello.format != summary_.hello.format)) {
     Malformed("another catalog on reading again");
   }
+  // Each table has a page of its own at least.
+  if (tables > summary_.fileSize / hello.pageSize) Malformed("more tables than the file has pages");
   summary_.hello = hello;
   catalog_ = tables;
   greeted_ = true;
+  runGreeted_ = true;
   if (tables == 0)
     throw HostError(ExitCode::kNoUserTables, path_ + ": the database has no user tables");
   next_ = first;
@@ -421,7 +427,10 @@ int64_t LaterRead::AfterStop(const std::string &reason) {
   } else {
     Warn(line);
   }
-  return greeted_ && after < catalog_ ? after : -1;
+  // A new reader goes on only after one that came as far as its catalog, and
+  // always past where the last one began, so that the read comes to an end.
+  after = std::max<int64_t>(after, int64_t{runFirst_} + 1);
+  return runGreeted_ && after < catalog_ ? after : -1;
 }
 
 bool LaterRead::RunReader(uint32_t first) {
@@ -495,10 +504,21 @@ std::string LaterFormatName(uint32_t format) {
   }
 }
 
+LaterSummary ReadLaterWith(const StartReader &start, uint64_t fileSize, const std::string &path,
+                           const LaterOptions &options, TableConsumer &consumer) {
+  LaterRead read(start, fileSize, path, options, consumer);
+  return read.Run();
+}
+
 LaterSummary ReadLaterDatabase(int fd, uint64_t fileSize, const std::string &path,
                                const LaterOptions &options, TableConsumer &consumer) {
-  LaterRead read(fd, fileSize, path, options, consumer);
-  return read.Run();
+  const std::string program = options.program.empty() ? LaterReaderPath() : options.program;
+  const std::vector<std::string> args{std::to_string(platform::ProcessId())};
+  return ReadLaterWith(
+      [&]() -> std::unique_ptr<ChildLink> {
+        return std::make_unique<ChildProcess>(program, args, fd);
+      },
+      fileSize, path, options, consumer);
 }
 
 }  // namespace later

@@ -21,11 +21,14 @@
 #define MDBFILTER_HOST_READING_LATER_LATER_READER_H
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host_error.h"
-#include "protocol.h"
+#include "reading/later/child_process.h"
+#include "reading/later/protocol.h"
 #include "table_reader.h"
 #include "values.h"
 
@@ -68,6 +71,12 @@ std::string LaterReaderPath();
 // damage and for what is missing).
 LaterSummary ReadLaterDatabase(int fd, uint64_t fileSize, const std::string &path,
                                const LaterOptions &options, TableConsumer &consumer);
+
+// The same with readers that `start` gives (a new one for each reader the
+// read needs; options.program is not used).
+using StartReader = std::function<std::unique_ptr<ChildLink>()>;
+LaterSummary ReadLaterWith(const StartReader &start, uint64_t fileSize, const std::string &path,
+                           const LaterOptions &options, TableConsumer &consumer);
 
 }  // namespace later
 }  // namespace mdbhost

@@ -1,4 +1,4 @@
-#include "later_tables.h"
+#include "reading/later/later_tables.h"
 
 #include <algorithm>
 #include <cmath>

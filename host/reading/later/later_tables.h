@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
+#include "reading/later/protocol.h"
 #include "span.h"
 #include "table_reader.h"
 #include "values.h"

@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "reading/later/protocol.h"
 
 #include <cstring>
 

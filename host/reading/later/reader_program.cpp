@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "later_reader.h"
 #include "platform.h"
+#include "reading/later/later_reader.h"
 
 namespace mdbhost {
 namespace later {

@@ -2,7 +2,7 @@
 // given (none of the parent's outputs), its input read-only; how it ended is
 // told; and the later-layout reader's lockdown leaves it no way to write a
 // file.
-#include "child_process.h"
+#include "reading/later/child_process.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "lockdown.h"
+#include "reading/later/child/lockdown.h"
 
 namespace {
 

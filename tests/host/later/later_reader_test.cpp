@@ -3,7 +3,7 @@
 // send what the protocol does not allow), only that file fails, with its one
 // line and status, within the silence limit; with keepGoing the tables that
 // came whole are kept and a new child goes on after the table it stopped in.
-#include "later_reader.h"
+#include "reading/later/later_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@ using namespace mdbhost;
 using namespace mdbhost::later;
 
 constexpr int kShortSilenceMs = 700;
+constexpr size_t kInputSize = 16 * 4096;
 
 // Every table as "Name:rows", with "*" for a partial one and "~" for one
 // passed over; the values of the first row of each table.
@@ -61,15 +62,15 @@ struct Outcome {
   double seconds = 0;
 };
 
-// A file of two 4096-byte pages for the stand-in to be handed.
+// A file of sixteen 4096-byte pages for the stand-in to be handed.
 class Input {
  public:
   Input() {
     char name[] = "/tmp/mdbfilter-later-XXXXXX";
     fd_ = mkstemp(name);
     unlink(name);
-    std::string pages(8192, '\0');
-    EXPECT_EQ(write(fd_, pages.data(), pages.size()), 8192);
+    std::string pages(kInputSize, '\0');
+    EXPECT_EQ(write(fd_, pages.data(), pages.size()), static_cast<ssize_t>(kInputSize));
   }
   ~Input() { close(fd_); }
   int fd() const { return fd_; }
@@ -89,7 +90,7 @@ Outcome Read(const char *behaviour, bool keepGoing, Recorder &recorder) {
   Outcome out;
   const auto start = std::chrono::steady_clock::now();
   try {
-    LaterSummary s = ReadLaterDatabase(input.fd(), 8192, "db.mdb", options, recorder);
+    LaterSummary s = ReadLaterDatabase(input.fd(), kInputSize, "db.mdb", options, recorder);
     out.code = s.problem;
     out.line = s.problemLine;
     out.readers = s.readersStarted;
@@ -152,6 +153,8 @@ TEST(LaterReader, EveryFailureOfTheChildFailsOnlyItsFile) {
        "db.mdb: the later-layout reader stopped: it was killed by signal 11 (Segmentation fault) "
        "before its end in table \"Beta\" after 1 records",
        "Alpha:3 Beta:1* Gamma:3", 2},
+      // A reader that stops before its catalog is not followed by another.
+      {"crash-then-exit", ExitCode::kDamaged, "killed by signal 11", "Alpha:3 Beta:1*", 2},
       {"hang-in-beta", ExitCode::kDamaged,
        "the later-layout reader stopped: it did not answer for 0.7 seconds, and was killed in "
        "table "
@@ -185,7 +188,7 @@ TEST(LaterReader, EveryFailureOfTheChildFailsOnlyItsFile) {
        1},
       {"no-tables", ExitCode::kNoUserTables, "db.mdb: the database has no user tables", "", 1},
       {"beyond-end", ExitCode::kIncomplete,
-       "db.mdb: incomplete: the file ends at byte 8192, and page 257 that it names lies beyond",
+       "db.mdb: incomplete: the file ends at byte 65536, and page 257 that it names lies beyond",
        "Alpha:3 Beta:3 Gamma:3", 1},
   };
   for (const auto &c : cases) {
@@ -215,7 +218,7 @@ TEST(LaterReader, AReaderThatCannotBeStartedIsTheHostsFailure) {
   options.program = "/nonexistent/mdbfilter-later-reader";
   Input input;
   try {
-    ReadLaterDatabase(input.fd(), 8192, "db.mdb", options, recorder);
+    ReadLaterDatabase(input.fd(), kInputSize, "db.mdb", options, recorder);
     FAIL() << "read without a reader";
   } catch (const HostError &e) {
     EXPECT_EQ(e.code(), ExitCode::kFailure);

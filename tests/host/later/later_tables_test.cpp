@@ -2,7 +2,7 @@
 // descriptions its columns take, and the written forms of their values,
 // which must be those of the filter's tables; and every value the reader
 // sends in a form its column does not take is refused.
-#include "later_tables.h"
+#include "reading/later/later_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <random>
 
 #include "host_error.h"
-#include "later_reader.h"
+#include "reading/later/later_reader.h"
 
 namespace {
 

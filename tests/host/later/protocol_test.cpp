@@ -2,7 +2,7 @@
 // reads back as written, and every frame a reader may not trust (cut short,
 // with bytes left over, a text past its bound, a form or kind unknown) is
 // refused.
-#include "protocol.h"
+#include "reading/later/protocol.h"
 
 #include <gtest/gtest.h>
 

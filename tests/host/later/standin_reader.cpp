@@ -5,6 +5,7 @@
 //
 //   sound               reads as the real reader would
 //   crash-in-beta       a segmentation fault after Beta's first record
+//   crash-then-exit     the same, and a reader started after it exits at once
 //   hang-in-beta        sleeps after Beta's first record
 //   hang-at-start       sleeps before Hello
 //   exit-in-beta        exits (status 0) after Beta's first record
@@ -28,8 +29,8 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
-#include "protocol.h"
+#include "reading/later/child_process.h"
+#include "reading/later/protocol.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ std::string Row(uint32_t table, uint32_t row) {
 
 void Misbehave(uint32_t table, uint32_t row) {
   if (table != 1 || row != 1) return;
-  if (Is("crash-in-beta")) {
+  if (Is("crash-in-beta") || Is("crash-then-exit")) {
     std::signal(SIGSEGV, SIG_DFL);  // a sanitizer's handler would exit instead
     std::raise(SIGSEGV);
   }
@@ -153,6 +154,7 @@ int main() {
   }
   OpenRequest open;
   if (!DecodeOpen(Receive(true), &open)) return 2;
+  if (Is("crash-then-exit") && open.firstTable > 0) return 0;
   if (Is("hang-at-start")) Hang();
   if (Is("cannot-open")) {
     Send(EncodeFailure({FailureKind::kCannotOpen, "the library does not open it"}));

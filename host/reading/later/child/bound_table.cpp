@@ -1,6 +1,6 @@
-#include "bound_table.h"
+#include "reading/later/child/bound_table.h"
 
-#include "protocol.h"
+#include "reading/later/protocol.h"
 
 namespace mdbhost {
 namespace later {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libmdb.h"
+#include "reading/later/child/libmdb.h"
 
 namespace mdbhost {
 namespace later {

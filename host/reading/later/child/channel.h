@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol.h"
+#include "reading/later/protocol.h"
 
 namespace mdbhost {
 namespace later {

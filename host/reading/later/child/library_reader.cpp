@@ -1,4 +1,4 @@
-#include "library_reader.h"
+#include "reading/later/child/library_reader.h"
 
 #include <iconv.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bound_table.h"
-#include "libmdb.h"
-#include "record_values.h"
+#include "reading/later/child/bound_table.h"
+#include "reading/later/child/libmdb.h"
+#include "reading/later/child/record_values.h"
 
 namespace mdbhost {
 namespace later {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "channel.h"
-#include "protocol.h"
+#include "reading/later/child/channel.h"
+#include "reading/later/protocol.h"
 
 namespace mdbhost {
 namespace later {

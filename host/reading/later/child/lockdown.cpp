@@ -1,4 +1,4 @@
-#include "lockdown.h"
+#include "reading/later/child/lockdown.h"
 
 #include <linux/landlock.h>
 #include <sys/prctl.h>

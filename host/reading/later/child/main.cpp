@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "channel.h"
-#include "child_process.h"
-#include "library_reader.h"
-#include "lockdown.h"
-#include "protocol.h"
+#include "reading/later/child/channel.h"
+#include "reading/later/child/library_reader.h"
+#include "reading/later/child/lockdown.h"
+#include "reading/later/child_process.h"
+#include "reading/later/protocol.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A file that leads the library into allocating without end ends the

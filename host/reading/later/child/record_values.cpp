@@ -1,4 +1,4 @@
-#include "record_values.h"
+#include "reading/later/child/record_values.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bound_table.h"
-#include "protocol.h"
+#include "reading/later/child/bound_table.h"
+#include "reading/later/protocol.h"
 
 namespace mdbhost {
 namespace later {
