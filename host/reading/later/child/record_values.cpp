@@ -99,33 +99,35 @@ bool PutFixed(MdbHandle *mdb, const MdbColumn *col, Slot *slot) {
   }
 }
 
-// Every value but an OLE object's; false for bytes outside the page.
+// Every value but an OLE object's; false for bytes outside the page. A null
+// has no bytes in the row (and no text); a text or memo of no characters
+// is a null as well.
 bool PutValue(const BoundTable &table, size_t i, Slot *slot) {
   const MdbColumn *col = table.column(i);
   const std::string_view text = table.text(i);
-  if (col->col_type == MDB_BOOL) {
-    slot->form = ValueForm::kInteger;
-    slot->integer = text == "1" ? 1 : 0;
-    return true;
-  }
-  if (text.empty() && col->col_type != MDB_BINARY) return true;  // null
   switch (col->col_type) {
+    case MDB_BOOL:
+      slot->form = ValueForm::kInteger;
+      slot->integer = text == "1" ? 1 : 0;
+      return true;
     case MDB_TEXT:
     case MDB_MEMO:
     case MDB_NUMERIC:
     case MDB_REPID:
-      slot->form = ValueForm::kBytes;
-      slot->bytes = text;
+      if (!text.empty()) {
+        slot->form = ValueForm::kBytes;
+        slot->bytes = text;
+      }
       return true;
     case MDB_BYTE:
     case MDB_INT:
     case MDB_LONGINT:
-    case MDB_COMPLEX:
+    case MDB_COMPLEX:  // its key; the library has no text for it
     case MDB_MONEY:
     case MDB_FLOAT:
     case MDB_DOUBLE:
     case MDB_DATETIME:
-      return PutFixed(table.mdb(), col, slot);
+      return col->cur_value_len == 0 || PutFixed(table.mdb(), col, slot);
     default: {  // binary and types the library has no text for
       const unsigned char *b;
       size_t n;
@@ -140,7 +142,7 @@ bool PutValue(const BoundTable &table, size_t i, Slot *slot) {
 // An OLE object's bytes, read whole by the library.
 bool PutObject(const BoundTable &table, size_t i, Slot *slot, RecordTrouble *trouble) {
   MdbColumn *col = table.column(i);
-  if (table.text(i).empty()) return true;  // null
+  if (col->cur_value_len == 0) return true;  // null
   uint32_t stored = 0;
   if (!StoredLength(table.mdb(), col, &stored)) {
     ++trouble->outsidePage;
