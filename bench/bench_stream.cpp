@@ -16,12 +16,15 @@ int32_t Read(HostStreamIo *io, void *dest, uint32_t count, uint32_t *countRead) 
   uint32_t n = count < left ? count : left;
   std::memcpy(dest, s->data + s->position, n);
   s->position += n;
+  ++s->reads;
+  s->bytesRead += n;
   *countRead = n;
   return 0;
 }
 
 int32_t Seek(HostStreamIo *io, int32_t origin, int32_t offset) {
   MemoryStream *s = StreamOf(io);
+  ++s->seeks;
   int64_t base = origin == MDB_SEEK_FROM_END ? s->size : 0;
   if (origin != MDB_SEEK_FROM_START && origin != MDB_SEEK_FROM_END) return 1;
   int64_t to = base + offset;
@@ -50,6 +53,7 @@ void MemoryStream::Rewind() {
   handle = HostStream{};
   handle.io = keep;
   position = 0;
+  reads = bytesRead = seeks = 0;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string &path) {

@@ -57,6 +57,9 @@ std::vector<Database> LoadDatabases(const std::string &dir, std::string *problem
     }
     db.rows = counts.records;
     db.calls = counts.Total();
+    db.open = r.open;
+    db.firstSection = r.firstSection;
+    db.whole = r.whole;
     dbs.push_back(std::move(db));
   }
   if (dbs.empty() && problem->empty()) *problem = "the manifest lists none";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_stream.h"
+
 namespace bench {
 
 constexpr uint32_t kPageBytes = 2048;
@@ -28,6 +30,9 @@ struct Database {
   std::vector<uint8_t> bytes;
   uint64_t rows = 0;   // record breaks the filter sends
   uint64_t calls = 0;  // output calls the filter makes
+  // What the filter read through the host stream: in VwStreamOpen, from its
+  // start to the end of the first VwStreamSection, and in all.
+  StreamCounts open, firstSection, whole;
 
   // The group whose time per row must stay flat across scales.
   std::string Group() const { return family + "_v" + std::to_string(variant); }

@@ -9,7 +9,7 @@ void ReadSections(MemoryStream &stream, VwProcData *proc, DriverState &state,
                   FilterResult &result) {
   for (;;) {
     VwStreamSection(&stream.handle, proc);
-    ++result.sections;
+    if (++result.sections == 1) result.firstSection = StreamCounts::Of(stream);
     for (;;) {
       state.lastBreak = 0;
       VwStreamRead(&stream.handle, proc);
@@ -37,6 +37,7 @@ FilterResult RunFilter(MemoryStream &stream, const RoutineSet &routines, void *u
   stream.Rewind();
   OpenInfoRecord info{};
   result.openResult = VwStreamOpen(&stream.handle, MDB_FILTER_TYPE, nullptr, &info, proc);
+  result.open = StreamCounts::Of(stream);
   if (result.openResult == 0) {
     if (setjmp(state.bail) == 0) {
       ReadSections(stream, proc, state, result);
@@ -44,6 +45,7 @@ FilterResult RunFilter(MemoryStream &stream, const RoutineSet &routines, void *u
       result.bailed = true;
     }
   }
+  result.whole = StreamCounts::Of(stream);
   uint64_t hostValue = 0;
   VwStreamClose();
   VwLocalDown(local, &hostValue);

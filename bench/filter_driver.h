@@ -9,7 +9,7 @@
 
 #include "bench_stream.h"
 #include "mdbfilter/mdbfilter.h"
-#include "routine_table.h"
+#include "rig/routine_adapter.h"
 
 namespace bench {
 
@@ -40,6 +40,9 @@ struct FilterResult {
   bool bailed = false;
   bool stalled = false;  // VwStreamRead returned without any break
   uint64_t sections = 0;
+  StreamCounts open;          // what VwStreamOpen read
+  StreamCounts firstSection;  // from the open to the end of the first VwStreamSection
+  StreamCounts whole;         // from the open to the end-of-file break
   bool Ok() const { return openResult == 0 && !bailed && !stalled; }
 };
 

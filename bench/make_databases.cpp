@@ -7,9 +7,11 @@
 //   tables_vN_COUNT     the same number of rows spread over COUNT tables
 //
 // in both variants, at 1, 4, 16 and 60 MB (page numbers stay below 32768)
-// and with 1, 10, 100 and 500 tables.
+// and with 1, 10, 100 and 500 tables; then the databases of the benchmarks
+// of whole commands (command_databases.h).
 //
 //   mdbbench_databases [--quick] DIR      --quick: up to 16 MB and 100 tables
+//   mdbbench_databases --commands DIR     only the databases of the commands
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_databases.h"
 #include "fixture/database_writer.h"
 
 namespace {
@@ -252,19 +255,28 @@ Written WriteTables(const std::string &dir, int variant, int count) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool quick = false;
+  bool quick = false, commandsOnly = false;
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--commands") == 0) {
+      commandsOnly = true;
     } else {
       dir = argv[i];
     }
   }
   if (dir.empty()) {
-    std::fprintf(stderr, "usage: %s [--quick] DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--quick | --commands] DIR\n", argv[0]);
     return 2;
   }
+  try {
+    bench::WriteCommandDatabases(dir);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "mdbbench_databases: %s\n", e.what());
+    return 1;
+  }
+  if (commandsOnly) return 0;
   std::vector<double> sizes = {1, 4, 16, 60};
   std::vector<int> counts = {1, 10, 100, 500};
   if (quick) {

@@ -85,6 +85,7 @@ void SummaryReporter::Finalize() {
   out << "\n";
   PrintThroughput(out);
   PrintRatios(out);
+  PrintStreamReads(out);
   PrintTargets(out);
   out.flush();
 }
@@ -138,6 +139,62 @@ void SummaryReporter::PrintRatios(std::ostream &out) const {
   }
 }
 
+void SummaryReporter::PrintStreamReads(std::ostream &out) const {
+  out << "== What the filter read through the host stream (one run with the null host)\n";
+  out << Format("%-22s %8s %12s %12s %12s %10s %10s\n", "database", "pages", "open reads",
+                "to section 1", "all reads", "reads/page", "seeks");
+  std::map<int, const Database *> largestMemo;  // by variant
+  for (size_t i = 0; i < dbs_.size(); ++i) {
+    if (!AnyMeasured(i)) continue;
+    const Database &db = dbs_[i];
+    const double pages = static_cast<double>((db.bytes.size() + kPageBytes - 1) / kPageBytes);
+    out << Format("%-22s %8.0f %12llu %12llu %12llu %10.2f %10llu\n", db.name.c_str(), pages,
+                  static_cast<unsigned long long>(db.open.reads),
+                  static_cast<unsigned long long>(db.firstSection.reads),
+                  static_cast<unsigned long long>(db.whole.reads),
+                  static_cast<double>(db.whole.reads) / pages,
+                  static_cast<unsigned long long>(db.whole.seeks));
+    const Database *&largest = largestMemo[db.variant];
+    if (db.family == "memo" && (!largest || db.bytes.size() > largest->bytes.size())) {
+      largest = &db;
+    }
+  }
+  for (const auto &v : largestMemo) {
+    if (!v.second) continue;
+    const Database &db = *v.second;
+    out << Format(
+        "reads at open on the largest memo database of variant %d, %s: %llu in VwStreamOpen, "
+        "%llu up to the first section (%llu KiB), of %zu pages\n",
+        v.first, db.name.c_str(), static_cast<unsigned long long>(db.open.reads),
+        static_cast<unsigned long long>(db.firstSection.reads),
+        static_cast<unsigned long long>(db.firstSection.bytesRead / 1024),
+        (db.bytes.size() + kPageBytes - 1) / kPageBytes);
+  }
+  out << "\n";
+}
+
+void SummaryReporter::PrintFilterTargets(std::ostream &out, bool (*included)(const Database &),
+                                         double limit, const char *which) {
+  bool holds = true, any = false;
+  std::string fails;
+  double worst = 0;
+  for (size_t i = 0; i < dbs_.size(); ++i) {
+    double a = Time(i, kPages), b = Time(i, kCalls), f = Time(i, kFilter);
+    if (a <= 0 || b <= 0 || f <= 0 || !included(dbs_[i])) continue;
+    any = true;
+    double r = f / (a + b);
+    worst = std::max(worst, r);
+    if (r > limit) {
+      holds = false;
+      fails += Format(" %s (%.2f)", dbs_[i].name.c_str(), r);
+    }
+  }
+  if (!any) return;
+  if (!holds) allHold_ = false;
+  out << Format("filter <= %.1f x (A + B) on %s: %s (worst %.2f)%s\n", limit, which,
+                holds ? "holds" : "FAILS", worst, fails.c_str());
+}
+
 void SummaryReporter::PrintTargets(std::ostream &out) {
   out << "== Targets\n";
   auto verdict = [&](bool holds) {
@@ -145,27 +202,13 @@ void SummaryReporter::PrintTargets(std::ostream &out) {
     return holds ? "holds" : "FAILS";
   };
 
-  // 1. The filter against its baselines.
-  {
-    bool holds = true, any = false;
-    std::string fails;
-    double worst = 0;
-    for (size_t i = 0; i < dbs_.size(); ++i) {
-      double a = Time(i, kPages), b = Time(i, kCalls), f = Time(i, kFilter);
-      if (a <= 0 || b <= 0 || f <= 0) continue;
-      any = true;
-      double r = f / (a + b);
-      worst = std::max(worst, r);
-      if (r > kFilterOverBaselines) {
-        holds = false;
-        fails += Format(" %s (%.2f)", dbs_[i].name.c_str(), r);
-      }
-    }
-    if (any) {
-      out << Format("filter <= %.1f x (A + B) on every database: %s (worst %.2f)%s\n",
-                    kFilterOverBaselines, verdict(holds), worst, fails.c_str());
-    }
-  }
+  // 1. The filter against its baselines: on every database, and the
+  // looser bound on the memo databases.
+  PrintFilterTargets(
+      out, [](const Database &) { return true; }, kFilterOverBaselines, "every database");
+  PrintFilterTargets(
+      out, [](const Database &db) { return db.family == "memo"; }, kMemoOverBaselines,
+      "the memo databases");
   // 2. The CSV export against the sqlite3 shell's.
   {
     bool holds = true, any = false;
@@ -197,16 +240,27 @@ void SummaryReporter::PrintTargets(std::ostream &out) {
       double lo = 0, hi = 0;
       std::string detail;
       int n = 0;
+      // The time per row of the largest scale over that of the smallest.
+      double smallest = 0, smallestScale = 0, largest = 0, largestScale = 0;
       for (size_t i : g.second) {
         double t = Time(i, kind);
         if (t <= 0 || dbs_[i].rows == 0) continue;
         double perRow = t / static_cast<double>(dbs_[i].rows) * 1e9;
+        if (n == 0 || dbs_[i].scale < smallestScale) {
+          smallest = perRow;
+          smallestScale = dbs_[i].scale;
+        }
+        if (n == 0 || dbs_[i].scale > largestScale) {
+          largest = perRow;
+          largestScale = dbs_[i].scale;
+        }
         lo = n == 0 ? perRow : std::min(lo, perRow);
         hi = n == 0 ? perRow : std::max(hi, perRow);
         ++n;
         detail += Format(" %g%s:%.0fns", dbs_[i].scale, dbs_[i].unit == "MB" ? "MB" : "t", perRow);
       }
       if (n < 2) continue;
+      detail += Format("; largest/smallest %.2f", largest / smallest);
       if (kind != kFilter) {
         out << Format("(for information) %s per row over %s: slowest %.2f x fastest%s\n",
                       KindName(kind), g.first.c_str(), hi / lo, detail.c_str());

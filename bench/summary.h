@@ -13,7 +13,8 @@
 namespace bench {
 
 // The targets.
-constexpr double kFilterOverBaselines = 2.0;  // filter <= 2 x (A + B)
+constexpr double kFilterOverBaselines = 1.5;  // filter <= 1.5 x (A + B)
+constexpr double kMemoOverBaselines = 2.0;    // and <= 2 x (A + B) on the memo databases
 constexpr double kCsvOverSqlite3 = 1.5;       // csv <= 1.5 x the sqlite3 shell
 constexpr double kFlatPerRow = 1.25;          // slowest per row <= 1.25 x fastest
 constexpr double kPeakMiB = 16.0;             // the host on the largest database
@@ -40,6 +41,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   bool AnyMeasured(size_t db) const;  // anything measured for the database
   void PrintThroughput(std::ostream &out) const;
   void PrintRatios(std::ostream &out) const;
+  void PrintStreamReads(std::ostream &out) const;
+  void PrintFilterTargets(std::ostream &out, bool (*included)(const Database &), double limit,
+                          const char *which);
   void PrintTargets(std::ostream &out);
 
   const std::vector<Database> &dbs_;

@@ -53,9 +53,9 @@ if(TARGET mdbfilter_cli)
     add_custom_command(
       OUTPUT ${MDBFILTER_MAN_PAGE}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/help-to-man.sh $<TARGET_FILE:mdbfilter_cli>
+      COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/help-to-man.sh $<TARGET_FILE:mdbfilter_cli>
               ${PROJECT_VERSION} ${MDBFILTER_MAN_PAGE}
-      DEPENDS mdbfilter_cli ${PROJECT_SOURCE_DIR}/cmake/help-to-man.sh
+      DEPENDS mdbfilter_cli ${PROJECT_SOURCE_DIR}/scripts/help-to-man.sh
       COMMENT "Writing the manual page from mdbfilter --help"
       VERBATIM)
     add_custom_target(mdbfilter_man ALL DEPENDS ${MDBFILTER_MAN_PAGE})

@@ -1,5 +1,5 @@
 // Fuzzes the filter's whole lifecycle: the input is a database file behind a
-// four-byte control header that says how the host behaves.
+// five-byte control header that says how the host behaves.
 //
 // Offset | Size | Field
 //      0 |    1 | bits 0-1 mode: 0 read everything, 1 saved positions,
@@ -10,8 +10,10 @@
 //        |      | bit 5    record breaks answered 1 (a step per record)
 //        |      | bit 6    section breaks answered 0
 //        |      | bit 7    some steps through VwStreamReadRecord
-//      1 |    1 | mode 1: steps before the position is saved (modulo 32)
+//      1 |    1 | mode 1: bits 0-3 steps before the position is saved
+//        |      |         (modulo 16)
 //        |      | mode 2: bit 0 set leaves SODummy in SoBail's slot
+//        |      | bit 4    the host asks for whole values (0x4D460003)
 //        |      | bit 5    the host passes over the rest of tables, before
 //        |      |          about one step in eight (points from the seed)
 //        |      | bit 6    the host keeps control characters (option
@@ -30,14 +32,16 @@
 //        |      |          from 32768 on no longer refused); the bytes
 //        |      |          after the input read as zeros
 //      3 |    1 | the fault's parameter (read number, or short-read bytes / 8)
-//      4 |  ... | the database file
+//      4 |    1 | bit 0    the host asks for the system tables (0x4D460004)
+//        |      | bits 1-7 not read
+//      5 |  ... | the database file
 //
 // The environment variable MDBFUZZ_MODE (0 to 3) overrides the mode bits,
 // so that a run can spend its time on one mode. MDBFUZZ_ECHO (set to
 // anything) prints every output call on stderr, for looking into a finding.
 //
 // What counts as a finding, besides a sanitizer report or a hang: a broken
-// rule of the lean host (see tests/lean_host.h), an open result other than
+// rule of the lean host (see tests/rig/lean_host.h), an open result other than
 // 0, 9 or 10, more records in one table than the file has room for (a data
 // chain walked without end), one catalog position starting a section again
 // and again (a catalog walk without end, or a table taken twice), and, in
@@ -51,12 +55,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lean_host.h"
 #include "mdbfilter/mdbfilter.h"
+#include "rig/lean_host.h"
 
 namespace {
 
-constexpr size_t kControlBytes = 4;
+constexpr size_t kControlBytes = 5;
 constexpr uint32_t kCharSets[] = {0, MDB_CHARSET_SHIFT_JIS, MDB_CHARSET_GB2312, MDB_CHARSET_KSC5601,
                                   MDB_CHARSET_BIG5};
 
@@ -90,7 +94,9 @@ struct Control {
   uint8_t faultArg;
   bool keepControls;
   bool binaryValues;
+  bool wholeValues;
   bool passOver;
+  bool systemTables;
 };
 
 Control ParseControl(const uint8_t *c) {
@@ -109,7 +115,9 @@ Control ParseControl(const uint8_t *c) {
   k.faultArg = c[3];
   k.keepControls = (c[1] & 0x40) != 0;
   k.binaryValues = (c[1] & 0x80) != 0;
+  k.wholeValues = (c[1] & 0x10) != 0;
   k.passOver = (c[1] & 0x20) != 0;
+  k.systemTables = (c[4] & 1) != 0;
   return k;
 }
 
@@ -328,7 +336,7 @@ void CheckOpen(const leanhost::Host &host, int32_t result, const Control &c) {
 void RunPositions(leanhost::Host &host, Driver &driver, const Control &c, uint32_t seed) {
   DriverState state;
   state.rng = seed;
-  PassResult first = driver.Run(&state, c.arg % 32 + 1);
+  PassResult first = driver.Run(&state, (c.arg & 0x0F) + 1);
   if (first.ended) return;
 
   leanhost::Host::Position at;
@@ -365,6 +373,8 @@ leanhost::Options OptionsFor(const Control &c) {
   options.recordsPerStep = kRecordsPerStep;
   options.keepControls = c.keepControls;
   options.binaryValues = c.binaryValues;
+  options.systemTables = c.systemTables;
+  options.wholeValues = c.wholeValues;
   if (c.mode == kBailReturns) {
     options.registerBail = (c.arg & 1) == 0;
     options.bailReturns = true;

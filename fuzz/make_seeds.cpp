@@ -17,15 +17,17 @@
 namespace {
 
 // Plain reading; Shift-JIS with a step per record and a save after six
-// steps; steps through VwStreamReadRecord with short reads; KS C 5601 with
-// section breaks answered 0, the handle buffering the end and a failing
-// read; a step per record in a stream that claims 4 GB (page 0 readable);
-// plain reading with both host options on; a save after three steps with
-// binary values.
-const uint8_t kHeaders[][4] = {
-    {0x00, 0x00, 0x00, 0x00}, {0x24, 0x05, 0x00, 0x00}, {0x80, 0x33, 0x01, 0x20},
-    {0x4C, 0x02, 0x12, 0x07}, {0x20, 0x00, 0x80, 0x00}, {0x00, 0xC0, 0x00, 0x00},
-    {0x01, 0x82, 0x00, 0x00},
+// steps; steps through VwStreamReadRecord with short reads, tables passed
+// over and whole values; KS C 5601 with section breaks answered 0, the
+// handle buffering the end and a failing read; a step per record in a
+// stream that claims 4 GB (page 0 readable); plain reading with the three
+// host options on; a save after three steps with binary values; plain
+// reading of the system tables too; a save after five steps with binary
+// values and the system tables.
+const uint8_t kHeaders[][5] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00}, {0x24, 0x05, 0x00, 0x00, 0x00}, {0x80, 0x33, 0x01, 0x20, 0x00},
+    {0x4C, 0x02, 0x12, 0x07, 0x00}, {0x20, 0x00, 0x80, 0x00, 0x00}, {0x00, 0xD0, 0x00, 0x00, 0x00},
+    {0x01, 0x82, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x01}, {0x01, 0x85, 0x00, 0x00, 0x01},
 };
 
 struct Description {

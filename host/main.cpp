@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "filter_library.h"
+#include "commands/commands.h"
+#include "commands/usage.h"
+#include "io/output.h"
 #include "mdbfilter/hostutil.h"
-#include "output.h"
-#include "platform.h"
-#include "terminal.h"
-#include "usage.h"
+#include "reading/filter_library.h"
+#include "system/platform.h"
+#include "text/terminal.h"
 
 #ifndef MDBFILTER_VERSION
 #define MDBFILTER_VERSION "0.0.0"

@@ -33,15 +33,19 @@ mkdir -p "$seeds" "$build/artifacts"
 if [ -x "$build/bin/mdbfilter_fuzz_seeds" ]; then
   "$build/bin/mdbfilter_fuzz_seeds" fuzz/seed_databases.txt "$seeds"
 fi
-# Each input is a four-byte host control header and the file (see
+# Each input is a five-byte host control header and the file (see
 # fuzz/lifecycle_fuzzer.cpp): plain reading; Shift-JIS with a step per
 # record; steps through VwStreamReadRecord with short reads; KS C 5601 with
 # section breaks answered 0, the handle buffering the end and a failing read;
-# a step per record in a stream that claims 4 GB; plain reading with both
-# host options on (control characters kept, binary values); tables passed
-# over, a table per step and a record per step through both entry points.
-headers=('\x00\x00\x00\x00' '\x24\x05\x00\x00' '\x80\x33\x01\x20' '\x4c\x02\x12\x07'
-         '\x20\x00\x80\x00' '\x00\xc0\x00\x00' '\x00\x20\x00\x00' '\xa0\x25\x00\x00')
+# a step per record in a stream that claims 4 GB; plain reading with the
+# four host options on (control characters kept, binary values, whole
+# values, system tables); tables passed over, a table per step and a record
+# per step through both entry points; the system tables alone, read plainly
+# and from a saved position.
+headers=('\x00\x00\x00\x00\x00' '\x24\x05\x00\x00\x00' '\x80\x33\x01\x20\x00'
+         '\x4c\x02\x12\x07\x00' '\x20\x00\x80\x00\x00' '\x00\xd0\x00\x00\x01'
+         '\x00\x20\x00\x00\x00' '\xa0\x25\x00\x00\x00' '\x00\x00\x00\x00\x01'
+         '\x01\x85\x00\x00\x01')
 add_seed() {  # file, name
   local i=0
   for h in "${headers[@]}"; do

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev sqlite3 libicu-dev libuchardet-dev pkg-config nlohmann-json3-dev groff-base)
+          libsqlite3-dev sqlite3 libicu-dev libuchardet-dev pkg-config nlohmann-json3-dev groff-base
+          clang-format universal-ctags)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -43,9 +43,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== ThreadSanitizer over a parallel convert"
 scripts/tsan-convert.sh
 
-if [ -x .ci/windows-leg.sh ]; then
+if [ -x scripts/windows-leg.sh ]; then
   echo "== Windows leg (mingw-w64, tests under Wine)"
-  .ci/windows-leg.sh
+  scripts/windows-leg.sh
 fi
 if [ -x scripts/fuzz-smoke.sh ]; then
   echo "== fuzzing the whole lifecycle"

@@ -46,13 +46,66 @@ enum {
   MDB_OPTION_LOCAL_BUFFER_KB = 112 /* UTGetGlobalOption: local buffer size in KB */
 };
 
+/* Information codes of VwGetInfo and the width of each answer, written at
+ * the start of the host's answer area. Codes 2..6, 10, 12 and 13 answer fixed
+ * words the host convention asks for (named by code; their values are in
+ * the comments); any other code is answered 0 with nothing written.
+ *   code | width    | answer
+ *      1 | 16-bit   | MDB_SAVE_BLOCK_SIZE
+ *      2 | 16-bit   | 16928
+ *      3 | 16-bit   | 416
+ *      4 | 16-bit   | 400
+ *      5 | 16-bit   | 440
+ *      6 | 16-bit   | 1
+ *      7 | 16-bit   | MDB_FILTER_TYPE
+ *      8 | 12 bytes | build date, "Mmm dd yyyy" and a NUL
+ *      9 | 9 bytes  | build time, "hh:mm:ss" and a NUL
+ *     10 | 16-bit   | 0
+ *     11 | 16-bit   | MDB_SECTION_BLOCK_SIZE
+ *     12 | 32-bit   | 0x12345678
+ *     13 | 32-bit   | 0 */
+enum {
+  MDB_INFO_SAVE_BLOCK_SIZE = 1,
+  MDB_INFO_FIXED_WORD_2 = 2,
+  MDB_INFO_FIXED_WORD_3 = 3,
+  MDB_INFO_FIXED_WORD_4 = 4,
+  MDB_INFO_FIXED_WORD_5 = 5,
+  MDB_INFO_FIXED_WORD_6 = 6,
+  MDB_INFO_FILTER_TYPE = 7,
+  MDB_INFO_BUILD_DATE = 8,
+  MDB_INFO_BUILD_TIME = 9,
+  MDB_INFO_FIXED_WORD_10 = 10,
+  MDB_INFO_SECTION_BLOCK_SIZE = 11,
+  MDB_INFO_FIXED_WORD_12 = 12,
+  MDB_INFO_FIXED_WORD_13 = 13
+};
+enum { MDB_INFO_BUILD_DATE_BYTES = 12, MDB_INFO_BUILD_TIME_BYTES = 9 };
+
 /* Options the filter asks of UTGetGlobalOption when a file is opened, each
  * answered as a 32-bit word, non-zero for on; unanswered means off.
  *   KEEP_CONTROLS  bytes of value 32 or less in text and memo values pass
  *                  unchanged instead of becoming blanks (line breaks, tabs)
  *   BINARY_VALUES  OLE Object values are sent as memo values are (SoVarField
- *                  chunks of the stored bytes, unchanged); off: empty fields */
-enum { MDB_OPTION_KEEP_CONTROLS = 0x4D460001, MDB_OPTION_BINARY_VALUES = 0x4D460002 };
+ *                  chunks of the stored bytes, unchanged), and so are Binary
+ *                  values (the row's bytes of the value, no header); off:
+ *                  empty fields
+ *   WHOLE_VALUES   a Currency column is described as MDB_DATA_CURRENCY64 and
+ *                  its values are its 8 stored bytes; a Date/Time value of 8
+ *                  bytes is sent as stored, whatever it holds (off: a date
+ *                  below 0.000001 days arrives as 8 zero bytes)
+ *   SYSTEM_TABLES  the system tables (names beginning "MSys", definition
+ *                  page 3 or more) are sections like the user tables, in
+ *                  catalog order; a file that holds only system tables then
+ *                  opens. Their columns are described in the order of their
+ *                  column rows where those rows hold no column number, and a
+ *                  number column they keep among the variable-length values
+ *                  is read there. Off: they are passed over. */
+enum {
+  MDB_OPTION_KEEP_CONTROLS = 0x4D460001,
+  MDB_OPTION_BINARY_VALUES = 0x4D460002,
+  MDB_OPTION_WHOLE_VALUES = 0x4D460003,
+  MDB_OPTION_SYSTEM_TABLES = 0x4D460004
+};
 
 /* Results of VwStreamOpen. */
 enum {
@@ -69,12 +122,16 @@ enum { MDB_BREAK_EOF = 2, MDB_BREAK_SECTION = 3, MDB_BREAK_RECORD = 5 };
 
 /* Host data types in FieldInfoRecord.dataType. */
 enum {
-  MDB_DATA_INTEGER = 0, /* Yes/No, Byte, Integer, Long Integer, Currency: 4 bytes */
-  MDB_DATA_SINGLE = 2,  /* 4 bytes */
-  MDB_DATA_DOUBLE = 4,  /* Double and Date/Time: 8 bytes */
-  MDB_DATA_EMPTY = 9,   /* Binary, OLE Object: values arrive as empty fields */
-  MDB_DATA_TEXT = 11,   /* characters through SoTextBegin/SoChar/SoSpecial */
-  MDB_DATA_MEMO = 12    /* chunks through SoVarField/SoVarFieldMore */
+  MDB_DATA_INTEGER = 0,    /* Yes/No, Byte, Integer, Long Integer, Currency: 4 bytes
+                              (a Currency value's first four stored bytes) */
+  MDB_DATA_SINGLE = 2,     /* 4 bytes */
+  MDB_DATA_DOUBLE = 4,     /* Double and Date/Time: 8 bytes */
+  MDB_DATA_CURRENCY64 = 5, /* Currency under MDB_OPTION_WHOLE_VALUES: 8 bytes, a
+                              signed 64-bit little-endian count of ten-thousandths */
+  MDB_DATA_EMPTY = 9,      /* Binary, OLE Object: values arrive as empty fields,
+                              or as chunks under MDB_OPTION_BINARY_VALUES */
+  MDB_DATA_TEXT = 11,      /* characters through SoTextBegin/SoChar/SoSpecial */
+  MDB_DATA_MEMO = 12       /* chunks through SoVarField/SoVarFieldMore */
 };
 
 /* Access column types, as the column table keeps them (ColumnDesc.type). */

@@ -39,6 +39,8 @@ constexpr uint16_t kDefaultWidth = 12;
 // The host's options as bits of VwProcData::options (pages/open.cpp).
 constexpr uint32_t kOptionKeepControls = 1;
 constexpr uint32_t kOptionBinaryValues = 2;
+constexpr uint32_t kOptionWholeValues = 4;
+constexpr uint32_t kOptionSystemTables = 8;
 // File variants (dbFormat).
 constexpr uint16_t kDbFormatOlder = MDB_VARIANT_OLDER;
 constexpr uint16_t kDbFormatNewer = MDB_VARIANT_NEWER;

@@ -3,6 +3,8 @@
 
 namespace {
 
+// Number 121 writes its own slot and, as well, the slot of number 4.
+constexpr int kNumberSharingSlotFour = 121;
 constexpr int kNumberOfMainSlotFour = 4;
 
 SoRoutine *SlotAddress(RoutineSlot slot, VwProcData *proc) {
@@ -29,5 +31,6 @@ void SetRoutine(int16_t number, SoRoutine routine, VwProcData *proc) {
   if (slot == nullptr) return;
   if (routine == nullptr) routine = &SODummy;
   *slot = routine;
-  if (number == 121) *SlotAddress(SlotForNumber(kNumberOfMainSlotFour), proc) = routine;
+  if (number == kNumberSharingSlotFour)
+    *SlotAddress(SlotForNumber(kNumberOfMainSlotFour), proc) = routine;
 }

@@ -7,14 +7,23 @@
 #include "base/byte_reader.h"
 #include "base/proc_data.h"
 
-constexpr uint16_t kTableFound = 1;
-constexpr uint16_t kNoMoreTables = 0;
-constexpr uint16_t kCatalogDamaged = 0xFFFF;
+// What the walk found. The values are those of the 16-bit word the walk has
+// always answered, so that a switch over the answer is checked.
+enum NextTableAnswer : uint16_t {
+  kNoMoreTables = 0,        // none left
+  kTableFound = 1,          // the record stands on the next user table
+  kCatalogDamaged = 0xFFFF  // a catalog page whose offset table runs past the page
+};
 
-// Moves the record on to the next user table: 1 found (the record stands on
-// it), 0 none left, 0xFFFF a catalog page whose offset table runs past the
-// page.
-uint16_t FindNextTable(VwProcData *proc);
+// Moves the record on to the next user table.
+NextTableAnswer FindNextTable(VwProcData *proc);
+
+// The open's last steps, once the file is measured and its catalogs found:
+// the variant settled (the page-23 test's answer, or a property reference's),
+// the column table's defaults, and the first user table. Answers what
+// VwStreamOpen answers: MDB_OPEN_OK, MDB_OPEN_NO_TABLES, or
+// MDB_OPEN_NOT_THIS_TYPE for a damaged catalog page.
+int32_t StandOnFirstTable(VwProcData *proc);
 
 // True when the catalog row at start s of the page at pagePosition
 // (page * 2048) is a user table whose facts have been taken.

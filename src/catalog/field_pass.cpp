@@ -13,6 +13,14 @@
 //   newer  the rows are gathered into the entries of their column numbers,
 //          the display properties are read on top of them, and the entries
 //          holding a column (non-empty name) are described in entry order.
+//
+// When the host asked for the system tables, two things of those tables are
+// read as the engine writes them. Their column rows hold no column number
+// (its null bit is clear), so a newer-variant table whose first taken row has
+// none is gathered in row order instead, each row into the next free entry.
+// And a number column may be kept among the variable-length values (its
+// position word is 2000 or less): it gets the slot byte as its offset and
+// null bit, which the row reader takes as a variable value's number.
 #include "catalog/field_pass.h"
 
 #include <cstring>
@@ -32,12 +40,21 @@ namespace {
 //      8 |      1 | position byte: a fixed-length value lies at
 //               |   (byte + 47) mod 256 from the data row's first byte
 //     10 |      1 | slot byte: always the nullBit; for Text, Memo and for a
-//               |   Date/Time of 128 or more also the offset
+//               |   Date/Time of 128 or more also the offset (and for
+//               |   Binary and OLE when the host asks for binary values)
 //     11 |      1 | declared size in bytes
 //     12 |      1 | Access column type
 //     19 |      1 | column number
 //     21 | L - 26 | the column's name
+// Read only when the host asked for the system tables:
+//      2 |      1 | T, the fixed columns the row was written with
+//      8 |      2 | the position word: 2001 + the value's position for a
+//               |   fixed value, 2001 - its number for a variable one
+//  E - 2 |      1 | null mask bits 8..15; bit 10 is set when the column
+//               |   number is there (E = S + L; rows of eleven or more
+//               |   fixed columns)
 constexpr int kColLength = 0;
+constexpr int kColStoredColumns = 2;
 constexpr int kColKey = 4;
 constexpr int kColPosition = 8;
 constexpr int kColSlot = 10;
@@ -46,6 +63,9 @@ constexpr int kColType = 12;
 constexpr int kColNumber = 19;
 constexpr int kColName = 21;
 constexpr int kColNameOverhead = 26;
+constexpr int kColNumberNullBit = 10;
+constexpr int kMaskBits = 8;
+constexpr uint16_t kLastVariablePosition = 2000;
 
 constexpr int kFixedValueBias = 47;
 // A Date/Time whose slot byte is this or more lies in the variable part.
@@ -82,8 +102,10 @@ struct Pass {
   uint16_t next;  // next page of the column catalog page in hand
   uint16_t rows;  // its row count
   bool newer;
-  int32_t base;  // newer variant: the number of the first entry, 1 or 0
-  bool taken;    // newer variant: a row has been taken
+  bool wholeValues;  // the host asked for whole values (MDB_OPTION_WHOLE_VALUES)
+  int32_t base;      // newer variant: the number of the first entry, 1 or 0
+  bool taken;        // newer variant: a row has been taken
+  bool rowOrder;     // newer variant: rows go into the entries in row order
   FieldInfoRecord info;
   // The lowest and highest key of the flagged rows of the page in hand, for
   // its summary in the column catalog index.
@@ -119,7 +141,8 @@ uint32_t DateFormatArg(uint32_t flags) {
 // properties. Types without a host form get only dataType; the display fields
 // keep what the last description left.
 void Describe(FieldInfoRecord *info, const ColumnDesc &column, const ColumnDesc &props,
-              bool newer) {
+              const Pass &pass) {
+  const bool newer = pass.newer;
   const bool hasFormat = props.format != kNoFormat;
   switch (column.type) {
     case kTypeYesNo:
@@ -132,7 +155,9 @@ void Describe(FieldInfoRecord *info, const ColumnDesc &column, const ColumnDesc 
                  hasFormat ? props.formatFlags : 0, hasFormat ? props.decimals : 0, kStorageNumber);
       break;
     case kTypeCurrency:
-      SetDisplay(info, MDB_DATA_INTEGER, hasFormat ? props.format : kDisplayCurrency,
+      // Whole values send the 8 stored bytes: the host is told so.
+      SetDisplay(info, pass.wholeValues ? MDB_DATA_CURRENCY64 : MDB_DATA_INTEGER,
+                 hasFormat ? props.format : kDisplayCurrency,
                  hasFormat ? props.formatFlags : kCurrencyFlags,
                  hasFormat ? props.decimals : kCurrencyDecimals, kStorageNumber);
       break;
@@ -163,10 +188,35 @@ void Describe(FieldInfoRecord *info, const ColumnDesc &column, const ColumnDesc 
     case kTypeMemo:
       SetDisplay(info, MDB_DATA_MEMO, 0, 0, column.size, kStorageText);
       break;
-    default:  // Binary, OLE Object and unknown types: values arrive empty
+    default:  // Binary, OLE Object and unknown types: empty values, or chunks of
+              // the stored bytes for the first two under binary values
       info->dataType = MDB_DATA_EMPTY;
       break;
   }
+}
+
+bool SystemTablesAsked(const VwProcData *proc) {
+  return (proc->options & kOptionSystemTables) != 0;
+}
+
+// A number column of the taken row at s kept among the variable values: its
+// position word names a variable value, and so does its slot byte (rows that
+// hold only the position byte, the word's high byte 0, read as fixed).
+bool HoldsVariableNumber(VwProcData *proc, int32_t s, uint8_t type) {
+  if (!SystemTablesAsked(proc) || type < kTypeByte || type > kTypeDouble) return false;
+  return PageU16OrDamage(proc, s + kColPosition, MDB_HERE) <= kLastVariablePosition &&
+         PageU8OrDamage(proc, s + kColSlot, MDB_HERE) >= kVariableSlot;
+}
+
+// Whether the taken row at s holds its column number; a null bit outside
+// the page counts as clear.
+bool HoldsColumnNumber(VwProcData *proc, int32_t s) {
+  const uint8_t stored = PageU8OrDamage(proc, s + kColStoredColumns, MDB_HERE);
+  if (stored <= kColNumberNullBit) return false;
+  const int32_t e = s + PageU16OrDamage(proc, s + kColLength, MDB_HERE);
+  uint8_t mask = 0;
+  if (!SpanU8(PageSpan(proc), e - 1 - kColNumberNullBit / kMaskBits, &mask)) return false;
+  return (mask & (1u << (kColNumberNullBit % kMaskBits))) != 0;
 }
 
 // Type, size, offset and nullBit of a taken row at s into column.
@@ -178,6 +228,11 @@ void TakePlacement(VwProcData *proc, int32_t s, ColumnDesc *column) {
   const uint8_t fixedOffset = static_cast<uint8_t>(position + kFixedValueBias);
   column->type = type;
   column->size = size;
+  if (HoldsVariableNumber(proc, s, type)) {
+    column->offset = slot;
+    column->nullBit = slot;
+    return;
+  }
   switch (type) {
     case kTypeYesNo:  // the value is the null-mask bit itself
       column->nullBit = slot;
@@ -200,7 +255,8 @@ void TakePlacement(VwProcData *proc, int32_t s, ColumnDesc *column) {
       column->offset = slot;
       column->nullBit = slot;
       break;
-    case kTypeOle:  // read as a memo is when the host asks for binary values
+    case kTypeBinary:  // variable values, read when the host asks for binary values
+    case kTypeOle:     // (OLE values as a memo's)
       if ((proc->options & kOptionBinaryValues) != 0) {
         column->offset = slot;
         column->nullBit = slot;
@@ -243,7 +299,7 @@ void TakeOlderRow(VwProcData *proc, int32_t s, Pass *pass) {
   ColumnDesc &column = section.columns[section.columnCount];
   TakePlacement(proc, s, &column);
   pass->info.width = props.width;
-  Describe(&pass->info, column, props, false);
+  Describe(&pass->info, column, props, *pass);
   CallSoFieldInfo(&pass->info, proc);
   ++section.columnCount;
 }
@@ -255,10 +311,13 @@ void TakeOlderRow(VwProcData *proc, int32_t s, Pass *pass) {
 void TakeNewerRow(VwProcData *proc, int32_t s, Pass *pass) {
   VwSectionData &section = proc->section;
   const uint8_t number = PageU8OrDamage(proc, s + kColNumber, MDB_HERE);
+  if (!pass->taken && SystemTablesAsked(proc) && !HoldsColumnNumber(proc, s)) {
+    pass->rowOrder = true;
+  }
   if (!pass->taken && number == 0) pass->base = 0;
   pass->taken = true;
-  const int32_t entry = number - pass->base;
-  if (entry < 0) return;
+  const int32_t entry = pass->rowOrder ? section.columnCount : number - pass->base;
+  if (entry < 0 || entry >= kColumnEntries) return;
   const int32_t n = TakenNameLength(proc, s);
   ColumnDesc &column = section.columns[entry];
   CopyRowName(proc, s, n, column.name);
@@ -366,7 +425,7 @@ void DescribeGathered(VwProcData *proc, Pass *pass) {
     if (c >= kColumnEntries) return;
     const ColumnDesc &column = columns[c];
     pass->info.width = column.width;
-    Describe(&pass->info, column, column, true);
+    Describe(&pass->info, column, column, *pass);
     int32_t n = 0;
     for (; n < kColumnNameSize && column.name[n] != '\0'; ++n) pass->info.name[n] = column.name[n];
     if (n < kColumnNameSize) pass->info.name[n] = '\0';
@@ -393,13 +452,14 @@ void DescribeFields(VwProcData *proc) {
   }
   Pass pass{};
   pass.newer = save.dbFormat == kDbFormatNewer;
+  pass.wholeValues = (proc->options & kOptionWholeValues) != 0;
   pass.base = 1;
   TakeEnvelope(proc, &pass);
   CallSoFieldInfoBegin(proc);
   pass.info.structSize = MDB_FIELD_INFO_SIZE;
   WalkColumnCatalog(proc, &pass);
   if (pass.newer) {
-    ReadColumnProps2(proc);
+    ReadNewerDisplayProperties(proc);
     DescribeGathered(proc, &pass);
   }
   CallSoFieldInfoEnd(proc);

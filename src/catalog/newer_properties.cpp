@@ -290,7 +290,7 @@ bool ReadBlock(ValueStream *vs, int64_t b, const PropertyNames &names, int64_t *
 
 }  // namespace
 
-void ReadColumnProps2(VwProcData *proc) {
+void ReadNewerDisplayProperties(VwProcData *proc) {
   if (!ReadPage(proc->save.propertyPage, proc)) return;
   const int32_t entry = kRowTableOffset + 2 * proc->save.propertyRow;
   const int32_t start = PageU16OrDamage(proc, entry, MDB_HERE) & kRowPositionMask;

@@ -6,6 +6,6 @@
 
 // Sets width, format and formatFlags of the columns the property value at
 // propertyPage/propertyRow names. Damage ends in SoBail.
-void ReadColumnProps2(VwProcData *proc);
+void ReadNewerDisplayProperties(VwProcData *proc);
 
 #endif

@@ -260,6 +260,54 @@ CatalogPageSummary &CatalogSlot(VwProcData *proc, uint16_t page) {
   return proc->catalogIndex[page % kCatalogIndexSlots];
 }
 
+// Where the property row search stands in the catalog chain.
+struct PropertySearch {
+  ChainWalk walk;
+  uint16_t current;     // the catalog page whose rows are being looked at
+  bool inBuffer;        // `current` is the page in the buffer
+  uint16_t passedNext;  // when it is not: its next page, from the index
+  bool wholePage;       // the page in hand is walked from its first row
+  bool shapeSeen;       // ... and has shown a row of a property row's shape
+  uint16_t row;
+  uint16_t rowCount;
+};
+
+// Moves the search on to the next page of the catalog chain: over a page the
+// index says holds no property row without reading it, else into the buffer.
+// False at the chain's end, with the buffer holding what a search that read
+// every page would hold.
+bool NextSearchPage(PropertySearch *search, VwProcData *proc) {
+  uint16_t next = search->passedNext;
+  if (search->inBuffer) {
+    next = PageU16(proc, kNextPageOffset);
+    if (search->wholePage && !search->shapeSeen) {
+      CatalogSlot(proc, search->current) = CatalogPageSummary{search->current, next};
+    }
+  }
+  const bool found = next != 0 && !ChainLeadsBack(search->walk, next, proc);
+  const CatalogPageSummary &slot = CatalogSlot(proc, next);
+  if (found && slot.page == next && PageWithinFile(next, proc)) {
+    ChainMoved(&search->walk, next);
+    search->current = next;
+    search->passedNext = slot.next;
+    search->inBuffer = false;
+    search->row = search->rowCount = 0;
+    return true;
+  }
+  if (!found || !ReadPage(next, proc)) {
+    if (!search->inBuffer) ReadPage(search->current, proc);
+    return false;
+  }
+  ChainMoved(&search->walk, next);
+  search->current = next;
+  search->inBuffer = true;
+  search->wholePage = true;
+  search->shapeSeen = false;
+  search->rowCount = PageU16(proc, kRowCountOffset);
+  search->row = 0;
+  return true;
+}
+
 // Finds the property row from the catalog row after the table's own on,
 // following the catalog chain. Answers the row's start and the position of
 // the property data in it, or false.
@@ -269,60 +317,34 @@ bool FindPropertyRow(VwProcData *proc, int32_t *rowStart, int16_t *dataPosition)
   const ByteSpan page = PageSpan(proc);
   uint8_t whole[kWholeNameRoom];
   const ByteSpan name = PropertyRowName(proc, whole);
-  uint16_t row = save.catalogRow;
-  uint16_t rowCount = save.catalogRowCount;
-  ChainWalk walk{0, save.catalogPage};
-  uint16_t current = save.catalogPage;
-  bool inBuffer = true;     // the page `current` is the one in the buffer
-  uint16_t passedNext = 0;  // when it is not: its next page, from the index
-  bool wholePage = false;   // the page in hand is walked from its first row
-  bool shapeSeen = false;   // ... and has shown a row of a property row's shape
+  PropertySearch search{ChainWalk{0, save.catalogPage},
+                        save.catalogPage,
+                        true,
+                        0,
+                        false,
+                        false,
+                        save.catalogRow,
+                        save.catalogRowCount};
   for (;;) {
-    if (row >= rowCount) {
-      uint16_t next = passedNext;
-      if (inBuffer) {
-        next = PageU16(proc, kNextPageOffset);
-        if (wholePage && !shapeSeen) CatalogSlot(proc, current) = CatalogPageSummary{current, next};
-      }
-      const bool found = next != 0 && !ChainLeadsBack(walk, next, proc);
-      const CatalogPageSummary &slot = CatalogSlot(proc, next);
-      if (found && slot.page == next && PageWithinFile(next, proc)) {
-        ChainMoved(&walk, next);
-        current = next;
-        passedNext = slot.next;
-        inBuffer = false;
-        row = rowCount = 0;
-        continue;
-      }
-      if (!found || !ReadPage(next, proc)) {
-        // The buffer holds what a search that read every page would hold.
-        if (!inBuffer) ReadPage(current, proc);
-        return false;
-      }
-      ChainMoved(&walk, next);
-      current = next;
-      inBuffer = true;
-      wholePage = true;
-      shapeSeen = false;
-      rowCount = PageU16(proc, kRowCountOffset);
-      row = 0;
+    if (search.row >= search.rowCount) {
+      if (!NextSearchPage(&search, proc)) return false;
       continue;
     }
     uint16_t entry = 0;
     // An offset table running past its page ends the search; such a page is
     // never summarised.
-    if (!SpanU16(page, kRowTableOffset + 2 * row, &entry)) return false;
+    if (!SpanU16(page, kRowTableOffset + 2 * search.row, &entry)) return false;
     if ((entry & kRowFlagsMask) != 0) {
       const int16_t start = static_cast<int16_t>(entry & kRowPositionMask);
       if (HasPropertyRowShape(page, start)) {
-        shapeSeen = true;
+        search.shapeSeen = true;
         if (IsPropertyRow(start, name, dataPosition, proc)) {
           *rowStart = start;
           return true;
         }
       }
     }
-    ++row;
+    ++search.row;
   }
 }
 
@@ -370,7 +392,7 @@ bool IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcDa
   return true;
 }
 
-bool ReadColumnProps1(VwProcData *proc) {
+bool ReadOlderDisplayProperties(VwProcData *proc) {
   int32_t rowStart = 0;
   int32_t marker = 0;
   if (!FindPropertyData(proc, &rowStart, &marker)) return false;

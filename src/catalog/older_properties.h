@@ -14,6 +14,6 @@ bool IsPropertyRow(int16_t start, ByteSpan name, int16_t *dataPosition, VwProcDa
 
 // Finds the current table's property row from its catalog row on and stores
 // its blocks in the column table: true read, false not found or unreadable.
-bool ReadColumnProps1(VwProcData *proc);
+bool ReadOlderDisplayProperties(VwProcData *proc);
 
 #endif

@@ -45,15 +45,29 @@ constexpr int kLastNullEntryB = 33;
 constexpr uint16_t kCountForNullEntriesB = 30;
 constexpr int kTrailingNullEntries[] = {34, 35};  // null in every case
 
-// Information codes and their answers.
-constexpr uint16_t kInfoAnswer2 = 16928;
-constexpr uint16_t kInfoAnswer3 = 416;
-constexpr uint16_t kInfoAnswer4 = 400;
-constexpr uint16_t kInfoAnswer5 = 440;
-constexpr uint16_t kInfoAnswer6 = 1;
-constexpr uint32_t kInfoAnswer12 = 0x12345678;
-constexpr int kBuildDateBytes = 12;
-constexpr int kBuildTimeBytes = 9;
+// Information codes and their answers: a fixed word of 2 or 4 bytes, or one
+// of the build's texts (its width includes the NUL).
+struct InfoAnswer {
+  uint16_t code;
+  uint8_t width;
+  uint32_t word;
+  const char *(*text)();
+};
+constexpr InfoAnswer kInfoAnswers[] = {
+    {MDB_INFO_SAVE_BLOCK_SIZE, 2, MDB_SAVE_BLOCK_SIZE, nullptr},
+    {MDB_INFO_FIXED_WORD_2, 2, 16928, nullptr},
+    {MDB_INFO_FIXED_WORD_3, 2, 416, nullptr},
+    {MDB_INFO_FIXED_WORD_4, 2, 400, nullptr},
+    {MDB_INFO_FIXED_WORD_5, 2, 440, nullptr},
+    {MDB_INFO_FIXED_WORD_6, 2, 1, nullptr},
+    {MDB_INFO_FILTER_TYPE, 2, kFilterType, nullptr},
+    {MDB_INFO_BUILD_DATE, MDB_INFO_BUILD_DATE_BYTES, 0, &BuildDate},
+    {MDB_INFO_BUILD_TIME, MDB_INFO_BUILD_TIME_BYTES, 0, &BuildTime},
+    {MDB_INFO_FIXED_WORD_10, 2, 0, nullptr},
+    {MDB_INFO_SECTION_BLOCK_SIZE, 2, MDB_SECTION_BLOCK_SIZE, nullptr},
+    {MDB_INFO_FIXED_WORD_12, 4, 0x12345678, nullptr},
+    {MDB_INFO_FIXED_WORD_13, 4, 0, nullptr},
+};
 
 constexpr uint32_t kOptionAnswerBytes = 16;
 constexpr uint32_t kDefaultLocalBufferKb = 2;
@@ -108,50 +122,18 @@ void VwGetRtns(void **table, uint16_t count) {
 }
 
 int32_t VwGetInfo(void *answer, uint16_t code) {
-  switch (code) {
-    case 1:
-      Put16(answer, MDB_SAVE_BLOCK_SIZE);
-      break;
-    case 2:
-      Put16(answer, kInfoAnswer2);
-      break;
-    case 3:
-      Put16(answer, kInfoAnswer3);
-      break;
-    case 4:
-      Put16(answer, kInfoAnswer4);
-      break;
-    case 5:
-      Put16(answer, kInfoAnswer5);
-      break;
-    case 6:
-      Put16(answer, kInfoAnswer6);
-      break;
-    case 7:
-      Put16(answer, kFilterType);
-      break;
-    case 8:
-      std::memcpy(answer, BuildDate(), kBuildDateBytes);
-      break;
-    case 9:
-      std::memcpy(answer, BuildTime(), kBuildTimeBytes);
-      break;
-    case 10:
-      Put16(answer, 0);
-      break;
-    case 11:
-      Put16(answer, MDB_SECTION_BLOCK_SIZE);
-      break;
-    case 12:
-      Put32(answer, kInfoAnswer12);
-      break;
-    case 13:
-      Put32(answer, 0);
-      break;
-    default:
-      return 0;
+  for (const InfoAnswer &a : kInfoAnswers) {
+    if (a.code != code) continue;
+    if (a.text != nullptr) {
+      std::memcpy(answer, a.text(), a.width);
+    } else if (a.width == 2) {
+      Put16(answer, static_cast<uint16_t>(a.word));
+    } else {
+      Put32(answer, a.word);
+    }
+    return 1;
   }
-  return 1;
+  return 0;
 }
 
 VwProcData *VwAllocProc(void) {

@@ -1,6 +1,7 @@
 // The entry points that read the file. Each is a thin guard around the work
 // of one subsystem:
-//   VwStreamOpen        pages (the open), then catalog (the first table)
+//   VwStreamOpen        pages (the open), then catalog (the variant a
+//                       property reference tells, the first table)
 //   VwStreamSection     catalog (the section's announcement and field pass)
 //   VwStreamRead        records (entries until a break stops the reading)
 //   VwStreamReadRecord  records (one entry)
@@ -23,14 +24,7 @@ int32_t VwStreamOpen(HostStream *stream, uint16_t type, void *, OpenInfoRecord *
                      VwProcData *proc) {
   const int32_t opened = OpenFile(stream, type, info, proc);
   if (opened != MDB_OPEN_OK) return opened;
-  switch (FindNextTable(proc)) {
-    case kNoMoreTables:
-      return MDB_OPEN_NO_TABLES;
-    case kCatalogDamaged:
-      return MDB_OPEN_NOT_THIS_TYPE;
-    default:
-      return MDB_OPEN_OK;
-  }
+  return StandOnFirstTable(proc);
 }
 
 int32_t VwStreamSection(HostStream *stream, VwProcData *proc) {

@@ -1,7 +1,8 @@
 // The open: checks that the host means this filter, tells the host the file
-// type, measures the file, decides the variant, finds the two system catalogs
-// and gives the column table its defaults. The entry point then has the
-// catalog walk stand the record on the first user table.
+// type, measures the file, runs the page-23 variant test and finds the two
+// system catalogs. The entry point then has the catalog settle the variant,
+// give the column table its defaults and stand the record on the first user
+// table (catalog/catalog_walk.h, StandOnFirstTable).
 //
 // Fixed pages:
 // Page | Bytes  | Meaning
@@ -15,7 +16,6 @@
 
 #include "pages/open.h"
 
-#include "base/column_defaults.h"
 #include "base/proc_data.h"
 #include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
@@ -66,6 +66,8 @@ uint32_t AskOptions() {
   uint32_t options = 0;
   if (HostOptionOn(MDB_OPTION_KEEP_CONTROLS)) options |= kOptionKeepControls;
   if (HostOptionOn(MDB_OPTION_BINARY_VALUES)) options |= kOptionBinaryValues;
+  if (HostOptionOn(MDB_OPTION_WHOLE_VALUES)) options |= kOptionWholeValues;
+  if (HostOptionOn(MDB_OPTION_SYSTEM_TABLES)) options |= kOptionSystemTables;
   return options;
 }
 
@@ -88,7 +90,7 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   save.recordNumber = 0;
   save.dataMarkPage = 0;
   save.catalogPagesWalked = 0;
-  save.endOfTable = 0;
+  save.endOfTable = MDB_END_OF_TABLE_NO;
   save.fileSize = MeasureFile(stream);
 
   save.dbFormat = DetectDbFormat(proc);
@@ -109,10 +111,5 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   save.catalogRow = 0;
   save.catalogRowCount = PageU16(proc, kRowCountOffset);
   if (save.catalogRowCount == 0) return MDB_OPEN_NOT_THIS_TYPE;
-
-  // The width in every case; in the newer variant, whose field pass indexes
-  // columns by number, also an empty name (no column) and no display format.
-  SetColumnDefaults(proc, save.dbFormat == kDbFormatNewer ? ColumnDefaults::kDisplayEmptyName
-                                                          : ColumnDefaults::kWidth);
   return MDB_OPEN_OK;
 }

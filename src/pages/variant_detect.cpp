@@ -9,14 +9,9 @@
 // Only rows whose offset-table entry carries a flag bit count, and only rows
 // whose last marker byte s + 58 lies inside the page.
 //
-// Real files of the newer variant have no such row; they are known by their
-// property values instead, which stand in the long-value rows on the chain
-// that page 2's next-page field begins. A property value's row:
-// Offset | Size | Content
-//     10 |    4 | "KKD" and a zero byte
-//     14 |    4 | the name table's block length
-//     18 |    2 | its block type, 80 00
-// Rows whose entry has a flag bit count.
+// Real files of the newer variant have no such row; when this test finds
+// none, the catalog asks a table's property value (catalog/
+// variant_by_reference.h).
 #include "pages/variant_detect.h"
 
 #include "pages/chain_bound.h"
@@ -57,48 +52,9 @@ bool PageHasMarkerRow(const VwProcData *proc, int16_t count) {
   return false;
 }
 
-constexpr uint16_t kLongValueChainPage = 2;
-constexpr int32_t kPropertySignatureOffset = 10;
-constexpr int32_t kPropertySignatureLength = 4;
-constexpr int32_t kNameBlockTypeOffset = 18;
-constexpr int32_t kNameBlockTypeLength = 2;
-constexpr char kPropertySignature[] = {'K', 'K', 'D', '\0'};
-constexpr char kNameBlockType[] = {'\x80', '\0'};
+}  // namespace
 
-bool PageHasPropertyRow(const VwProcData *proc) {
-  const ByteSpan page = PageSpan(proc);
-  const uint16_t count = PageU16(proc, kRowCountOffset);
-  for (int32_t i = 0; i < count; ++i) {
-    uint16_t entry = 0;
-    if (!SpanU16(page, kRowTableOffset + 2 * i, &entry)) break;
-    if ((entry & kRowFlagsMask) == 0) continue;
-    const int32_t s = entry & kRowPositionMask;
-    if (SpanEquals(page, s + kPropertySignatureOffset, kPropertySignature,
-                   kPropertySignatureLength) &&
-        SpanEquals(page, s + kNameBlockTypeOffset, kNameBlockType, kNameBlockTypeLength)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The pages of the long-value chain, from page 2's next page; the walk ends
-// at the end of the chain, at a page that cannot be read, and where the
-// chain leads back.
-bool LongValueChainHasPropertyRow(VwProcData *proc) {
-  if (!ReadPage(kLongValueChainPage, proc)) return false;
-  ChainWalk walk{0, kLongValueChainPage};
-  for (;;) {
-    const uint16_t next = PageU16(proc, kNextPageOffset);
-    if (next == 0 || ChainLeadsBack(walk, next, proc)) return false;
-    if (!ReadPage(next, proc)) return false;
-    ChainMoved(&walk, next);
-    if (PageHasPropertyRow(proc)) return true;
-  }
-}
-
-// The page-23 test.
-uint16_t DetectByMarkerRow(VwProcData *proc) {
+uint16_t DetectDbFormat(VwProcData *proc) {
   if (!ReadPage(kVariantPage, proc)) return kDbFormatOlder;
   uint16_t count = PageU16(proc, kRowCountOffset);
   if (count == 0 || count > kFirstPageMaxRows) return kDbFormatOlder;
@@ -116,12 +72,4 @@ uint16_t DetectByMarkerRow(VwProcData *proc) {
     if (count == 0) return kDbFormatOlder;
     if (static_cast<int16_t>(count) >= kChainedPageDamagedRows) return kDetectDamaged;
   }
-}
-
-}  // namespace
-
-uint16_t DetectDbFormat(VwProcData *proc) {
-  const uint16_t format = DetectByMarkerRow(proc);
-  if (format != kDbFormatOlder) return format;
-  return LongValueChainHasPropertyRow(proc) ? kDbFormatNewer : kDbFormatOlder;
 }

@@ -8,11 +8,9 @@
 
 constexpr uint16_t kDetectDamaged = 0xFFFF;
 
-// 1 (older), 2 (newer: a row on page 23 or a page chained from it holds
-// "KKD", "Acc" and "2.0" at its bytes 10, 22 and 56, or else a row of the
-// long-value chain from page 2 holds "KKD", a zero byte, and 80 00 at its
-// bytes 10 and 18), or 0xFFFF for a chained page of the page-23 test whose
-// row count is 2048 or more.
+// The page-23 test: 2 (newer) when a row on page 23 or a page chained from it
+// holds "KKD", "Acc" and "2.0" at its bytes 10, 22 and 56, 1 (older) when
+// none does, or 0xFFFF for a chained page whose row count is 2048 or more.
 uint16_t DetectDbFormat(VwProcData *proc);
 
 #endif

@@ -3,7 +3,8 @@
 //
 // The bound tests differ on purpose and hosts rely on them as they are:
 // integers and currency refuse a value that reaches the page's last byte,
-// single, double and date values accept one that ends exactly there.
+// single, double and date values accept one that ends exactly there, and so
+// does a currency sent whole (MDB_OPTION_WHOLE_VALUES).
 #include "records/field_values.h"
 
 #include <cstring>
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr int kValueBufferSize = 8;
-constexpr int kCurrencyReadBytes = 4;  // of the eight stored bytes
+constexpr int kCurrencyStoredBytes = 8;
+constexpr int kCurrencyReadBytes = 4;  // of the eight, unless whole values are asked for
 constexpr int kDateWidth = 8;
 
 // The bytes of a binary64 number in file order.
@@ -104,6 +106,14 @@ void PutIntegerField(int16_t position, int16_t width, VwProcData *proc) {
 }
 
 void PutCurrencyField(int16_t position, VwProcData *proc) {
+  if ((proc->options & kOptionWholeValues) != 0) {
+    // The whole value: its 8 stored bytes, which must all lie in the page.
+    if (!SpanHas(PageSpan(proc), position, kCurrencyStoredBytes)) Damage(proc, MDB_HERE);
+    uint8_t buffer[kCurrencyStoredBytes];
+    std::memcpy(buffer, proc->page + position, kCurrencyStoredBytes);
+    CallSoField(buffer, proc);
+    return;
+  }
   if (position + kCurrencyReadBytes >= kPageSize) Damage(proc, MDB_HERE);
   uint32_t v = 0;
   if (!SpanU32(PageSpan(proc), position, &v)) Damage(proc, MDB_HERE);
@@ -129,7 +139,8 @@ void PutDateField(int16_t position, int16_t width, VwProcData *proc) {
   if (!SpanHas(PageSpan(proc), position, kDateWidth)) Damage(proc, MDB_HERE);
   uint8_t buffer[kValueBufferSize];
   for (int i = 0; i < kDateWidth; ++i) buffer[i] = proc->page[position + i];
-  if (BelowSmallestDate(buffer)) {
+  // Whole values keep every date as stored, those before the base day too.
+  if ((proc->options & kOptionWholeValues) == 0 && BelowSmallestDate(buffer)) {
     for (uint8_t &b : buffer) b = 0;
   }
   CallSoField(buffer, proc);

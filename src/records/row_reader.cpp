@@ -140,38 +140,39 @@ uint16_t DataEntry(VwProcData *proc, int16_t i) {
   return PageU16OrDamage(proc, kRowTableOffset + 2 * i, MDB_HERE);
 }
 
+// One row's bounds and trailer, as SendRow works them out (page positions).
 struct Row {
-  int32_t s;  // first byte
-  int32_t e;  // one past the last byte
-  int32_t n;  // null mask bytes
-  int32_t b;  // entry i of the variable table stands at e - b - i
-  uint8_t t;
-  uint8_t k;
+  int32_t start;          // S, the first byte
+  int32_t end;            // E = S + L, one past the last byte
+  int32_t maskBytes;      // N, the null mask's bytes
+  int32_t tableBase;      // entry i of the variable table stands at E - tableBase - i
+  uint8_t columnCount;    // T
+  uint8_t variableCount;  // K
 };
 
 // The trailer search: finds B, stepping over the jump bytes. Every byte it
 // reads is tested against the page, so a row whose trailer is not found ends
 // in damage once the search leaves the page.
 int32_t FindTrailer(const Row &r, VwProcData *proc) {
-  int32_t b = r.n;
+  int32_t b = r.maskBytes;
   int32_t j = 0;
   for (;;) {
-    while (Byte(proc, r.e - b - 1) != r.k) {
+    while (Byte(proc, r.end - b - 1) != r.variableCount) {
       ++b;
       ++j;
     }
-    int32_t candidate = r.e - r.k - b - 2;  // the end-of-data entry, perhaps
+    int32_t candidate = r.end - r.variableCount - b - 2;  // the end-of-data entry, perhaps
     uint8_t x = Byte(proc, candidate);
     uint8_t y = Byte(proc, candidate + 1);
-    int32_t p = candidate - r.s;
+    int32_t p = candidate - r.start;
     if (x < y) {
-      if (r.s + kHighByteStep * j + x >= kPageSize) Damage(proc, MDB_HERE);
+      if (r.start + kHighByteStep * j + x >= kPageSize) Damage(proc, MDB_HERE);
       if (p != kHighByteStep * j + x) ++j;
     }
     ++b;
     if (p == kHighByteStep * j + x) return b;
-    uint8_t z = Byte(proc, r.e - b - 1);
-    uint8_t w = Byte(proc, r.e - b - z - 2);
+    uint8_t z = Byte(proc, r.end - b - 1);
+    uint8_t w = Byte(proc, r.end - b - z - 2);
     if (w == x) return b + 1;
   }
 }
@@ -179,7 +180,7 @@ int32_t FindTrailer(const Row &r, VwProcData *proc) {
 // Inline: it is asked once per fixed value.
 inline bool IsPresent(const Row &r, const ColumnDesc &col, VwProcData *proc) {
   uint8_t mask = 0;
-  if (!SpanU8(PageSpan(proc), r.e - 1 - col.nullBit / kMaskBits, &mask)) Damage(proc, MDB_HERE);
+  if (!SpanU8(PageSpan(proc), r.end - 1 - col.nullBit / kMaskBits, &mask)) Damage(proc, MDB_HERE);
   return (mask & (1u << (col.nullBit % kMaskBits))) != 0;
 }
 
@@ -191,39 +192,44 @@ void SendEmptyField(VwProcData *proc) {
 // the jump byte next to the mask is 0 (the data begins at 256 or beyond),
 // and 1 more for each entry up to i that is lower than the one before it.
 int32_t HighByteOf(const Row &r, int32_t i, VwProcData *proc) {
-  int32_t h = Byte(proc, r.e - r.n - 1) == 0 ? 1 : 0;
+  int32_t h = Byte(proc, r.end - r.maskBytes - 1) == 0 ? 1 : 0;
   for (int32_t v = 2; v <= i; ++v) {
-    if (Byte(proc, r.e - r.b - v) < Byte(proc, r.e - r.b - v + 1)) ++h;
+    if (Byte(proc, r.end - r.tableBase - v) < Byte(proc, r.end - r.tableBase - v + 1)) ++h;
   }
   return h;
 }
 
-// Text, memo, OLE and variable date columns. Variable values have no null
+// Text, binary, memo, OLE and variable date columns. Variable values have no null
 // bit: a value is missing exactly when its length is 0, or when its number
 // lies beyond the row's K (the column was added after the row was written,
 // and nothing is read for it); a missing value is an empty field.
 void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *proc) {
   const ColumnDesc &col = proc->section.columns[c];
   int32_t i = kVariableNumberBase - col.offset;
-  if (i > r.k) {
+  if (i > r.variableCount) {
     SendEmptyField(proc);
     return;
   }
-  int32_t q = r.e - r.b - i;  // entry i; entry i + 1 stands below it
+  int32_t q = r.end - r.tableBase - i;  // entry i; entry i + 1 stands below it
   if (q >= kPageSize) Damage(proc, MDB_HERE);
   if (col.type == kTypeText && q + i >= kPageSize) Damage(proc, MDB_HERE);
   int32_t lo = Byte(proc, q);
   int32_t next = Byte(proc, q - 1);
   int32_t high = HighByteOf(r, i, proc) * kHighByteStep;
 
-  if (col.type == kTypeText) {
+  if (col.type == kTypeText || col.type == kTypeBinary) {
     int32_t length = next - lo;
     if (length < 0) length += kHighByteStep;
     if (length == 0) {
       SendEmptyField(proc);
       return;
     }
-    PutTextField(AsPosition(r.s + lo + high), static_cast<int16_t>(length), proc);
+    const int16_t at = AsPosition(r.start + lo + high);
+    if (col.type == kTypeText) {
+      PutTextField(at, static_cast<int16_t>(length), proc);
+    } else {
+      PutBinaryField(at, static_cast<int16_t>(length), proc);
+    }
   } else if (col.type == kTypeMemo || col.type == kTypeOle) {
     int32_t length = next == lo ? 0 : next - (lo + kMemoFieldHeader);
     if (length < 0) length += kHighByteStep;
@@ -231,33 +237,91 @@ void SendVariableColumn(const Row &r, int16_t c, int32_t fixedEnd, VwProcData *p
       SendEmptyField(proc);
       return;
     }
-    PutMemoField(AsPosition(r.s + lo + kMemoFieldHeader + high), static_cast<int16_t>(length), c,
-                 proc);
+    PutMemoField(AsPosition(r.start + lo + kMemoFieldHeader + high), static_cast<int16_t>(length),
+                 c, proc);
   } else {
     int32_t length = next - lo;
     if (length < 0) length += kHighByteStep;
-    if (q <= r.s + fixedEnd || length == 0) {
+    if (q <= r.start + fixedEnd || length == 0) {
       SendEmptyField(proc);
     } else {
-      PutDateField(AsPosition(r.s + lo + high), col.size, proc);
+      PutDateField(AsPosition(r.start + lo + high), col.size, proc);
     }
   }
+}
+
+// A number column that the field pass found among the variable values,
+// which it does only for the system tables a host asked for: its offset and
+// null bit both hold its slot byte, 256 - its number in the variable table.
+inline bool IsVariableNumber(const ColumnDesc &col, const VwProcData *proc) {
+  return col.type >= kTypeByte && col.type <= kTypeDouble && col.offset >= kVariableDateOffset &&
+         col.offset == col.nullBit && (proc->options & kOptionSystemTables) != 0;
+}
+
+int16_t StoredNumberWidth(uint8_t type) {
+  switch (type) {
+    case kTypeByte:
+      return 1;
+    case kTypeInteger:
+      return 2;
+    case kTypeLong:
+    case kTypeSingle:
+      return kSingleWidth;
+    default:  // Currency, Double
+      return kDoubleWidth;
+  }
+}
+
+// Such a value is sent as its fixed form would be; one that is missing, or
+// shorter than its type's stored width, is an empty field.
+void SendVariableNumber(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  const int32_t i = kVariableNumberBase - col.offset;
+  const int16_t width = StoredNumberWidth(col.type);
+  if (i > r.variableCount) {
+    SendEmptyField(proc);
+    return;
+  }
+  const int32_t q = r.end - r.tableBase - i;  // entry i; entry i + 1 stands below it
+  if (q >= kPageSize) Damage(proc, MDB_HERE);
+  const int32_t lo = Byte(proc, q);
+  int32_t length = Byte(proc, q - 1) - lo;
+  if (length < 0) length += kHighByteStep;
+  if (length < width) {
+    SendEmptyField(proc);
+    return;
+  }
+  const int16_t at = AsPosition(r.start + lo + HighByteOf(r, i, proc) * kHighByteStep);
+  if (col.type == kTypeCurrency) {
+    PutCurrencyField(at, proc);
+  } else if (col.type == kTypeSingle || col.type == kTypeDouble) {
+    PutBytesField(at, width, proc);
+  } else {
+    PutIntegerField(at, width, proc);
+  }
+}
+
+// A Yes/No value is the bit's own value (0 or 1, 2, 4 ... 128), with no
+// null test.
+inline void SendYesNo(const Row &r, const ColumnDesc &col, VwProcData *proc) {
+  uint32_t value = 0;
+  if (r.columnCount != 0) {
+    value = Byte(proc, r.end - 1 - col.nullBit / kMaskBits) & (1u << (col.nullBit % kMaskBits));
+  }
+  CallSoField(&value, proc);
 }
 
 // Sends column c's field; fixedEnd follows the fixed values sent.
 void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEnd,
                 VwProcData *proc) {
-  int16_t at = static_cast<int16_t>(r.s + col.offset);
+  if (IsVariableNumber(col, proc)) {
+    SendVariableNumber(r, col, proc);
+    return;
+  }
+  int16_t at = static_cast<int16_t>(r.start + col.offset);
   switch (col.type) {
-    case kTypeYesNo: {
-      // The bit's own value (0 or 1, 2, 4 ... 128), no null test.
-      uint32_t value = 0;
-      if (r.t != 0) {
-        value = Byte(proc, r.e - 1 - col.nullBit / kMaskBits) & (1u << (col.nullBit % kMaskBits));
-      }
-      CallSoField(&value, proc);
+    case kTypeYesNo:
+      SendYesNo(r, col, proc);
       return;
-    }
     case kTypeByte:
     case kTypeInteger:
     case kTypeLong:
@@ -274,7 +338,7 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
     case kTypeDouble: {
       if (!IsPresent(r, col, proc)) break;
       *fixedEnd = col.offset;
-      if (r.t == 0) break;
+      if (r.columnCount == 0) break;
       int16_t width = col.type == kTypeSingle ? kSingleWidth : kDoubleWidth;
       PutBytesField(at, width, proc);
       *fixedEnd = col.offset + width;
@@ -293,11 +357,12 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
     case kTypeMemo:
       SendVariableColumn(r, c, *fixedEnd, proc);
       return;
-    case kTypeOle:  // a memo's layout; without binary values, empty fields
+    case kTypeBinary:  // a text's layout
+    case kTypeOle:     // a memo's layout; without binary values, empty fields
       if ((proc->options & kOptionBinaryValues) == 0) break;
       SendVariableColumn(r, c, *fixedEnd, proc);
       return;
-    default:  // binary and unknown types
+    default:  // unknown types
       break;
   }
   SendEmptyField(proc);
@@ -308,12 +373,12 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
 void SendRow(int32_t s, VwProcData *proc) {
   if (s + kRowHeaderLast >= kPageSize) Damage(proc, MDB_HERE);
   Row r{};
-  r.s = s;
-  r.e = s + PageU16OrDamage(proc, s + kRowLength, MDB_HERE);
-  r.t = Byte(proc, s + kRowColumnCount);
-  r.k = Byte(proc, s + kRowVariableCount);
-  r.n = r.t == 0 ? 0 : (r.t - 1) / kMaskBits + 1;
-  r.b = FindTrailer(r, proc);
+  r.start = s;
+  r.end = s + PageU16OrDamage(proc, s + kRowLength, MDB_HERE);
+  r.columnCount = Byte(proc, s + kRowColumnCount);
+  r.variableCount = Byte(proc, s + kRowVariableCount);
+  r.maskBytes = r.columnCount == 0 ? 0 : (r.columnCount - 1) / kMaskBits + 1;
+  r.tableBase = FindTrailer(r, proc);
 
   int32_t fixedEnd = kFixedStart;
   const int32_t count = proc->section.columnCount;
@@ -342,7 +407,7 @@ void Advance(VwProcData *proc) {
   const uint16_t next = PageU16(proc, kNextPageOffset);
   ChainWalk walk{PageMoves(proc), proc->save.dataMarkPage};
   if (next == 0 || ChainLeadsBack(walk, next, proc) || !EnsurePage(next, proc)) {
-    save.endOfTable = 1;
+    save.endOfTable = MDB_END_OF_TABLE_DONE;
     return;
   }
   ChainMoved(&walk, next);
@@ -370,17 +435,22 @@ struct EntryOutcome {
 // left endOfTable stays DONE.
 EntryOutcome NextTable(bool delivered, uint32_t breakWord, VwProcData *proc) {
   EntryOutcome out;
-  uint16_t found = FindNextTable(proc);
+  const NextTableAnswer found = FindNextTable(proc);
   if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
-  if (found == kTableFound) {
-    proc->save.endOfTable = MDB_END_OF_TABLE_NO;
-    StartMoveCount(proc);
-    out.lastBreak = SendBreak(MDB_BREAK_SECTION, breakWord, proc);
-    out.sectionBreak = true;
-  } else if (found == kCatalogDamaged) {
-    // The record still stands on the table just finished; reading on would
-    // deliver it again. The file is reported, after the record's break.
-    Damage(proc, MDB_HERE);
+  switch (found) {
+    case kTableFound:
+      proc->save.endOfTable = MDB_END_OF_TABLE_NO;
+      StartMoveCount(proc);
+      out.lastBreak = SendBreak(MDB_BREAK_SECTION, breakWord, proc);
+      out.sectionBreak = true;
+      break;
+    case kCatalogDamaged:
+      // The record still stands on the table just finished; reading on would
+      // deliver it again. The file is reported, after the record's break.
+      Damage(proc, MDB_HERE);
+      break;
+    case kNoMoreTables:
+      break;
   }
   return out;
 }
@@ -395,14 +465,14 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
   }
   // Once the last table has ended only the end-of-file break is left, which
   // VwStreamRead sends.
-  if (save.endOfTable != 0) return out;
+  if (save.endOfTable != MDB_END_OF_TABLE_NO) return out;
   // Someone else put the walk onto this page: count the moves from here.
   if (MovedTo(proc) != save.dataPage) StartMoveCount(proc);
 
   bool delivered = false;
   if (!DataPageInHand(proc)) {
     // No records from whatever the buffer holds: the table ends here.
-    save.endOfTable = 1;
+    save.endOfTable = MDB_END_OF_TABLE_DONE;
   } else {
     // The page's own count, also when the host calls this entry point without
     // VwStreamRead having taken it.
@@ -427,7 +497,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
   }
   if (delivered) ++save.recordNumber;
 
-  if (save.endOfTable != 0) return NextTable(delivered, breakWord, proc);
+  if (save.endOfTable != MDB_END_OF_TABLE_NO) return NextTable(delivered, breakWord, proc);
   if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);
   return out;
 }
@@ -435,7 +505,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
 }  // namespace
 
 int32_t EndAfterDamage(VwProcData *proc) {
-  proc->save.endOfTable = 1;
+  proc->save.endOfTable = MDB_END_OF_TABLE_DONE;
   return 0;
 }
 
@@ -450,7 +520,8 @@ int32_t ReadRecords(HostStream *stream, VwProcData *proc) {
   const bool passOver = proc->save.endOfTable == MDB_END_OF_TABLE_PASS_OVER;
   if (!passOver && DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);
   for (;;) {
-    if (proc->save.endOfTable != 0 && proc->save.endOfTable != MDB_END_OF_TABLE_PASS_OVER) {
+    if (proc->save.endOfTable != MDB_END_OF_TABLE_NO &&
+        proc->save.endOfTable != MDB_END_OF_TABLE_PASS_OVER) {
       SendBreak(MDB_BREAK_EOF, 0, proc);
       break;
     }

@@ -1,9 +1,9 @@
 // Text values go to the host character by character, with the two bytes of a
 // double-byte character joined in four East Asian character sets; memo values
-// (and OLE values, when the host asks for binary values) go in chunks of at
-// most 128 bytes, gathered from the long-value rows that hold their parts
-// when the row holds only a reference to them. Reading a long value leaves
-// the page buffer as it was.
+// (and OLE and Binary values, when the host asks for binary values) go in
+// chunks of at most 128 bytes, gathered from the long-value rows that hold
+// their parts when the row holds only a reference to them. Reading a long
+// value leaves the page buffer as it was.
 #include "records/text_and_memo.h"
 
 #include <cstring>
@@ -187,14 +187,47 @@ uint32_t U24(const uint8_t *p) {
          (static_cast<uint32_t>(p[2]) << 16);
 }
 
+// One part of a long value in the long-value page buffer: its bytes and the
+// link to the next part. False when the part cannot be read or used (an
+// entry without a flag bit, no bytes, or bytes that would run past its page).
+struct LongValuePart {
+  const uint8_t *bytes;
+  uint32_t count;
+  uint32_t nextLink;  // LinkKey of the next part; 0 for none
+};
+
+bool ReadLongValuePart(uint32_t partPage, uint8_t part, LongValuePart *out, VwProcData *proc) {
+  const uint8_t *lv =
+      partPage > kLastPageNumber ? nullptr : LongValuePage(static_cast<uint16_t>(partPage), proc);
+  if (lv == nullptr) return false;
+  const ByteSpan lvSpan{lv, kPageSize};
+  uint16_t entry = 0;
+  SpanU16(lvSpan, kRowTableOffset + 2 * part, &entry);  // part <= 255: in the page
+  const int32_t start = entry & kRowPositionMask;
+  uint16_t count = 0;
+  if ((entry & kRowFlagsMask) == 0 || !SpanU16(lvSpan, start + kLongValueCount, &count)) {
+    return false;
+  }
+  const int32_t bytes = static_cast<int16_t>(count - kLongValueData);
+  if (bytes <= 0 || !SpanHas(lvSpan, start + kLongValueData, bytes)) return false;
+  out->bytes = lv + start + kLongValueData;
+  out->count = static_cast<uint32_t>(bytes);
+  // The link lies inside the part's first ten bytes, which lie in the page.
+  out->nextLink = LinkKey(U24(lv + start + kLongValueNextPage), lv[start + kLongValueNextRow]);
+  return true;
+}
+
 // Sends the long value that the reference at offset names: the bytes of each
 // part in order, following the next-part links, until the total length has
-// gone out or a link is 0. A total below the first part's bytes sends the
-// total; a total of 0 sends the first part's bytes. Each part's page comes
-// into the long-value page buffer, so the row reader's page stays in the
-// page buffer, and a part on the page read last costs no read. The walk ends
-// on any input: at most one move per page of the file, and never back to the
-// marked part (pages/chain_bound.h).
+// gone out or a part names no next one. A total below the first part's bytes
+// sends the total; a total of 0 sends the first part's bytes. A link of 0,
+// one back to the value's first part or to the part itself, and one the walk
+// bound refuses all end the value at that part, which is known before its
+// bytes go out, so its last chunk says that no more follows. Each part's page
+// comes into the long-value page buffer, so the row reader's page stays in
+// the page buffer, and a part on the page read last costs no read. The walk
+// ends on any input: at most one move per page of the file, and never back
+// to the marked part (pages/chain_bound.h).
 void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
   ByteSpan row = PageSpan(proc);
   uint32_t total = 0;
@@ -203,38 +236,21 @@ void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
     SendEmptyMemo(proc);
     return;
   }
-  uint8_t part = proc->page[offset + kReferenceRow];
-  uint32_t partPage = U24(proc->page + offset + kReferencePage);
-
+  const uint32_t first =
+      LinkKey(U24(proc->page + offset + kReferencePage), proc->page[offset + kReferenceRow]);
   ValueSender value = StartValue(0, keep);
-  LinkWalk walk{0, LinkKey(partPage, part)};
-  for (bool first = true;; first = false) {
-    const uint8_t *lv =
-        partPage > kLastPageNumber ? nullptr : LongValuePage(static_cast<uint16_t>(partPage), proc);
-    if (lv == nullptr) break;
-    const ByteSpan lvSpan{lv, kPageSize};
-    uint16_t entry = 0;
-    SpanU16(lvSpan, kRowTableOffset + 2 * part, &entry);  // part <= 255: in the page
-    const int32_t start = entry & kRowPositionMask;
-    uint16_t count = 0;
-    if ((entry & kRowFlagsMask) == 0 || !SpanU16(lvSpan, start + kLongValueCount, &count)) break;
-    const int32_t bytes = static_cast<int16_t>(count - kLongValueData);
-    // Empty, or a part that would run past its page: nothing of it is sent.
-    if (bytes <= 0 || !SpanHas(lvSpan, start + kLongValueData, bytes)) break;
-    if (first) value.remaining = total == 0 ? static_cast<uint32_t>(bytes) : total;
-    const uint32_t take = value.remaining < static_cast<uint32_t>(bytes)
-                              ? value.remaining
-                              : static_cast<uint32_t>(bytes);
-    TakeBytes(&value, lv + start + kLongValueData, take, proc);
+  LinkWalk walk{0, first};
+  LongValuePart part;
+  for (uint32_t link = first; ReadLongValuePart(link >> 8, static_cast<uint8_t>(link), &part, proc);
+       link = part.nextLink) {
+    if (link == first) value.remaining = total == 0 ? part.count : total;
+    const uint32_t next = part.nextLink;
+    const bool last = next == 0 || next == first || next == link || LinkLeadsBack(walk, next, proc);
+    if (last && value.remaining > part.count) value.remaining = part.count;
+    TakeBytes(&value, part.bytes, value.remaining < part.count ? value.remaining : part.count,
+              proc);
     if (value.remaining == 0) return;
-
-    // The link lies inside the part's first ten bytes, which lie in the page.
-    part = lv[start + kLongValueNextRow];
-    partPage = U24(lv + start + kLongValueNextPage);
-    if (part == 0 && partPage == 0) break;
-    const uint32_t key = LinkKey(partPage, part);
-    if (LinkLeadsBack(walk, key, proc)) break;
-    LinkMoved(&walk, key);
+    LinkMoved(&walk, next);
   }
   EndValueEarly(&value, proc);
 }
@@ -275,6 +291,17 @@ void PutTextField(int16_t offset, int16_t length, VwProcData *proc) {
     }
   }
   CallSoSpecial(kEndOfText, proc);
+}
+
+void PutBinaryField(int16_t offset, int16_t length, VwProcData *proc) {
+  if (length <= 0) {  // a missing value
+    CallSoField(nullptr, proc);
+    return;
+  }
+  // The bounds of an inline memo's bytes.
+  if (offset < 0 || offset + length >= kPageSize) Damage(proc, MDB_HERE);
+  ValueSender value = StartValue(static_cast<uint32_t>(length), true);
+  TakeBytes(&value, proc->page + offset, static_cast<uint32_t>(length), proc);
 }
 
 void PutMemoField(int16_t offset, int16_t length, int16_t column, VwProcData *proc) {

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
-#include "code_page.h"
-#include "code_page_detect.h"
-#include "command_args.h"
-#include "file_stream.h"
-#include "filter_library.h"
-#include "sample_pass.h"
+#include "commands/command_args.h"
+#include "io/file_stream.h"
+#include "reading/filter_library.h"
+#include "reading/sample_pass.h"
+#include "rig/cli_harness.h"
+#include "system/host_error.h"
+#include "text/code_page.h"
+#include "text/code_page_detect.h"
 
 namespace {
 
@@ -464,6 +465,31 @@ TEST_F(SamplePass, AsciiTextLeavesRoomForTheTablesAfterIt) {
 #ifdef MDBFILTER_HOST_DETECT
   EXPECT_EQ(DetectCodePage(s.text).codePage, "windows-1253");
 #endif
+}
+
+TEST(CodePage, TextBecomesUtf8) {
+  TextDecoder western("windows-1252");
+  EXPECT_EQ(western.Decode("plain"), "plain");
+  EXPECT_EQ(western.Decode("Zo\xEB \x80"), "Zo\xC3\xAB \xE2\x82\xAC");
+  EXPECT_EQ(western.Decode("a\x81z"), "a\xEF\xBF\xBDz") << "an undefined byte is U+FFFD";
+  TextDecoder japanese(DefaultCodePage(MDB_CHARSET_SHIFT_JIS));
+  EXPECT_EQ(japanese.Decode("\x82\xA0\x41"),
+            "\xE3\x81\x82"
+            "A");
+  EXPECT_EQ(japanese.Decode("A\x82"), "A\xEF\xBF\xBD") << "a lead byte without its trail";
+  TextDecoder greek("windows-1253");
+  EXPECT_EQ(greek.Decode("\xC1\xE8"), "\xCE\x91\xCE\xB8");
+  std::string longText(10000, '\xE9');
+  EXPECT_EQ(western.Decode(longText).size(), 20000u);
+
+  EXPECT_EQ(DefaultCodePage(0), "windows-1252");
+  EXPECT_EQ(DefaultCodePage(MDB_CHARSET_BIG5), "cp950");
+  EXPECT_EQ(ParseCharSet("0x13A40000"), MDB_CHARSET_SHIFT_JIS);
+  EXPECT_EQ(ParseCharSet("ksc5601"), MDB_CHARSET_KSC5601);
+  EXPECT_EQ(ParseCharSet("0"), 0u);
+  EXPECT_THROW(ParseCharSet("0x1FFFFFFFF"), HostError);
+  EXPECT_THROW(ParseCharSet("latin"), HostError);
+  EXPECT_THROW(TextDecoder("no-such-code-page"), HostError);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
+#include "rig/cli_harness.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
-#include "script.h"
+#include "rig/cli_harness.h"
+#include "rig/script.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli_harness.h"
-#include "script.h"
+#include "rig/cli_harness.h"
+#include "rig/script.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
-#include "database_reader.h"
-#include "filter_library.h"
-#include "host_error.h"
+#include "reading/database_reader.h"
+#include "reading/filter_library.h"
+#include "rig/cli_harness.h"
+#include "system/host_error.h"
 
 namespace {
 

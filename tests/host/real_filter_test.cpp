@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli_harness.h"
+#include "rig/cli_harness.h"
 
 namespace {
 

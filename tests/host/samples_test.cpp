@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli_harness.h"
+#include "rig/cli_harness.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../corpus_manifest.h"
-#include "cli_harness.h"
+#include "rig/cli_harness.h"
+#include "rig/corpus_manifest.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog_name.h"
-#include "cli_harness.h"
+#include "reading/catalog_name.h"
+#include "rig/cli_harness.h"
 
 namespace {
 

@@ -1,0 +1,248 @@
+// The commands that only look at a database: tables, schema, columns and
+// info.
+#include <cstdio>
+
+#include "commands/command_args.h"
+#include "commands/commands.h"
+#include "commands/table_selection.h"
+#include "formats/sql_dialect.h"
+#include "io/output.h"
+#include "text/names.h"
+#include "text/terminal.h"
+
+namespace mdbhost {
+
+namespace {
+
+// Collects names (and counts) of the tables as they end. Without counts
+// no record is read.
+class TableList : public TableConsumer {
+ public:
+  explicit TableList(bool counts) : counts_(counts) {}
+  bool BeginTable(const TableInfo &) override { return false; }
+  bool PassOverRest(const TableInfo &) override { return !counts_; }
+  void EndTable(const TableInfo &table) override {
+    names.push_back(table.outputName);
+    cutNames.push_back(table.cutName);
+    rows.push_back(table.rows);
+  }
+  std::vector<std::string> names;
+  std::vector<std::string> cutNames;  // as the filter announced them
+  std::vector<uint64_t> rows;
+
+ private:
+  bool counts_;
+};
+
+class SchemaList : public TableConsumer {
+ public:
+  SchemaList(Dialect dialect, bool drop, TableSelection &selection, std::string source)
+      : dialect_(dialect), drop_(drop), selection_(selection), source_(std::move(source)) {}
+  bool BeginTable(const TableInfo &table) override {
+    // Every table takes its SQL name, so that the names are those export
+    // gives the same tables, whichever are selected.
+    std::string name =
+        names_.Take(SqlTableName(table.outputName, dialect_), "Table", IdentifierLimit(dialect_));
+    if (!selection_.Selects(table)) return false;
+    if (table.columns.empty()) {
+      Warn(NoColumnsLine(source_, table.outputName));
+      return false;
+    }
+    if (!text.empty()) text += "\n";
+    if (drop_) text += DropTableStatement(name, dialect_);
+    text += CreateTableStatement(table, name, dialect_);
+    return false;
+  }
+  bool PassOverRest(const TableInfo &) override { return true; }
+  std::string text;
+
+ private:
+  Dialect dialect_;
+  bool drop_;
+  TableSelection &selection_;
+  std::string source_;
+  UniqueNames names_;
+};
+
+// Access's names of the column types (MDB_ACCESS_...).
+const char *AccessTypeName(uint8_t type) {
+  static const char *const kNames[] = {
+      nullptr,  "Yes/No",    "Byte",   "Integer", "Long Integer", "Currency", "Single",
+      "Double", "Date/Time", "Binary", "Text",    "OLE Object",   "Memo",
+  };
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : nullptr;
+}
+
+// The named display formats, by the host's format code and flags that the
+// reader keeps for them. Two pairs of names share their code and flags, and
+// are named together.
+struct FormatName {
+  uint16_t code;
+  uint32_t flags;
+  const char *name;
+};
+constexpr FormatName kFormatNames[] = {
+    {0x0, 0x8, "General Number or Standard"},
+    {0x1, 0xA8, "Currency"},
+    {0x4, 0x8, "Fixed"},
+    {0x2, 0x0, "Percent"},
+    {0x3, 0x0, "Scientific"},
+    {0x688, 0x214100, "General Date or Short Date"},
+    {0x688, 0x209800, "Long Date"},
+    {0x650, 0x212200, "Medium Date"},
+    {0x1000, 0xC0000, "Long Time"},
+    {0x1000, 0xA0000, "Medium Time"},
+    {0x1000, 0x20000, "Short Time"},
+};
+constexpr uint16_t kNoFormat = 0xFFFF;
+
+// A column's display format: its name, "custom" for a format text of the
+// column's own (of which the reader keeps only which kinds of date and time
+// part it shows), nothing for none.
+std::string DisplayFormat(const ColumnInfo &c) {
+  if (c.format == kNoFormat) return c.formatFlags != 0 ? "custom" : "";
+  for (const FormatName &f : kFormatNames) {
+    if (f.code == c.format && f.flags == c.formatFlags) return f.name;
+  }
+  char code[32];
+  std::snprintf(code, sizeof code, "code 0x%X flags 0x%X", static_cast<unsigned>(c.format),
+                static_cast<unsigned>(c.formatFlags));
+  return code;
+}
+
+// The columns of the selected table, one line each.
+class ColumnList : public TableConsumer {
+ public:
+  explicit ColumnList(TableSelection &selection) : selection_(selection) {}
+  bool BeginTable(const TableInfo &table) override {
+    if (!selection_.Selects(table)) return false;
+    for (const ColumnInfo &c : table.columns) {
+      const char *type = AccessTypeName(c.accessType);
+      text += Printable(c.outputName) + "\t";
+      // Without a column table to trust, the kind the description gives.
+      text += type != nullptr ? type : KindName(c.kind);
+      text += "\t";
+      // Memo and OLE values have no declared size.
+      if (type != nullptr && c.accessType != MDB_ACCESS_MEMO && c.accessType != MDB_ACCESS_OLE) {
+        text += std::to_string(c.accessSize);
+      } else if (type == nullptr && c.kind == FieldKind::kText) {
+        text += std::to_string(c.info.displayArg);
+      }
+      text += "\t" + DisplayFormat(c) + "\n";
+    }
+    return false;
+  }
+  bool PassOverRest(const TableInfo &) override { return true; }
+  std::string text = "name\ttype\tsize\tformat\n";
+
+ private:
+  TableSelection &selection_;
+};
+
+void WriteStdout(const std::string &text) {
+  Output out(1, "standard output");
+  out.Write(text);
+  out.Flush();
+}
+
+}  // namespace
+
+ExitCode RunTables(const Args &args) {
+  ParsedArgs parsed;
+  if (ParseCommand(
+          args,
+          WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}, kKeepGoingOption}),
+          "tables", &parsed)) {
+    return ExitCode::kOk;
+  }
+  std::string file = OneFile(parsed, "tables");
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+  TableList list(parsed.Has("counts"));
+  ReadSummary summary = ReadDatabase(*library, file, options, list);
+  std::string text;
+  for (size_t i = 0; i < list.names.size(); ++i) {
+    text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
+    if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
+    text += "\n";
+  }
+  WriteStdout(text);
+  return Outcome(summary);
+}
+
+ExitCode RunSchema(const Args &args) {
+  ParsedArgs parsed;
+  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kDropOption, kKeepGoingOption}),
+                   "schema", &parsed)) {
+    return ExitCode::kOk;
+  }
+  std::string file = FirstFile(parsed, "schema");
+  TableSelection selection(
+      std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
+  Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+  SchemaList schema(dialect, parsed.Has("drop"), selection, file);
+  ReadSummary summary = ReadDatabase(*library, file, options, schema);
+  selection.RequireAllFound(file);
+  WriteStdout(schema.text);
+  return Outcome(summary);
+}
+
+ExitCode RunColumns(const Args &args) {
+  ParsedArgs parsed;
+  if (ParseCommand(args, WithReadingOptions({}), "columns", &parsed)) return ExitCode::kOk;
+  if (parsed.positional.size() != 2) {
+    throw HostError(ExitCode::kUsage,
+                    "columns takes a FILE and one TABLE (mdbfilter columns --help shows how)");
+  }
+  std::string file = parsed.positional[0];
+  TableSelection selection({parsed.positional[1]});
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+  ColumnList list(selection);
+  ReadDatabase(*library, file, options, list);
+  selection.RequireAllFound(file);
+  WriteStdout(list.text);
+  return ExitCode::kOk;
+}
+
+ExitCode RunInfo(const Args &args) {
+  ParsedArgs parsed;
+  if (ParseCommand(args, WithReadingOptions({}), "info", &parsed)) return ExitCode::kOk;
+  std::string file = OneFile(parsed, "info");
+  ReadOptions options = ReadOptionsOf(parsed);
+  options.say = [](const std::string &) {};  // the code page is one of the facts below
+  auto library = LoadFilter(parsed);
+  TableList list(true);
+  ReadSummary summary = ReadDatabase(*library, file, options, list);
+  const char *variant = summary.dbFormat == 2   ? " (newer)"
+                        : summary.dbFormat == 1 ? " (older)"
+                                                : "";
+  std::string text = "file: " + Printable(file) + "\n";
+  text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
+  text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
+  text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
+  text += "tables: " + std::to_string(summary.tables) + "\n";
+  text += "rows: " + std::to_string(summary.rows) + "\n";
+  text += "code page: " + Printable(summary.codePage) + " (" +
+          CodePageSourceName(summary.codePageSource) + ")\n";
+  if (options.detectCodePage) {
+    const Detection &d = summary.detection;
+    char confidence[16];
+    std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);
+    if (d.highBytes == 0) {
+      // Names and text of ASCII alone: there is nothing to tell apart.
+      text += "detector: not asked (no byte above 0x7F)\n";
+    } else {
+      std::string answer = d.encoding.empty() ? std::string("no answer") : Printable(d.encoding);
+      text += "detector: " + answer + ", confidence " + confidence + ", " +
+              std::to_string(d.highBytes) + " of " + std::to_string(d.sampled) +
+              " bytes sampled above 0x7F\n";
+    }
+  }
+  WriteStdout(text);
+  return ExitCode::kOk;
+}
+
+}  // namespace mdbhost

@@ -1,0 +1,47 @@
+// SQL as three databases read it: identifiers quoted ("name" for SQLite and
+// PostgreSQL, `name` for MySQL, the quote character doubled inside), string
+// literals in single quotes with the quote doubled (control characters and
+// backslashes in each dialect's own escaped form), identifiers no longer
+// than the dialect keeps, and a column type that fits each kind of field.
+#ifndef MDBFILTER_HOST_SQL_DIALECT_H
+#define MDBFILTER_HOST_SQL_DIALECT_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reading/table_model.h"
+
+namespace mdbhost {
+
+enum class Dialect { kSqlite, kPostgres, kMysql };
+
+// "sqlite", "postgres" (or "postgresql"), "mysql"; throws HostError (kUsage).
+Dialect ParseDialect(std::string_view name);
+
+std::string QuoteIdentifier(std::string_view name, Dialect dialect);
+void AppendStringLiteral(std::string &out, std::string_view text, Dialect dialect);
+std::string ColumnType(const ColumnInfo &column, Dialect dialect);
+
+// The table's name as a table of this dialect may be called: SQLite keeps
+// names that begin with "sqlite_" for itself.
+std::string SqlTableName(std::string_view outputName, Dialect dialect);
+
+// The longest identifier the dialect keeps whole, in bytes of UTF-8 (0: no
+// limit): PostgreSQL cuts longer ones to 63 bytes, MySQL refuses more than
+// 64 characters. Longer names are cut, and kept unique, before they are used.
+size_t IdentifierLimit(Dialect dialect);
+// The table's columns as this dialect names them: unique, within the limit.
+std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect);
+
+// The warning about a table that SQL output leaves out: it has no columns.
+std::string NoColumnsLine(const std::string &source, std::string_view tableName);
+
+// DROP TABLE IF EXISTS, ended by ";\n" (the same words in every dialect).
+std::string DropTableStatement(std::string_view name, Dialect dialect);
+// CREATE TABLE with every column typed, ended by ";\n".
+std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
+
+}  // namespace mdbhost
+
+#endif

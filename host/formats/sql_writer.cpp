@@ -1,0 +1,100 @@
+#include "formats/sql_writer.h"
+
+#include "text/terminal.h"
+
+namespace mdbhost {
+
+void SqlWriter::BeginFile(Output &out) {
+  tableNames_.Clear();
+  switch (dialect_) {
+    case Dialect::kSqlite:
+      out.Write("BEGIN TRANSACTION;\n");
+      break;
+    case Dialect::kPostgres:
+      out.Write("SET client_encoding = 'UTF8';\nBEGIN;\n");
+      break;
+    case Dialect::kMysql:
+      out.Write("SET NAMES utf8mb4;\nSTART TRANSACTION;\n");
+      break;
+  }
+}
+
+std::string SqlWriter::TableName(const TableInfo &table) {
+  return tableNames_.Take(SqlTableName(table.outputName, dialect_), "Table",
+                          IdentifierLimit(dialect_));
+}
+
+void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
+  std::string name = TableName(table);
+  out.Put('\n');
+  insertPrefix_.clear();
+  if (table.columns.empty()) {
+    // No SQL table can be made without a column: the table is left out, and
+    // said so on standard error (never in the SQL, where a name could end a
+    // comment).
+    Warn(NoColumnsLine(source_, table.outputName));
+    return;
+  }
+  if (tables_ == Tables::kDropAndCreate) out.Write(DropTableStatement(name, dialect_));
+  if (tables_ != Tables::kRowsOnly) out.Write(CreateTableStatement(table, name, dialect_));
+  insertPrefix_ = "INSERT INTO " + QuoteIdentifier(name, dialect_) + " (";
+  const std::vector<std::string> columnNames = SqlColumnNames(table, dialect_);
+  for (size_t i = 0; i < columnNames.size(); ++i) {
+    if (i > 0) insertPrefix_ += ", ";
+    insertPrefix_ += QuoteIdentifier(columnNames[i], dialect_);
+  }
+  insertPrefix_ += ") VALUES (";
+}
+
+void SqlWriter::AppendLiteral(std::string &out, const Value &v) const {
+  char number[kNumberRoom];
+  switch (v.type) {
+    case Value::Type::kNull:
+      out += "NULL";
+      return;
+    case Value::Type::kBoolean:
+      // PostgreSQL's BOOLEAN takes no integer; the others take 1 and 0.
+      if (dialect_ == Dialect::kPostgres) {
+        out += v.integer != 0 ? "TRUE" : "FALSE";
+      } else {
+        out += v.integer != 0 ? '1' : '0';
+      }
+      return;
+    case Value::Type::kInteger:
+      out.append(number, FormatInteger(number, v.integer));
+      return;
+    case Value::Type::kCurrency:
+      out.append(number, FormatCurrency(number, v.integer));
+      return;
+    case Value::Type::kReal:
+      out.append(number, FormatReal(number, v.real));
+      return;
+    case Value::Type::kDate:
+    case Value::Type::kText:
+      AppendStringLiteral(out, v.text, dialect_);
+      return;
+    case Value::Type::kBytes:
+      // PostgreSQL takes bytea from hex text; the others a hex literal.
+      out += dialect_ == Dialect::kPostgres ? "decode('" : "X'";
+      AppendHex(out, v.text);
+      out += dialect_ == Dialect::kPostgres ? "','hex')" : "'";
+      return;
+  }
+}
+
+void SqlWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
+  if (insertPrefix_.empty()) return;
+  line_ = insertPrefix_;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line_ += ", ";
+    AppendLiteral(line_, values[i]);
+  }
+  line_ += ");\n";
+  out.Write(line_);
+}
+
+void SqlWriter::EndFile(Output &out) {
+  out.Write("\nCOMMIT;\n");
+}
+
+}  // namespace mdbhost

@@ -1,0 +1,42 @@
+// An SQLite database with every table of the file: typed columns, one
+// prepared INSERT per table, all of it in one transaction.
+#ifndef MDBFILTER_HOST_SQLITE_WRITER_H
+#define MDBFILTER_HOST_SQLITE_WRITER_H
+
+#include <string>
+
+#include "reading/table_model.h"
+#include "text/names.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace mdbhost {
+
+class SqliteWriter : public TableConsumer {
+ public:
+  // Opens (creates) the database at path; `name` is the one error lines use.
+  SqliteWriter(const std::string &path, const std::string &name);
+  ~SqliteWriter() override;
+  SqliteWriter(const SqliteWriter &) = delete;
+  SqliteWriter &operator=(const SqliteWriter &) = delete;
+
+  bool BeginTable(const TableInfo &table) override;
+  void Row(const TableInfo &table, Span<const Value> values) override;
+  void EndTable(const TableInfo &table) override;
+  // Commits the transaction and closes the database.
+  void Commit();
+
+ private:
+  void Exec(const std::string &sql);
+  [[noreturn]] void Fail(const std::string &what);
+
+  std::string name_;
+  sqlite3 *db_ = nullptr;
+  sqlite3_stmt *insert_ = nullptr;
+  UniqueNames tableNames_;
+};
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,84 @@
+// One database read whole for a command: the host's identification, the
+// filter's open, every table handed to a consumer, and every way this can
+// fail turned into one error line naming the file (and the table) with its
+// exit code.
+#ifndef MDBFILTER_HOST_DATABASE_READER_H
+#define MDBFILTER_HOST_DATABASE_READER_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "system/host_error.h"
+#include "text/code_page_detect.h"
+
+#include "reading/filter_library.h"
+#include "reading/table_model.h"
+
+namespace mdbhost {
+
+class FileStream;
+struct ReadProgress;
+
+// How the code page of a read was chosen.
+enum class CodePageSource { kDefault, kDetected, kCodePageOption, kCharSetOption };
+// "default", "detected", "--codepage", "--charset".
+const char *CodePageSourceName(CodePageSource source);
+
+struct ReadOptions {
+  uint32_t charSet = 0;
+  std::string codePage;  // empty: the default of the charSet word
+  // Before the real read, a sample pass and the detector choose the code
+  // page and the charSet word (the two above are not used then).
+  bool detectCodePage = false;
+  CodePageSource codePageSource = CodePageSource::kDefault;
+  // Where the line goes that says a detected code page is not
+  // windows-1252; standard error when empty.
+  std::function<void(const std::string &)> say;
+  // What the reader was asked for (SetReaderOptions), and the form binary
+  // values take in the records.
+  bool keepControls = false;
+  BinaryForm binary = BinaryForm::kOmit;
+  // Salvage: go on past a table the reader gives up in, and past what is
+  // missing; the summary says what went wrong instead of an exception.
+  bool keepGoing = false;
+};
+
+struct ReadSummary {
+  // The code page the text was read in, the charSet word the filter was
+  // opened with, and how they were chosen; with detection, what the
+  // detector said.
+  std::string codePage;
+  uint32_t charSet = 0;
+  CodePageSource codePageSource = CodePageSource::kDefault;
+  Detection detection;
+  uint16_t dbFormat = 0;
+  uint64_t fileSize = 0;
+  int tables = 0;
+  uint64_t rows = 0;
+  // With keepGoing: kDamaged or kIncomplete and the line saying so, and the
+  // tables kept in part. kOk when the file was read whole.
+  ExitCode problem = ExitCode::kOk;
+  std::string problemLine;
+  std::vector<std::string> partialTables;
+};
+
+// Options that read the next time as this read did, without detecting again.
+ReadOptions SameCodePage(const ReadOptions &options, const ReadSummary &summary);
+
+// Throws HostError (without keepGoing, also for damage and for what is
+// missing). `progress`, when given, follows the reading.
+ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
+                         const ReadOptions &options, TableConsumer &consumer,
+                         ReadProgress *progress = nullptr);
+// The same on a stream already open, for a file read more than once:
+// standard input can be read only once, so a command that reads "-" twice
+// keeps its FileStream. `path` names the file in messages.
+ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const std::string &path,
+                         const ReadOptions &options, TableConsumer &consumer,
+                         ReadProgress *progress = nullptr);
+
+}  // namespace mdbhost
+
+#endif

@@ -1,0 +1,301 @@
+// The host's system calls on POSIX systems; code pages through iconv.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "system/platform.h"
+
+namespace mdbhost {
+namespace platform {
+
+int OpenForReading(const std::string &path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+int CreateNew(const std::string &path, unsigned mode) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int OpenForWriting(const std::string &path) {
+  return open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+}
+
+int64_t WriteSome(int fd, const void *bytes, size_t count) {
+  return write(fd, bytes, count);
+}
+
+int64_t ReadSomeAt(int fd, uint64_t position, void *dest, uint32_t count) {
+  for (;;) {
+    ssize_t n = pread(fd, dest, count, static_cast<off_t>(position));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+int64_t ReadSome(int fd, void *dest, uint32_t count) {
+  for (;;) {
+    ssize_t n = read(fd, dest, count);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+int Close(int fd) {
+  return close(fd);
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) != 0;
+}
+
+bool RenameOver(const std::string &from, const std::string &to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void SetBinaryStandardOutput() {}
+
+namespace {
+
+FileFacts FactsOf(const struct stat &st) {
+  FileFacts f;
+  switch (st.st_mode & S_IFMT) {
+    case S_IFREG:
+      f.kind = FileFacts::Kind::kRegular;
+      break;
+    case S_IFDIR:
+      f.kind = FileFacts::Kind::kDirectory;
+      break;
+    case S_IFLNK:
+      f.kind = FileFacts::Kind::kSymbolicLink;
+      break;
+    default:
+      f.kind = FileFacts::Kind::kOther;
+  }
+  f.mode = static_cast<unsigned>(st.st_mode & 07777);
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  f.owner = st.st_uid;
+  f.group = st.st_gid;
+  return f;
+}
+
+}  // namespace
+
+bool FactsOfPath(const std::string &path, bool follow, FileFacts *facts) {
+  struct stat st;
+  int r = follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (r != 0) {
+    *facts = FileFacts();
+    return errno == ENOENT;
+  }
+  *facts = FactsOf(st);
+  return true;
+}
+
+bool FactsOfFile(int fd, FileFacts *facts) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  *facts = FactsOf(st);
+  return true;
+}
+
+std::string LinkTarget(const std::string &path) {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::string();
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+int OpenInPlace(const std::string &path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+void TakeModeAndOwner(int fd, const FileFacts &of) {
+  // The results are not needed: a file that keeps the new owner or mode is
+  // still the right content.
+  if (geteuid() == 0) {
+    int owned = fchown(fd, of.owner, of.group);
+    (void)owned;
+  }
+  int moded = fchmod(fd, static_cast<mode_t>(of.mode));
+  (void)moded;
+}
+
+int Duplicate(int fd) {
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+bool RemoveFile(const std::string &path) {
+  return unlink(path.c_str()) == 0;
+}
+
+void RemoveFileFromSignal(const char *path) {
+  unlink(path);
+}
+
+std::string TemporaryDirectory() {
+  const char *dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+bool ProcessRuns(unsigned pid) {
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+void OnInterrupt(void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void ExitNow(int code) {
+  _exit(code);
+}
+
+unsigned ProcessId() {
+  return static_cast<unsigned>(getpid());
+}
+
+std::string ExecutableDirectory() {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer.data(), static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+const char *FilterLibraryFileName() {
+#if defined(MDBFILTER_LIBRARY_FILE_NAME)
+  return MDBFILTER_LIBRARY_FILE_NAME;  // the build's SONAME: libmdbfilter.so.MAJOR
+#elif defined(__APPLE__)
+  return "libmdbfilter.dylib";
+#else
+  return "libmdbfilter.so";
+#endif
+}
+
+char PathSeparator() {
+  return '/';
+}
+
+void *OpenLibrary(const std::string &path) {
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void *FindSymbol(void *library, const char *name) {
+  return dlsym(library, name);
+}
+
+void CloseLibrary(void *library) {
+  dlclose(library);
+}
+
+std::string LoaderError() {
+  const char *e = dlerror();
+  return e != nullptr ? e : "unknown error";
+}
+
+// ---- Code pages ----------------------------------------------------------------
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr size_t kReplacementLength = sizeof kReplacement - 1;
+// UTF-8 needs at most this many bytes per byte of any supported code page.
+constexpr size_t kGrowth = 4;
+constexpr size_t kSlack = 16;
+
+}  // namespace
+
+struct CodePageConverter {
+  iconv_t cd;
+};
+
+CodePageConverter *OpenCodePage(const std::string &name) {
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  return new CodePageConverter{cd};
+}
+
+void CloseCodePage(CodePageConverter *converter) {
+  if (converter == nullptr) return;
+  iconv_close(converter->cd);
+  delete converter;
+}
+
+void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_view bytes) {
+  iconv_t cd = converter->cd;
+  size_t start = out.size();
+  size_t capacity = bytes.size() * kGrowth + kSlack;
+  out.resize(start + capacity);
+  char *in = const_cast<char *>(bytes.data());
+  size_t inLeft = bytes.size();
+  size_t written = 0;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  for (;;) {
+    char *o = &out[start + written];
+    size_t oLeft = capacity - written;
+    size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    int error = errno;
+    written = static_cast<size_t>(o - &out[start]);
+    if (r != static_cast<size_t>(-1)) {
+      if (inLeft == 0) break;
+      continue;
+    }
+    if (error == E2BIG || capacity - written < kReplacementLength) {
+      capacity *= 2;
+      out.resize(start + capacity);
+      continue;
+    }
+    if (error == EILSEQ || error == EINVAL) {
+      // A byte the code page does not define, or a lead byte without its
+      // trail at the end of the value: one replacement character, and on.
+      out.replace(start + written, kReplacementLength, kReplacement, kReplacementLength);
+      written += kReplacementLength;
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (inLeft == 0) break;
+      continue;
+    }
+    break;
+  }
+  out.resize(start + written);
+}
+
+const char *CodePageNameHint() {
+  return "any name that iconv knows, such as windows-1252, windows-1253, CP932";
+}
+
+std::string FoldCase(std::string_view utf8) {
+  std::string out(utf8.size() + 8, '\0');
+  for (int pass = 0; pass < 2; ++pass) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n =
+        icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, utf8.data(), static_cast<int32_t>(utf8.size()),
+                               &out[0], static_cast<int32_t>(out.size()), nullptr, status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && pass == 0) {
+      out.assign(static_cast<size_t>(n), '\0');
+      continue;
+    }
+    if (U_FAILURE(status)) break;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  return std::string(utf8);
+}
+
+}  // namespace platform
+}  // namespace mdbhost

@@ -1,0 +1,79 @@
+#include "text/names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "system/platform.h"
+
+namespace mdbhost {
+
+std::string FoldCase(std::string_view name) {
+  return platform::FoldCase(name);
+}
+
+bool UniqueNames::Used(std::string_view name) const {
+  return used_.count(FoldCase(name)) != 0;
+}
+
+void UniqueNames::Reserve(std::string_view name) {
+  used_.insert(FoldCase(name));
+}
+
+namespace {
+
+// A file name made of a table name keeps room for a suffix, the extension and
+// the temporary name's additions within the usual limit of 255 bytes.
+constexpr size_t kMostFileNameBytes = 180;
+
+// The first bytes of a UTF-8 text, at most limit of them (none: the whole),
+// cut where a character begins.
+std::string_view CutToBytes(std::string_view text, size_t limit) {
+  if (limit == 0 || text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+}  // namespace
+
+std::string UniqueNames::Take(std::string_view name, std::string_view fallback, size_t maxBytes) {
+  std::string_view base = name.empty() ? fallback : name;
+  std::string candidate(CutToBytes(base, maxBytes));
+  for (int n = 2; Used(candidate); ++n) {
+    std::string suffix = "_" + std::to_string(n);
+    size_t room = maxBytes == 0 ? 0 : maxBytes > suffix.size() ? maxBytes - suffix.size() : 1;
+    candidate = std::string(CutToBytes(base, room)) + suffix;
+  }
+  Reserve(candidate);
+  return candidate;
+}
+
+std::string FileSafeName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char byte : name) {
+    const auto c = static_cast<unsigned char>(byte);
+    bool refused = c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+    out += refused ? '_' : static_cast<char>(c);
+  }
+  // Trailing dots and blanks are dropped by some file systems; a leading dot
+  // hides the file.
+  for (size_t i = out.size(); i > 0 && (out[i - 1] == '.' || out[i - 1] == ' '); --i) {
+    out[i - 1] = '_';
+  }
+  if (!out.empty() && out[0] == '.') out[0] = '_';
+  if (out.empty()) out = "_";
+  // Names the system reserves for devices, whatever follows a dot: "CON" is
+  // the console on Windows, wherever the file is later copied.
+  std::string stem = FoldCase(out.substr(0, out.find('.')));
+  static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
+  bool device = std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices);
+  device = device || (stem.size() == 4 &&
+                      (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+                      stem[3] >= '1' && stem[3] <= '9');
+  if (device) out.insert(0, 1, '_');
+  return std::string(CutToBytes(out, kMostFileNameBytes));
+}
+
+}  // namespace mdbhost

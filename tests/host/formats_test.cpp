@@ -1,0 +1,120 @@
+// The quoting of each output format: CSV fields, JSON strings, SQL
+// identifiers and literals of each dialect, names cut to what a dialect keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/csv_writer.h"
+#include "formats/json_writer.h"
+#include "formats/sql_dialect.h"
+#include "io/output.h"
+#include "rig/cli_harness.h"
+#include "text/names.h"
+
+namespace {
+
+using namespace mdbhost;
+
+// What one writer call puts into an Output, through a real file.
+template <typename Fn>
+std::string Written(Fn write) {
+  clitest::Scratch scratch;
+  {
+    OutputFile file(scratch.Path("o"));
+    write(file.out());
+    file.Commit();
+  }
+  return clitest::ReadFile(scratch.Path("o"));
+}
+
+TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
+  CsvOptions comma;
+  CsvWriter csv(comma);
+  struct CsvCase {
+    const char *text;
+    const char *expected;
+  } csvCases[] = {
+      {"plain text", "plain text"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"", ""},
+      {" lead", " lead"},
+  };
+  for (const CsvCase &c : csvCases) {
+    EXPECT_EQ(Written([&](Output &o) { csv.WriteField(o, c.text); }), c.expected) << c.text;
+  }
+  CsvOptions semicolon;
+  semicolon.delimiter = ';';
+  CsvWriter csv2(semicolon);
+  EXPECT_EQ(Written([&](Output &o) { csv2.WriteField(o, "a,b;c"); }), "\"a,b;c\"");
+
+  EXPECT_EQ(Written([](Output &o) { WriteJsonString(o, "a\"b\\c\x01\x1f\xC3\xA9"); }),
+            "\"a\\\"b\\\\c\\u0001\\u001f\xC3\xA9\"");
+
+  struct SqlCase {
+    Dialect dialect;
+    const char *identifier, *quotedIdentifier;
+    const char *text, *literal;
+  } sqlCases[] = {
+      {Dialect::kSqlite, "a\"b", "\"a\"\"b\"", "it's \\", "'it''s \\'"},
+      {Dialect::kPostgres, "a\"b", "\"a\"\"b\"", "it's \\", "E'it''s \\\\'"},
+      {Dialect::kMysql, "a`b\"", "`a``b\"`", "it's", "'it''s'"},
+      // A backslash: literals that read the same whatever the server's
+      // backslash setting (standard_conforming_strings, NO_BACKSLASH_ESCAPES).
+      {Dialect::kMysql, "a", "`a`", "it's \\", "_utf8mb4 X'69742773205c'"},
+      // Control characters: escaped in literals by each dialect's own means,
+      // never left raw where a reader could take them for code.
+      {Dialect::kSqlite, "a\nb", "\"a\nb\"", "x\ny\x1b",
+       "'x' || char(10) || 'y' || char(27) || ''"},
+      {Dialect::kPostgres, "a\n\\b", "U&\"a\\000a\\\\b\"", "x\n\\'", "E'x\\x0a\\\\'''"},
+      {Dialect::kMysql, "a\nb", "`a\nb`", "x\r\n\t\x1a", "_utf8mb4 X'780d0a091a'"},
+      {Dialect::kMysql, "a", "`a`", "\x1b[2J", "_utf8mb4 X'1b5b324a'"},
+  };
+  for (const SqlCase &c : sqlCases) {
+    EXPECT_EQ(QuoteIdentifier(c.identifier, c.dialect), c.quotedIdentifier);
+    std::string literal;
+    AppendStringLiteral(literal, c.text, c.dialect);
+    EXPECT_EQ(literal, c.literal) << c.text;
+  }
+  std::string nul;
+  AppendStringLiteral(nul, std::string("a\0b", 3), Dialect::kSqlite);
+  EXPECT_EQ(nul, "'a' || char(0) || 'b'");
+  nul.clear();
+  AppendStringLiteral(nul, std::string("a\0b", 3), Dialect::kPostgres);
+  EXPECT_EQ(nul,
+            "E'a\xef\xbf\xbd"
+            "b'")
+      << "PostgreSQL text holds no U+0000";
+  EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kSqlite), "t_sqlite_stat1");
+  EXPECT_EQ(SqlTableName("SQLITE_x", Dialect::kSqlite), "t_SQLITE_x");
+  EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kPostgres), "sqlite_stat1");
+}
+
+// PostgreSQL keeps 63 bytes of an identifier and MySQL 64 characters: longer
+// table and column names are cut, and stay distinct, so that the SQL loads.
+TEST(Quoting, IdentifiersFitTheirDialect) {
+  TableInfo table;
+  table.outputName = std::string(70, 'Q') + "one";
+  for (const char *tail : {"first", "second"}) {
+    ColumnInfo c;
+    c.outputName = std::string(64, 'C') + tail;
+    table.columns.push_back(c);
+  }
+  for (Dialect d : {Dialect::kPostgres, Dialect::kMysql}) {
+    std::vector<std::string> names = SqlColumnNames(table, d);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(FoldCase(names[0]), FoldCase(names[1]));
+    for (const std::string &n : names) EXPECT_LE(n.size(), IdentifierLimit(d));
+    std::string create = CreateTableStatement(table, "t", d);
+    EXPECT_NE(create.find(names[1]), std::string::npos) << create;
+  }
+  std::vector<std::string> sqlite = SqlColumnNames(table, Dialect::kSqlite);
+  EXPECT_EQ(sqlite[1], table.columns[1].outputName) << "SQLite keeps every name whole";
+  UniqueNames tables;
+  EXPECT_EQ(tables.Take(table.outputName, "Table", 63), std::string(63, 'Q'));
+  EXPECT_EQ(tables.Take(std::string(70, 'Q') + "two", "Table", 63), std::string(61, 'Q') + "_2");
+}
+
+}  // namespace

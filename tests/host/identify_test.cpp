@@ -1,0 +1,93 @@
+// The host's own look at a file before the filter opens it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "io/file_stream.h"
+#include "reading/identify.h"
+#include "rig/cli_harness.h"
+
+namespace {
+
+using namespace mdbhost;
+
+// A file of `pages` pages with the catalog pages 3 and 4 named as asked, and
+// the row counts of the catalogs' first pages.
+std::string LayoutFile(size_t pages, int objectFirst, int columnFirst, int objectRows,
+                       int columnRows = 1) {
+  std::string f(pages * 2048, '\0');
+  if (pages > 4) {
+    f[3 * 2048 + 12] = static_cast<char>(objectFirst & 0xFF);
+    f[3 * 2048 + 13] = static_cast<char>(objectFirst >> 8);
+    f[4 * 2048 + 12] = static_cast<char>(columnFirst & 0xFF);
+    f[4 * 2048 + 13] = static_cast<char>(columnFirst >> 8);
+  }
+  auto rows = [&f, pages](int page, int count) {
+    if (page <= 0 || static_cast<size_t>(page) >= pages) return;
+    f[page * 2048 + 8] = static_cast<char>(count & 0xFF);
+    f[page * 2048 + 9] = static_cast<char>(count >> 8);
+  };
+  rows(objectFirst, objectRows);
+  rows(columnFirst, columnRows);
+  return f;
+}
+
+TEST(Identify, RefusesWhatCannotBeADatabaseOfThisLayout) {
+  clitest::Scratch scratch;
+  std::string later = LayoutFile(8, 5, 6, 1);
+  std::memcpy(&later[4], "Standard ACE DB", 15);
+  struct Case {
+    const char *name;
+    std::string bytes;
+    Identification::Kind kind;
+    const char *reason;
+  } cases[] = {
+      {"sound", LayoutFile(8, 5, 6, 1), Identification::Kind::kOlderLayout, ""},
+      {"empty", "", Identification::Kind::kNotDatabase, "shorter than five pages"},
+      {"four pages", LayoutFile(4, 0, 0, 0), Identification::Kind::kNotDatabase, "five pages"},
+      {"later", later, Identification::Kind::kLaterLayout, "\"Standard ACE DB\""},
+      {"catalog past the end: cut off", LayoutFile(8, 9, 6, 1), Identification::Kind::kIncomplete,
+       "before the first pages of its catalogs"},
+      {"catalog past any database", LayoutFile(8, 40000, 6, 1), Identification::Kind::kNotDatabase,
+       "pages 3 and 4"},
+      {"catalog on a fixed page", LayoutFile(8, 2, 6, 1), Identification::Kind::kNotDatabase,
+       "pages 3 and 4"},
+      {"object catalog without rows", LayoutFile(8, 5, 6, 0), Identification::Kind::kNotDatabase,
+       "pages 3 and 4"},
+      {"column catalog without rows", LayoutFile(8, 5, 6, 1, 0), Identification::Kind::kOlderLayout,
+       ""},
+      {"row table past the page", LayoutFile(8, 5, 6, 1015), Identification::Kind::kNotDatabase,
+       "pages 3 and 4"},
+      {"row table filling the page", LayoutFile(8, 5, 6, 1014), Identification::Kind::kOlderLayout,
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    clitest::WriteFile(scratch.Path("f"), c.bytes);
+    FileStream stream(scratch.Path("f"));
+    Identification id = Identify(stream);
+    EXPECT_EQ(id.kind, c.kind);
+    EXPECT_NE(id.reason.find(c.reason), std::string::npos) << id.reason;
+  }
+}
+
+TEST(Identify, TheLaterLayoutsOfTheCorpusAreNamed) {
+  std::string shared = clitest::SharedDir();
+  if (shared.empty()) GTEST_SKIP() << "the shared folder is absent";
+  for (const char *name : {"acc95.mdb", "acc97.mdb"}) {
+    std::string path = shared + "/corpus/" + name;
+    if (!clitest::ReadFile(path).size()) GTEST_SKIP() << path << " is absent";
+    FileStream stream(path);
+    Identification id = Identify(stream);
+    EXPECT_EQ(id.kind, Identification::Kind::kLaterLayout) << name;
+    EXPECT_NE(id.reason.find("Standard Jet DB"), std::string::npos) << id.reason;
+  }
+  for (const char *name :
+       {"conformance-next/v1_basic.mdb", "corpus/KATOFLIA.MDB", "corpus/wzstruc2.mda"}) {
+    FileStream stream(shared + "/" + name);
+    EXPECT_EQ(Identify(stream).kind, Identification::Kind::kOlderLayout) << name;
+  }
+}
+
+}  // namespace
