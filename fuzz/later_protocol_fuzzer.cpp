@@ -16,8 +16,8 @@
 #include <memory>
 #include <string_view>
 
-#include "host_error.h"
 #include "reading/later/later_reader.h"
+#include "system/host_error.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "io/file_stream.h"
 #include "reading/filter_session.h"
 #include "reading/identify.h"
+#include "reading/later/later_source.h"
 #include "reading/sample_pass.h"
 #include "reading/table_reader.h"
 #include "system/host_error.h"
@@ -191,6 +192,8 @@ const char *CodePageSourceName(CodePageSource source) {
       return "--codepage";
     case CodePageSource::kCharSetOption:
       return "--charset";
+    case CodePageSource::kFile:
+      return "the file's";
     case CodePageSource::kDefault:
       break;
   }
@@ -216,7 +219,11 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
 ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress) {
-  RequireOlderLayout(stream);
+  const Identification id = Identify(stream);
+  if (id.kind == Identification::Kind::kLaterLayout) {
+    return ReadLaterLayout(stream, path, id, options, consumer, progress);
+  }
+  RequireOlderLayout(stream, id);
   ReadSummary summary;
   ChooseCodePage(library, stream, path, options, &summary);
   TextDecoder decoder(summary.codePage);

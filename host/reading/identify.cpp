@@ -55,8 +55,7 @@ Identification Identify(FileStream &stream) {
       if (std::memcmp(first + kSignatureOffset, signature, kSignatureLength) == 0) {
         id.kind = Identification::Kind::kLaterLayout;
         id.reason = std::string("a database of a later Access layout (\"") + signature +
-                    "\", version " + std::to_string(first[kLaterVersionOffset]) +
-                    "); mdbfilter reads only the older layout of 2048-byte pages";
+                    "\", version " + std::to_string(first[kLaterVersionOffset]) + ")";
         return id;
       }
     }
@@ -88,9 +87,18 @@ Identification Identify(FileStream &stream) {
 }
 
 void RequireOlderLayout(FileStream &stream) {
-  Identification id = Identify(stream);
+  RequireOlderLayout(stream, Identify(stream));
+}
+
+void RequireOlderLayout(FileStream &stream, const Identification &id) {
   if (id.kind == Identification::Kind::kIncomplete) {
     throw HostError(ExitCode::kIncomplete, stream.path() + ": " + id.reason);
+  }
+  if (id.kind == Identification::Kind::kLaterLayout) {
+    throw HostError(ExitCode::kNotThisFormat,
+                    stream.path() + ": " + id.reason +
+                        "; this build of mdbfilter reads only the older layout of 2048-byte "
+                        "pages (it was built without the later-layout reader)");
   }
   if (id.kind != Identification::Kind::kOlderLayout) {
     throw HostError(ExitCode::kNotThisFormat, stream.path() + ": " + id.reason);

@@ -28,6 +28,8 @@ Identification Identify(FileStream &stream);
 // database of the older layout: kIncomplete for one that is cut off before
 // its catalogs, kNotThisFormat for anything else.
 void RequireOlderLayout(FileStream &stream);
+// The same with the file's identification made.
+void RequireOlderLayout(FileStream &stream, const Identification &id);
 
 }  // namespace mdbhost
 

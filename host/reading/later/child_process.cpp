@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "host_error.h"
+#include "system/host_error.h"
 
 extern char **environ;
 

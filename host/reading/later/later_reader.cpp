@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
-#include "names.h"
-#include "platform.h"
 #include "reading/later/child_process.h"
 #include "reading/later/later_tables.h"
-#include "terminal.h"
+#include "system/platform.h"
+#include "text/names.h"
+#include "text/terminal.h"
 
 namespace mdbhost {
 namespace later {
@@ -211,7 +212,8 @@ void LaterRead::Failed(const Failure &failure) {
                           "): damaged at its start, or not "
                           "a database");
     case FailureKind::kNoCatalog:
-      throw HostError(ExitCode::kDamaged, path_ + ": damaged file: " + said);
+      throw HostError(ExitCode::kDamaged,
+                      path_ + ": damaged file: the later-layout reader cannot read its catalog");
     case FailureKind::kBadRequest:
       break;
   }
@@ -483,25 +485,28 @@ LaterSummary LaterRead::Run() {
 
 }  // namespace
 
+namespace {
+
+struct FormatNames {
+  const char *name;
+  const char *products;
+};
+// By the library's number of the format.
+constexpr FormatNames kFormats[] = {
+    {"Jet 3", "Access 95 and 97"}, {"Jet 4", "Access 2000-2003"}, {"ACE 12", "Access 2007"},
+    {"ACE 14", "Access 2010"},     {"ACE 15", "Access 2013"},     {"ACE 16", "Access 2016"},
+    {"ACE 17", "Access 2019"},
+};
+
+}  // namespace
+
 std::string LaterFormatName(uint32_t format) {
-  switch (format) {
-    case 0:
-      return "Jet 3";
-    case 1:
-      return "Jet 4";
-    case 2:
-      return "ACE 12";
-    case 3:
-      return "ACE 14";
-    case 4:
-      return "ACE 15";
-    case 5:
-      return "ACE 16";
-    case 6:
-      return "ACE 17";
-    default:
-      return "format " + std::to_string(format);
-  }
+  if (format < std::size(kFormats)) return kFormats[format].name;
+  return "format " + std::to_string(format);
+}
+
+std::string LaterFormatProducts(uint32_t format) {
+  return format < std::size(kFormats) ? kFormats[format].products : "a later Access";
 }
 
 LaterSummary ReadLaterWith(const StartReader &start, uint64_t fileSize, const std::string &path,

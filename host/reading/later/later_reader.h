@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "host_error.h"
 #include "reading/later/child_process.h"
 #include "reading/later/protocol.h"
-#include "table_reader.h"
-#include "values.h"
+#include "reading/table_model.h"
+#include "system/host_error.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 namespace later {
@@ -60,8 +60,10 @@ struct LaterSummary {
   int readersStarted = 0;
 };
 
-// "Jet 3", "Jet 4", "ACE 12", ... for the library's number of a format.
+// "Jet 3", "Jet 4", "ACE 12", ... for the library's number of a format, and
+// the Access versions that write it ("Access 2000-2003").
 std::string LaterFormatName(uint32_t format);
+std::string LaterFormatProducts(uint32_t format);
 // Where the later-layout reader is: beside the program (the build tree), or
 // in the installed layout's folder for helper programs.
 std::string LaterReaderPath();

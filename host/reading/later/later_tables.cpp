@@ -19,6 +19,9 @@ constexpr uint32_t kStorageOther = 2;
 constexpr uint16_t kNoFormat = 0xFFFF;
 constexpr uint32_t kLargestSize = 0xFF;
 constexpr unsigned char kBlankedBelow = 32;
+// "-" and "." around a decimal's digits; "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
+constexpr uint32_t kDecimalSignAndPoint = 2;
+constexpr uint32_t kReplicationIdText = 38;
 
 // The description a field of that kind has in the filter's terms.
 void Describe(FieldKind kind, uint32_t textSize, FieldInfoRecord *info) {
@@ -163,8 +166,12 @@ ColumnInfo ColumnOf(const Column &column, uint32_t format) {
   uint32_t size = column.size;
   if (column.type == MDB_ACCESS_TEXT && format >= kFirstUnicodeFormat) size /= 2;
   c.accessSize = static_cast<uint8_t>(std::min(size, kLargestSize));
+  // A decimal and a replication id are written as text of their own width.
+  if (column.type == kAccessDecimal) size = column.precision + kDecimalSignAndPoint;
+  if (column.type == kAccessReplicationId) size = kReplicationIdText;
   c.format = kNoFormat;
-  Describe(c.kind, c.accessSize, &c.info);
+  c.formatText = column.format;
+  Describe(c.kind, std::min(size, kLargestSize), &c.info);
   return c;
 }
 

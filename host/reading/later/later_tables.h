@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "reading/later/protocol.h"
-#include "span.h"
-#include "table_reader.h"
-#include "values.h"
+#include "reading/table_model.h"
+#include "system/span.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 namespace later {

@@ -1,8 +1,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform.h"
 #include "reading/later/later_reader.h"
+#include "system/platform.h"
 
 namespace mdbhost {
 namespace later {

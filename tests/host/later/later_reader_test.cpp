@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "host_error.h"
+#include "system/host_error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sql_dialect.h"
+#include "formats/sql_dialect.h"
 
 namespace {
 

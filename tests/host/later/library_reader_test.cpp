@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "host_error.h"
 #include "reading/later/later_reader.h"
+#include "system/host_error.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST(LaterLibrary, EveryTableOfTheManifestWithItsRowCount) {
     EXPECT_EQ(read.code, ExitCode::kOk) << read.line;
     EXPECT_EQ(recorder.tables, std::vector<std::string>{"Table1:1"}) << name;
     EXPECT_EQ(recorder.firstRows, std::vector<std::string>{"Table1:data|"}) << name;
-    EXPECT_EQ(read.summary.hello.textCodePage, "CP1252");
+    EXPECT_EQ(read.summary.hello.textCodePage, "windows-1252");
   }
 }
 

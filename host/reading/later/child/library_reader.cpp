@@ -17,7 +17,10 @@ namespace later {
 namespace {
 
 constexpr int kFailureStatus = 2;
-constexpr const char *kFallbackCodePage = "CP1252";
+constexpr const char *kFallbackCodePage = "windows-1252";
+// The Windows code pages that iconv knows by the names mdbfilter gives them.
+constexpr uint16_t kFirstWindowsCodePage = 1250;
+constexpr uint16_t kLastWindowsCodePage = 1258;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 // Records between two looks at the clock and at the parent's requests.
 constexpr uint64_t kCountBatch = 256;
@@ -40,7 +43,11 @@ bool IconvKnows(const std::string &name) {
 std::string TextCodePage(MdbHandle *mdb, const std::string &asked) {
   if (mdb->f->jet_version != MDB_VER_JET3) return std::string();
   std::string name = asked;
-  if (name.empty() && mdb->f->code_page != 0) name = "CP" + std::to_string(mdb->f->code_page);
+  const uint16_t named = mdb->f->code_page;
+  if (name.empty() && named != 0) {
+    name = (named >= kFirstWindowsCodePage && named <= kLastWindowsCodePage ? "windows-" : "CP") +
+           std::to_string(named);
+  }
   if (name.empty() || !IconvKnows(name)) name = kFallbackCodePage;
   if (name != kFallbackCodePage) {
     setenv("MDB_JET3_CHARSET", name.c_str(), 1);
