@@ -56,7 +56,10 @@ constexpr CommonOption kCommonOptions[] = {
         how it was chosen. NAME, or a --charset word (whose default is its
         double-byte code page, or windows-1252), chooses with no detection.
         (A build without the detector, such as the Windows one, reads
-        windows-1252 unless told.)
+        windows-1252 unless told.) In a database of a later layout, NAME or
+        a --charset word chooses the code page of Jet 3 text over the one
+        the file names, and nothing is detected; Jet 4 and ACE keep their
+        text as UTF-16.
 )"},
     {"keep-going", R"(    --keep-going
         When the reader gives up inside a table of a damaged file, keep the
@@ -66,7 +69,9 @@ constexpr CommonOption kCommonOptions[] = {
         still 11 or 12. The records of a table a command does not need
         (every table for tables without --counts, for schema and columns,
         those not named for export) are not read, so damage in them does
-        not stop the command.
+        not stop the command. When the later-layout reader stops inside a
+        table, the tables that came whole and the records of that table so
+        far are kept, and a new reader goes on with the next table.
 )"},
     {"help", R"(    -h, --help
         This command's usage.
@@ -76,7 +81,9 @@ constexpr CommonOption kCommonOptions[] = {
 constexpr const char *kFiles = R"(FILES
     FILE must be a regular file; - reads the database from standard input
     (at most 64 MB, the largest database of this layout). A FIFO, a device
-    or a directory is refused at once.
+    or a directory is refused at once. The later-layout reader is handed
+    the database open for reading and nothing else of mdbfilter's: it
+    cannot write a file, and mdbfilter writes every output.
     An output PATH that names a regular file, or nothing yet, is written
     under a temporary name in the same folder (.NAME.partial-PID-N) and
     renamed into place when complete, keeping an existing file's mode; a
@@ -93,10 +100,14 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     3   the database file is missing or cannot be read
     4   a TABLE named on the command line is not in the file
     5   convert: the output exists (give --force to replace it)
-    9   the file is not a database of the 2048-byte-page layout, or a
-        database of a later layout
+    9   the file is not a database of the 2048-byte-page layout nor of a
+        later layout, a database of a later layout that this build cannot
+        read, or one that the later-layout reader cannot open
     10  the database holds no user tables
-    11  the file is damaged: the reader gave up while reading it
+    11  the file is damaged: the reader gave up while reading it, or the
+        later-layout reader stopped (it crashed or was killed, was silent
+        for longer than MDBFILTER_LATER_TIMEOUT, ended early or sent what
+        mdbfilter does not take): "the later-layout reader stopped: ..."
     12  the file is incomplete: its size is not a whole number of pages, a
         page it names lies beyond its end, it changed while it was read, or
         a table's records came without their column descriptions
@@ -110,6 +121,17 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     first input, in the order given, that failed.
 )";
 
+constexpr const char *kEnvironment = R"(ENVIRONMENT
+    MDBFILTER_LATER_READER
+        The later-layout reader to run. Default: the one beside the mdbfilter
+        executable, else the installed one (libexec/mdbfilter/ beside its
+        bin/).
+    MDBFILTER_LATER_TIMEOUT
+        The seconds the later-layout reader may be silent before it counts
+        as hung and is killed (it says how far it is at least once a second
+        while it reads). Default 10.
+)";
+
 constexpr const char *kValues = R"(VALUES
     Integers in decimal; Yes/No as 1 and 0 (true and false in JSON,
     TRUE and FALSE in PostgreSQL SQL); Currency with four decimals
@@ -119,7 +141,11 @@ constexpr const char *kValues = R"(VALUES
     of length 0 is a missing value, and null. OLE Object values are
     binary: BLOBs in SQLite, X'...' literals in SQL (decode('...','hex') for
     PostgreSQL), hex digits in CSV, TSV and JSON (see --binary). Binary
-    fields, and fields that are empty, are null.
+    fields, and fields that are empty, are null. In databases of the later
+    layouts, Binary values are binary as OLE Object values are, Decimal
+    and Replication ID values are text as the library writes them, and
+    the key of a complex column (attachments, multiple values) is an
+    integer.
     Tables go by their whole names, which mdbfilter reads from the
     database's catalog (the reader announces only their first 16 bytes);
     names that would repeat, also when they differ only in case, are made
@@ -260,14 +286,16 @@ DESCRIPTION
         name    the column's name, as the other outputs name it
         type    the Access type: Yes/No, Byte, Integer, Long Integer,
                 Currency, Single, Double, Date/Time, Binary, Text, OLE
-                Object, Memo
+                Object, Memo; in the later layouts also Replication ID,
+                Decimal and Complex
         size    the declared size in bytes (a Text column's longest text);
                 empty for Memo and OLE Object
         format  the display format: a named format (Currency, Medium Date,
                 ...; General Number and Standard, General Date and Short
-                Date are kept alike and named together), custom for a format
-                text of the column's own (known in files of the older
-                variant only), empty for none
+                Date are kept alike and named together; a later layout
+                names each by its own name), custom for a format text of
+                the column's own (known in files of the older variant and
+                of the later layouts), empty for none
     When the column table does not agree with the field descriptions, type
     is the kind of value the description gives (text, integer, ...).
 )";
@@ -326,7 +354,11 @@ DESCRIPTION
     its number of 2048-byte pages, its number of user tables and of rows,
     and the code page of its text with how it was chosen (detected,
     default, --codepage or --charset); with detection, also the detector's
-    answer, its confidence and the bytes it was given.
+    answer, its confidence and the bytes it was given. For a database of a
+    later layout: its format (Jet 3, Jet 4, ACE 12 ...) with the Access
+    versions that write it, the reader and its library's version in place
+    of the variant, its pages with their size, and the code page of Jet 3
+    text (the file's, or --codepage or --charset), or UTF-16.
 )";
 
 constexpr const char *kTraceHelp = R"(NAME
@@ -416,7 +448,7 @@ std::string CommonOptionsText(const char *taken) {
 
 std::string ManualText() {
   std::string s = R"(NAME
-    mdbfilter - read databases of the old 2048-byte-page Access layout
+    mdbfilter - read Access databases of the old layout and of the later ones
 
 )";
   s += kSynopsis;
@@ -424,10 +456,15 @@ std::string ManualText() {
 DESCRIPTION
     mdbfilter loads the filter library as a document-conversion host does
     and turns a database of the old layout (Access 1.x and 2.0) into CSV,
-    JSON, SQL or an SQLite database. Databases of later layouts are refused.
+    TSV, JSON, SQL or an SQLite database. Databases of the later layouts
+    (Access 95 to 2019: Jet 3, Jet 4, ACE) go the same ways through the
+    later-layout reader, mdbfilter-later-reader: a program of its own over
+    libmdb, run for each such file, whose crash, hang or malformed message
+    fails only that file. A build without it (the Windows one) refuses them.
     mdbfilter help COMMAND is mdbfilter COMMAND --help; --version prints
-    the program's version and the filter library it would load (beside
-    the program, or the one --filter names) with the library's build.
+    the program's version, the filter library it would load (beside the
+    program, or the one --filter names) with the library's build, and
+    whether and through what it reads the later layouts.
 
 COMMANDS
     tables    the user tables, with their row counts when asked
@@ -435,7 +472,7 @@ COMMANDS
     columns   a table's columns: name, Access type, size, display format
     export    tables as CSV, TSV, JSON, JSON Lines or SQL
     convert   one SQLite database per input file, several in parallel
-    info      the file's variant, size, page count and table count
+    info      the file's variant or format, size, page count and table count
     trace     every call of the reader, one line each (for diagnosis)
 
 )";
@@ -446,6 +483,8 @@ COMMANDS
   s += kValues;
   s += "\n";
   s += kExitStatus;
+  s += "\n";
+  s += kEnvironment;
   s += R"(
 EXAMPLES
     mdbfilter tables shop.mdb --counts
@@ -456,6 +495,7 @@ EXAMPLES
     mdbfilter schema shop.mdb | sqlite3 shop.db
     mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
     mdbfilter convert *.mdb --output-dir converted/
+    mdbfilter convert archive/*.mdb archive/*.accdb --output-dir converted/ --jobs 4
 )";
   return s;
 }
