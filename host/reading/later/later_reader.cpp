@@ -65,6 +65,10 @@ class LaterRead {
   // One child, from table `first`: true when it came to its end.
   bool RunReader(uint32_t first);
   void Start(uint32_t first);
+  // Sends a request. A reader that no longer takes requests may have come
+  // to its end already (a Stop that crosses its last messages), so what it
+  // sent is read on: its messages, or the way it ended, tell.
+  void Request(const std::string &frame) { child_->Send(frame); }
   std::string_view Next();
   void Greet(uint32_t first);
   // One message between tables; false after End.
@@ -129,7 +133,7 @@ void LaterRead::Start(uint32_t first) {
   OpenRequest open;
   open.firstTable = first;
   open.textCodePage = options_.textCodePage;
-  if (!child_->Send(EncodeOpen(open))) throw Stopped{"it does not take its first request"};
+  Request(EncodeOpen(open));
 }
 
 std::string_view LaterRead::Next() {
@@ -287,7 +291,7 @@ void LaterRead::BeginTable(const TableStart &start) {
     wanted = RowsWanted::kNone;
   }
   rows_.BeginTable(table_);
-  if (!child_->Send(EncodeRows(start.index, wanted))) throw Stopped{"it does not take requests"};
+  Request(EncodeRows(start.index, wanted));
   ReadRecords(wanted);
 }
 
@@ -344,8 +348,7 @@ bool LaterRead::RecordStep(RowsWanted wanted, bool *stopSent) {
   if (!*stopSent && consumer_.PassOverRest(table_)) {
     table_.passedOver = true;
     *stopSent = true;
-    if (!child_->Send(EncodeStop(static_cast<uint32_t>(table_.index))))
-      throw Stopped{"it does not take requests"};
+    Request(EncodeStop(static_cast<uint32_t>(table_.index)));
   }
   return true;
 }
