@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -57,13 +58,30 @@ std::string TextCodePage(MdbHandle *mdb, const std::string &asked) {
   return name;
 }
 
-MdbHandle *OpenDatabase(Channel &channel, const OpenRequest &open, const std::string &path,
-                        Hello *hello) {
+// The library opens a file by its name: the input's name under /dev/fd, or
+// where there is none (no /proc), the input read into memory, which the
+// process keeps to its end.
+MdbHandle *OpenInput(int input) {
+  const std::string path = "/dev/fd/" + std::to_string(input);
+  if (access(path.c_str(), R_OK) == 0) return mdb_open(path.c_str(), MDB_NOFLAGS);
+  static std::vector<char> whole;
+  char chunk[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(input, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    whole.insert(whole.end(), chunk, chunk + n);
+    at += n;
+  }
+  return whole.empty() ? nullptr : mdb_open_buffer(whole.data(), whole.size(), MDB_NOFLAGS);
+}
+
+MdbHandle *OpenDatabase(Channel &channel, const OpenRequest &open, int input, Hello *hello) {
   // The library's text out is UTF-8, and its options are its defaults.
   setenv("MDBICONV", "UTF-8", 1);
   setenv("MDB_JET3_CHARSET", kFallbackCodePage, 1);
   unsetenv("MDBOPTS");
-  MdbHandle *mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+  MdbHandle *mdb = OpenInput(input);
   if (mdb == nullptr) Fail(channel, FailureKind::kCannotOpen, "the library does not open it");
   mdb_set_boolean_fmt_numbers(mdb);
   hello->format = mdb->f->jet_version;
@@ -231,14 +249,14 @@ void SendTable(Channel &channel, MdbCatalogEntry *entry, uint32_t index) {
 
 }  // namespace
 
-void ReadWithLibrary(Channel &channel, const OpenRequest &open, const std::string &path) {
+void ReadWithLibrary(Channel &channel, const OpenRequest &open, int input) {
   if (open.version != kProtocolVersion) {
     Fail(channel, FailureKind::kBadRequest,
          "protocol version " + std::to_string(open.version) + ", not " +
              std::to_string(kProtocolVersion));
   }
   Hello hello;
-  MdbHandle *mdb = OpenDatabase(channel, open, path, &hello);
+  MdbHandle *mdb = OpenDatabase(channel, open, input, &hello);
   channel.Send(EncodeHello(hello));
   channel.Flush();
   const std::vector<MdbCatalogEntry *> tables = UserTables(channel, mdb);

@@ -12,11 +12,9 @@
 namespace mdbhost {
 namespace later {
 
-// Reads the database at `path` (the input descriptor's name) for the Open
-// request and ends the process: status 0 once End is sent, 2 after a
-// Failure message.
-[[noreturn]] void ReadWithLibrary(Channel &channel, const OpenRequest &open,
-                                  const std::string &path);
+// Reads the database open at `input` for the Open request and ends the
+// process: status 0 once End is sent, 2 after a Failure message.
+[[noreturn]] void ReadWithLibrary(Channel &channel, const OpenRequest &open, int input);
 
 }  // namespace later
 }  // namespace mdbhost

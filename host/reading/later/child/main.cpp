@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
 
 #include "reading/later/child/channel.h"
 #include "reading/later/child/library_reader.h"
@@ -37,5 +36,5 @@ int main(int argc, char **argv) {
     channel.Flush();
     return 2;
   }
-  ReadWithLibrary(channel, open, "/dev/fd/" + std::to_string(kInputDescriptor));
+  ReadWithLibrary(channel, open, kInputDescriptor);
 }
