@@ -78,10 +78,28 @@ struct Read {
   double seconds = 0;
 };
 
-Read ReadFile(const std::string &path, Recorder &recorder, bool keepGoing = false,
-              int silenceMs = kDefaultSilenceLimitMs) {
+// Every value of every row, whole, and the longest memo.
+class WholeRecorder : public TableConsumer {
+ public:
+  bool BeginTable(const TableInfo &) override { return true; }
+  void Row(const TableInfo &table, Span<const Value> row) override {
+    for (size_t i = 0; i < row.size(); ++i) {
+      values += std::to_string(static_cast<int>(row[i].type)) + ":" + std::string(row[i].text) +
+                ":" + std::to_string(row[i].integer) + ":" + std::to_string(row[i].real) + "|";
+      if (table.columns[i].kind == FieldKind::kMemo) {
+        longestMemo = std::max(longestMemo, row[i].text.size());
+      }
+    }
+    values += "\n";
+  }
+  std::string values;
+  size_t longestMemo = 0;
+};
+
+Read ReadFile(const std::string &path, TableConsumer &recorder, bool keepGoing = false,
+              int silenceMs = kDefaultSilenceLimitMs, const char *program = LATER_READER) {
   LaterOptions options;
-  options.program = LATER_READER;
+  options.program = program;
   options.binary = BinaryForm::kHex;
   options.keepGoing = keepGoing;
   options.silenceLimitMs = silenceMs;
@@ -148,6 +166,27 @@ TEST(LaterLibrary, ValuesInTheHostsWrittenForms) {
   ASSERT_EQ(dates.firstRows.size(), 1u);
   EXPECT_EQ(dates.firstRows[0],
             "DateTest:1|2021-12-02 00:00:00|2021-12-02 00:00:00|2021-12-02 00:00:00|Hello|Hello|");
+}
+
+// A memo longer than the reader's room makes it read the table again with
+// more, and every value comes as with room to spare: the reader that begins
+// with 64 bytes of room gives what the real one gives.
+TEST(LaterLibrary, MemosLongerThanTheRoomComeWhole) {
+  REQUIRE_SHARED();
+  size_t longest = 0;
+  for (const char *name : {"corpus-later/nwind.mdb", "corpus-later/DateTestDatabase.mdb",
+                           "corpus-later/ASampleDatabase.accdb"}) {
+    SCOPED_TRACE(name);
+    WholeRecorder roomy, small;
+    Read a = ReadFile(Shared() + "/" + name, roomy);
+    Read b = ReadFile(Shared() + "/" + name, small, false, kDefaultSilenceLimitMs,
+                      LATER_READER_SMALL_ROOM);
+    EXPECT_EQ(a.code, ExitCode::kOk) << a.line;
+    EXPECT_EQ(b.code, ExitCode::kOk) << b.line;
+    EXPECT_EQ(roomy.values, small.values);
+    longest = std::max(longest, small.longestMemo);
+  }
+  EXPECT_GT(longest, 64u * 4) << "no memo was read again";
 }
 
 // Damaged copies of each file: cut at a page, inside a page and before its

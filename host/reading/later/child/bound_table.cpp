@@ -1,5 +1,7 @@
 #include "reading/later/child/bound_table.h"
 
+#include <algorithm>
+
 #include "reading/later/protocol.h"
 
 namespace mdbhost {
@@ -27,7 +29,7 @@ MdbColumn *BoundTable::column(size_t i) const {
 bool BoundTable::Open(size_t memoRoom) {
   // The bind size is the library's for the whole file; it takes a new one
   // only for a table read after it is set.
-  mdb_set_bind_size(mdb(), memoRoom);
+  mdb_set_bind_size(mdb(), std::max(memoRoom, kValueRoom));
   table_ = mdb_read_table(entry_);
   if (table_ == nullptr) return false;
   if (mdb_read_columns(table_) == nullptr || table_->columns == nullptr ||
@@ -48,7 +50,8 @@ void BoundTable::Bind() {
   for (size_t i = 0; i < columns_; ++i) {
     // Left uninitialised: the library writes each value's text with its
     // terminating NUL, and most of a memo's room is never touched.
-    const size_t room = column(i)->col_type == MDB_MEMO ? memoRoom_ : kValueRoom;
+    const size_t room =
+        column(i)->col_type == MDB_MEMO ? std::max(memoRoom_, kValueRoom) : kValueRoom;
     buffers_.emplace_back(new char[room]);
     buffers_.back()[0] = '\0';
     mdb_bind_column(table_, static_cast<int>(i + 1), buffers_.back().get(), &lengths_[i]);

@@ -22,9 +22,15 @@ namespace mdbhost {
 namespace later {
 
 // Room for any value but a memo: three UTF-8 bytes for each byte of a page.
+// The library's bind size is never less, so that no text is cut.
 constexpr size_t kValueRoom = 16 * 1024;
-// The memo room to begin with.
+// The memo room to begin with. A test build begins with less, so that the
+// shared databases' memos are read again with more.
+#ifdef MDBFILTER_TEST_FIRST_MEMO_ROOM
+constexpr size_t kFirstMemoRoom = MDBFILTER_TEST_FIRST_MEMO_ROOM;
+#else
 constexpr size_t kFirstMemoRoom = 64 * 1024;
+#endif
 
 class BoundTable {
  public:
