@@ -67,7 +67,7 @@ int Finish(int code) {
 
 int Run(const std::vector<std::string> &args) {
   if (args.empty()) {
-    std::fputs(mdbhost::ManualText().c_str(), stderr);
+    std::fputs(mdbhost::ShortUsage().c_str(), stderr);
     return static_cast<int>(ExitCode::kUsage);
   }
   const std::string &first = args[0];

@@ -1,13 +1,13 @@
 #!/bin/sh
-# Writes the manual page mdbfilter.1 from the program's own help: the manual
-# (mdbfilter --help) and, inside its COMMANDS section, one subsection per
-# command listed there (mdbfilter COMMAND --help, without the sections that
-# are the same as the manual's). There is no second copy of the text to keep.
+# Writes the manual page mdbfilter.1 from the program's own manual,
+# mdbfilter --help. There is no second copy of the text to keep.
 #
 #   help-to-man.sh PROGRAM VERSION OUTPUT
 #
-# The help text's shape, which the conversion relies on:
+# The manual's shape, which the conversion relies on:
 #   - a heading starts in column 0 (NAME, SYNOPSIS, OPTIONS, ...);
+#   - a subsection's heading (each command's part) starts in column 2, and
+#     the lines after it up to the first blank line are its synopsis;
 #   - the body is indented by 4; an option (a line of the body that starts
 #     with -) has its description indented by 8 under it;
 #   - a body line whose first column (at most 12 characters) is followed by
@@ -23,13 +23,8 @@ output=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$program" --help >"$work/manual"
-commands=$(awk '/^[^ ]/ { section = $0; next }
-                section == "COMMANDS" && /^    [a-z]/ { printf "%s ", $1 }' "$work/manual")
-for c in $commands; do
-  "$program" "$c" --help >"$work/command-$c"
-done
 
-awk -v version="$version" -v commands="$commands" -v work="$work" '
+awk -v version="$version" -v work="$work" '
 function esc(s) {
   gsub(/\\/, "\\e", s)
   gsub(/-/, "\\-", s)
@@ -75,6 +70,9 @@ function render(verbatim,    i, s, d, mode, p) {
     s = body[i]
     d = indent(s)
     sub(/^ +/, "", s)
+    # Lines indented deeper under running text are an example, kept line
+    # for line.
+    if (mode == "example" && (d <= 4 || s == "")) { print ".fi"; print ".RE"; mode = "text" }
     if (s == "") { if (mode != "") print ".PP"; mode = ""; continue }
     if (d <= 4 && s ~ /^-/) {
       print ".TP"
@@ -91,80 +89,53 @@ function render(verbatim,    i, s, d, mode, p) {
       if (mode == "item") print ".PP"
       line(esc(s))
       mode = "text"
+    } else if (mode == "text" || mode == "example") {
+      if (mode == "text") { print ".RS"; print ".nf" }
+      line(esc(s))
+      mode = "example"
     } else {
       line(esc(s))
     }
   }
+  if (mode == "example") { print ".fi"; print ".RE" }
   if (mode == "item") print ".PP"
 }
-# Reads a help text into sections: heading[1..n], its body lines in
-# lines[k, 1..count[k]].
-function readhelp(file,    s, n, k) {
-  n = 0
-  while ((getline s < file) > 0) {
-    if (s ~ /^[^ ]/) { heading[++n] = s; count[n] = 0; continue }
-    if (n > 0) lines[n, ++count[n]] = s
-  }
-  close(file)
-  # Trailing blank lines of each section are the gap before the next.
-  for (k = 1; k <= n; k++) while (count[k] > 0 && lines[k, count[k]] ~ /^ *$/) count[k]--
-  return n
-}
-function take(k,    i) {
-  nbody = count[k]
-  for (i = 1; i <= nbody; i++) body[i] = lines[k, i]
-}
-function joined(k,    i, s) {
-  s = ""
-  for (i = 1; i <= count[k]; i++) s = s lines[k, i] "\n"
-  return s
-}
-function subsection(name,    n, k, first, i, s) {
-  n = readhelp(work "/command-" name)
-  for (k = 1; k <= n; k++) {
-    if (heading[k] == "NAME") {
-      take(k)
-      first = body[1]
-      sub(/^ +/, "", first)
-      print ".SS " esc(first)
-    } else if (manualtext[heading[k]] != joined(k)) {
-      take(k)
-      print ".PP"
-      if (heading[k] != "SYNOPSIS" && heading[k] != "DESCRIPTION") {
-        s = tolower(heading[k])
-        print "\\fI" toupper(substr(s, 1, 1)) substr(s, 2) "\\fR"
-      }
-      render(heading[k] == "SYNOPSIS")
-    }
-  }
+# Ends the body gathered so far: renders it and empties it.
+function flush(verbatim) {
+  if (nbody > 0) render(verbatim)
+  nbody = 0
 }
 BEGIN {
   print ".\\\" Made from mdbfilter --help by scripts/help-to-man.sh; edit the help text instead."
   print ".TH MDBFILTER 1 \"\" \"mdbfilter " version "\" \"User Commands\""
   print ".nh"
-  n = readhelp(work "/manual")
-  for (k = 1; k <= n; k++) {
-    manualheading[k] = heading[k]
-    manualtext[heading[k]] = joined(k)
-    manualcount[k] = count[k]
-    for (i = 1; i <= count[k]; i++) manuallines[k, i] = lines[k, i]
-  }
-  nmanual = n
-  ncommands = split(commands, command, " ")
-  for (k = 1; k <= nmanual; k++) {
-    print ".SH " esc(manualheading[k])
-    nbody = manualcount[k]
-    for (i = 1; i <= nbody; i++) body[i] = manuallines[k, i]
-    if (manualheading[k] == "NAME") {
-      s = body[1]
-      sub(/^ +/, "", s)
-      line(esc(s))
+  section = ""
+  nbody = 0
+  while ((getline s < (work "/manual")) > 0) {
+    if (s ~ /^[^ ]/) {
+      flush(section == "SYNOPSIS" || section == "EXAMPLES")
+      section = s
+      print ".SH " esc(s)
       continue
     }
-    render(manualheading[k] == "SYNOPSIS" || manualheading[k] == "EXAMPLES")
-    if (manualheading[k] == "COMMANDS") {
-      for (c = 1; c <= ncommands; c++) subsection(command[c])
+    if (s ~ /^  [^ ]/) {
+      flush(0)
+      sub(/^ +/, "", s)
+      print ".SS " esc(s)
+      synopsis = 1
+      continue
     }
+    if (synopsis) {
+      if (s ~ /^ *$/) { flush(1); print ".PP"; synopsis = 0; continue }
+      body[++nbody] = s
+      continue
+    }
+    if (section == "NAME") {
+      if (s !~ /^ *$/) { sub(/^ +/, "", s); line(esc(s)) }
+      continue
+    }
+    body[++nbody] = s
   }
+  flush(section == "SYNOPSIS" || section == "EXAMPLES")
 }' >"$work/page"
 mv "$work/page" "$output"

@@ -2,7 +2,10 @@
 # ThreadSanitizer over a parallel convert: the host, the filter library and
 # the host utility library built with -fsanitize=thread, then a batch of
 # databases converted by four workers at once (each with its own filter
-# record, or its own later-layout reader). Any report of a data race fails
+# record, or its own later-layout reader), and the same batch again
+# interrupted by SIGINT while the workers are busy: the workers stop and are
+# joined, no temporary file is left, and the run ends with 130. Any report (a
+# data race, a thread not joined) fails
 # the leg.
 #
 # Environment: TSAN_JOBS (parallel build jobs, default min(nproc, 8)).
@@ -49,3 +52,29 @@ if [ "$status" -eq 66 ]; then
 fi
 converted=$(ls "$work/out" | wc -l)
 echo "tsan: no data race ($converted of $count databases converted, status $status)"
+
+# Interrupted while the workers are busy: every worker stops, removes its
+# temporary file and is joined before the run ends.
+for i in 4 5 6 7 8 9; do
+  for f in "${originals[@]}"; do cp "$f" "${f%.mdb}-copy$i.mdb"; done
+done
+status=0
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
+  "$build"/bin/mdbfilter convert "$work"/*.mdb --output-dir "$work/stopped" --jobs 4 --quiet \
+  2>/dev/null &
+pid=$!
+for _ in $(seq 500); do
+  ls -a "$work/stopped" 2>/dev/null | grep -q '\.partial-' && break
+  sleep 0.01
+done
+kill -INT "$pid" 2>/dev/null || true
+wait "$pid" || status=$?
+if [ "$status" -eq 66 ]; then
+  echo "tsan: ThreadSanitizer reported on the interrupted run" >&2
+  exit 1
+fi
+if ls -a "$work/stopped" | grep -q '\.partial-'; then
+  echo "tsan: the interrupted run left temporary files" >&2
+  exit 1
+fi
+echo "tsan: interrupted run ended with $status, $(ls "$work/stopped" | wc -l) databases whole, none partial"

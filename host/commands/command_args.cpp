@@ -69,10 +69,11 @@ ReadOptions ReadOptionsOf(const ParsedArgs &parsed) {
   return options;
 }
 
-void SetReaderOptions(bool keepControls, bool binaryValues) {
+void SetReaderOptions(bool keepControls, bool binaryValues, bool wholeValues) {
   const uint32_t on = 1;
   UTSetGlobalOption(MDB_OPTION_KEEP_CONTROLS, &on, keepControls ? sizeof on : 0);
   UTSetGlobalOption(MDB_OPTION_BINARY_VALUES, &on, binaryValues ? sizeof on : 0);
+  UTSetGlobalOption(MDB_OPTION_WHOLE_VALUES, &on, wholeValues ? sizeof on : 0);
 }
 
 void SetSystemTablesOption(bool on) {
@@ -92,7 +93,7 @@ void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options) {
   } else {
     throw HostError(ExitCode::kUsage, "--binary is hex, base64 or omit, not '" + form + "'");
   }
-  SetReaderOptions(options->keepControls, options->binary != BinaryForm::kOmit);
+  SetReaderOptions(options->keepControls, options->binary != BinaryForm::kOmit, true);
 }
 
 BinaryForm BytesUnlessOmitted(BinaryForm form) {

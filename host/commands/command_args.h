@@ -32,15 +32,17 @@ extern const OptionDef kKeepGoingOption;
 ExitCode Outcome(const ReadSummary &summary);
 ReadOptions ReadOptionsOf(const ParsedArgs &parsed);
 // The reader's two options, which it asks of the host utility library when
-// it opens a file: control characters kept in text and memos, and OLE values
-// sent as binary values. Set once, before any file is opened (convert opens
-// files on several threads).
-void SetReaderOptions(bool keepControls, bool binaryValues);
+// it opens a file: control characters kept in text and memos, OLE and Binary
+// values sent as binary values, and whole values (a Currency's 8 bytes, every
+// date as stored). Set once, before any file is opened (convert opens files
+// on several threads).
+void SetReaderOptions(bool keepControls, bool binaryValues, bool wholeValues);
 // The reader's option that makes the system tables sections like the user
 // tables. Set, like the two above, before any file is opened.
 void SetSystemTablesOption(bool on);
-// The export and convert options of the two: --blank-controls and
-// --binary hex|base64|omit (hex unless given); sets them for the reader.
+// The export and convert options of the first two: --blank-controls and
+// --binary hex|base64|omit (hex unless given); sets them for the reader,
+// with whole values, which these commands always ask for.
 void TakeValueOptions(const ParsedArgs &parsed, ReadOptions *options);
 // The binary form for outputs that hold bytes themselves (SQL, SQLite).
 BinaryForm BytesUnlessOmitted(BinaryForm form);

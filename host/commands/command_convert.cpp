@@ -4,13 +4,16 @@
 // its own, and writes its SQLite database under a temporary name that is
 // renamed when the database is complete. A file that fails is reported at
 // once and the others go on. On a terminal a progress line is kept up to
-// date on standard error.
+// date on standard error. SIGINT or SIGTERM stops every job at its next
+// table or record: each removes its temporary file, the workers are joined,
+// and the run ends with 128 + the signal.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -18,12 +21,14 @@
 #include "commands/commands.h"
 #include "formats/sql_dialect.h"
 #include "io/file_stream.h"
+#include "io/input_files.h"
 #include "io/output.h"
 #include "system/platform.h"
 #include "text/names.h"
 #include "text/terminal.h"
 #ifdef MDBFILTER_HOST_SQLITE
 #include "formats/sqlite_writer.h"
+#include "system/sqlite_calls.h"
 #endif
 
 namespace mdbhost {
@@ -32,10 +37,24 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr const char *kOutputExtension = ".sqlite";
+// How long the workers have to stop after a signal before the run ends
+// without them (one blocked in a read of standard input, say).
+constexpr auto kStopGrace = std::chrono::seconds(1);
+constexpr auto kWorkerLook = std::chrono::milliseconds(20);
+
+// A job stops where it is when the run was asked to stop.
+struct Interrupted {};
+void StopIfInterrupted() {
+  if (InterruptRequested() != 0) throw Interrupted();
+}
 
 struct Job {
   std::string input;
   std::string output;
+  // -o names a path that is followed as a redirection follows it; names
+  // that convert makes (DIR/NAME.sqlite, NAME.sqlite beside the input)
+  // never lead out of their folder.
+  Links links = Links::kReplace;
   ExitCode result = ExitCode::kOk;
   ReadProgress progress;
   std::atomic<bool> running{false};
@@ -162,6 +181,7 @@ class CountingSqlite : public TableConsumer {
   CountingSqlite(SqliteWriter &writer, const std::string &source, uint64_t rowsPerTable)
       : writer_(writer), source_(source), rowsPerTable_(rowsPerTable) {}
   bool BeginTable(const TableInfo &table) override {
+    StopIfInterrupted();
     rowsOfTable_ = 0;
     written_ = writer_.BeginTable(table);
     if (!written_) Warn(NoColumnsLine(source_, table.outputName));
@@ -171,6 +191,7 @@ class CountingSqlite : public TableConsumer {
     // Past the limit the rest is passed over; a reader that reads on anyway
     // has its rows dropped.
     if (rowsOfTable_ >= rowsPerTable_) return;
+    StopIfInterrupted();
     ++rowsOfTable_;
     writer_.Row(table, values);
   }
@@ -204,12 +225,12 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     (void)settings;
 #else
     // A device or FIFO is written into whatever --force says.
-    bool inPlace = ResolveOutput(job.output).inPlace;
-    if (!settings.force && !inPlace && PathExists(job.output)) {
+    OutputTarget target = ResolveOutput(job.output, job.links);
+    bool inPlace = target.inPlace;
+    if (!settings.force && !inPlace && target.exists()) {
       throw HostError(ExitCode::kOutputExists, job.output + " exists (use --force to replace it)");
     }
-    if (settings.force) RemoveStaleTemporaries(job.output);
-    PendingPath pending(job.output);
+    PendingPath pending(job.output, job.links);
     SqliteWriter writer(pending.temporary(), job.output);
     CountingSqlite consumer(writer, job.input, settings.rowsPerTable);
     ReadOptions options = settings.options;
@@ -218,6 +239,7 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     ReadSummary summary =
         ReadDatabase(*settings.library, job.input, options, consumer, &job.progress);
     job.running.store(false);
+    StopIfInterrupted();
     writer.Commit();
     pending.Commit(settings.force || inPlace);
     job.written = true;
@@ -238,6 +260,8 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
       progress.Say("mdbfilter: " + summary.problemLine);
     }
 #endif
+  } catch (const Interrupted &) {
+    // Its temporary file is gone with the pending path.
   } catch (const HostError &e) {
     job.result = e.code();
     progress.Say(std::string("mdbfilter: ") + e.what());
@@ -302,6 +326,7 @@ struct ConvertRequest {
   std::chrono::steady_clock::time_point started;
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;  // one per input
+  Links links = Links::kReplace;     // kFollow for -o
   uint32_t jobsWanted = 1;
   ConvertSettings settings;
   std::unique_ptr<FilterLibrary> library;
@@ -327,6 +352,8 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
 #ifndef MDBFILTER_HOST_SQLITE
   throw HostError(ExitCode::kFailure,
                   "convert needs SQLite, and this mdbfilter was built without it");
+#else
+  SqliteCalls();  // loaded before the workers start: one line if it cannot be
 #endif
   CheckInputsAndOutputs(parsed);
   r->inputs = parsed.positional;
@@ -352,8 +379,56 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
     }
   }
   r->outputs = OutputPaths(r->inputs, parsed);
+  r->links = parsed.Has("output") ? Links::kFollow : Links::kReplace;
+  // No output may be any of the inputs, whatever --force says.
+  InputFiles inputFiles(r->inputs);
+  for (const std::string &output : r->outputs) inputFiles.RefuseAsOutput(output);
   return true;
 }
+
+// The workers of a run: each takes the next job until none is left or the
+// run is asked to stop.
+class Workers {
+ public:
+  Workers(size_t count, std::function<void()> work) : finished_(count) {
+    for (size_t w = 0; w < count; ++w) {
+      threads_.emplace_back([this, w, work] {
+        work();
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_[w] = true;
+        ++done_;
+        changed_.notify_all();
+      });
+    }
+  }
+  // Joins them all. After a signal they stop at their next table or record;
+  // when some have not within kStopGrace, those that have are joined and
+  // the run ends at once, its temporary files removed.
+  void Join() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto asked = std::chrono::steady_clock::time_point::max();
+    while (done_ < threads_.size()) {
+      changed_.wait_for(lock, kWorkerLook);
+      if (InterruptRequested() == 0 || done_ == threads_.size()) continue;
+      auto now = std::chrono::steady_clock::now();
+      if (asked == std::chrono::steady_clock::time_point::max()) asked = now;
+      if (now - asked < kStopGrace) continue;
+      for (size_t w = 0; w < threads_.size(); ++w) {
+        if (finished_[w]) threads_[w].join();
+      }
+      RemovePendingAndExit(InterruptRequested());
+    }
+    lock.unlock();
+    for (std::thread &t : threads_) t.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> finished_;
+  size_t done_ = 0;
+  std::vector<std::thread> threads_;
+};
 
 // Converts every input, on as many threads as asked (at most one a file);
 // answers the jobs with their results.
@@ -362,18 +437,15 @@ std::vector<Job> ConvertAll(const ConvertRequest &r) {
   for (size_t i = 0; i < r.inputs.size(); ++i) {
     jobs[i].input = r.inputs[i];
     jobs[i].output = r.outputs[i];
+    jobs[i].links = r.links;
   }
   Progress progress(jobs, !r.settings.quiet && platform::IsTerminal(2));
   std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+  Workers workers(std::min<size_t>(r.jobsWanted, jobs.size()), [&] {
+    for (size_t i; InterruptRequested() == 0 && (i = next.fetch_add(1)) < jobs.size();)
       ConvertOne(jobs[i], r.settings, progress);
-  };
-  size_t workers = std::min<size_t>(r.jobsWanted, jobs.size());
-  std::vector<std::thread> threads;
-  for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-  work();
-  for (std::thread &t : threads) t.join();
+  });
+  workers.Join();
   progress.Stop();
   return jobs;
 }
@@ -383,7 +455,10 @@ std::vector<Job> ConvertAll(const ConvertRequest &r) {
 ExitCode RunConvert(const Args &args) {
   ConvertRequest r;
   if (!TakeConvertOptions(args, &r)) return ExitCode::kOk;
+  // The workers stop themselves on a signal, and the run ends when they have.
+  DeferInterrupts();
   std::vector<Job> jobs = ConvertAll(r);
+  if (int signal = InterruptRequested(); signal != 0) return static_cast<ExitCode>(128 + signal);
   // One file has its line already; several end with a line for them all.
   if (!r.settings.quiet && jobs.size() > 1) {
     std::fprintf(stderr, "%s\n", SummaryLine(jobs, r.started).c_str());

@@ -13,8 +13,10 @@
 #include "formats/sql_writer.h"
 #include "formats/tsv_writer.h"
 #include "io/file_stream.h"
+#include "io/input_files.h"
 #include "io/output.h"
 #include "system/platform.h"
+#include "text/date_format.h"
 #include "text/names.h"
 #include "text/terminal.h"
 
@@ -22,11 +24,13 @@ namespace mdbhost {
 
 namespace {
 
-// How much of each table is written, and the progress shown meanwhile.
+// How much of each table is written, the progress shown meanwhile, and the
+// inputs no output may be.
 struct ExportLimits {
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
   const ReadProgress *progress = nullptr;
   ProgressLine *progressLine = nullptr;
+  const InputFiles *inputs = nullptr;
 };
 
 class Exporter : public TableConsumer {
@@ -49,9 +53,12 @@ class Exporter : public TableConsumer {
       return false;
     }
     if (single_ == nullptr) {
+      // A name made here is never written through a link (its own folder
+      // keeps it), nor over an input.
       std::string path =
           directory_ + "/" + fileNames_.Take(FileSafeName(table.outputName)) + writer_.extension();
-      file_ = std::make_unique<OutputFile>(path);
+      limits_.inputs->RefuseAsOutput(path);
+      file_ = std::make_unique<OutputFile>(path, Links::kReplace);
       writer_.BeginFile(file_->out());
     } else if (tablesWritten_ > 0 && !writer_.HoldsSeveralTables()) {
       throw HostError(ExitCode::kUsage, "a " + std::string(writer_.extension() + 1) +
@@ -135,42 +142,87 @@ SqlWriter::Tables SqlTablesOption(const ParsedArgs &parsed) {
   return parsed.Has("drop") ? SqlWriter::Tables::kDropAndCreate : SqlWriter::Tables::kCreate;
 }
 
+// The options that only some formats take, with those formats.
+struct FormatOption {
+  const char *name;
+  const char *formats;  // as the refusal names them
+  bool csv, tsv, json, sql;
+};
+constexpr FormatOption kFormatOptions[] = {
+    {"delimiter", "csv", true, false, false, false},
+    {"line-ending", "csv", true, false, false, false},
+    {"no-header", "csv and tsv", true, true, false, false},
+    {"null", "csv and tsv", true, true, false, false},
+    {"boolean-words", "csv and tsv", true, true, false, false},
+    {"spreadsheet-safe", "csv and tsv", true, true, false, false},
+    {"date-format", "csv, tsv, json and jsonl (SQL keeps its own)", true, true, true, false},
+    {"dialect", "sql", false, false, false, true},
+    {"no-create", "sql", false, false, false, true},
+    {"drop", "sql", false, false, false, true},
+    {"schema-name", "sql", false, false, false, true},
+};
+
+// Refuses the options that the format does not take.
+void RequireOptionsOfFormat(const std::string &format, const ParsedArgs &parsed) {
+  for (const FormatOption &o : kFormatOptions) {
+    bool taken = format == "csv"   ? o.csv
+                 : format == "tsv" ? o.tsv
+                 : format == "sql" ? o.sql
+                                   : o.json;
+    if (parsed.Has(o.name) && !taken) {
+      throw HostError(ExitCode::kUsage,
+                      "--" + std::string(o.name) + " is for --format " + o.formats);
+    }
+  }
+}
+
+const char *LineEnd(const ParsedArgs &parsed) {
+  const std::string ending = parsed.Get("line-ending", "crlf");
+  if (ending == "crlf") return "\r\n";
+  if (ending == "lf") return "\n";
+  throw HostError(ExitCode::kUsage, "--line-ending is lf or crlf, not '" + ending + "'");
+}
+
+std::unique_ptr<SqlWriter> MakeSqlWriter(const ParsedArgs &parsed, const std::string &file) {
+  Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
+  SqlWriter::Tables tables = SqlTablesOption(parsed);
+  auto writer = std::make_unique<SqlWriter>(dialect, tables);
+  writer->set_source(file);
+  if (parsed.Has("schema-name")) {
+    writer->set_useSchema(UseSchemaStatements(parsed.Get("schema-name"), dialect,
+                                              tables != SqlWriter::Tables::kRowsOnly));
+  }
+  return writer;
+}
+
 // oneTable: the command line names one TABLE.
 std::unique_ptr<FormatWriter> MakeWriter(const std::string &format, const ParsedArgs &parsed,
                                          bool perTable, bool oneTable, const std::string &file) {
-  bool csv = format == "csv", tsv = format == "tsv", sql = format == "sql";
-  if (parsed.Has("delimiter") && !csv) {
-    throw HostError(ExitCode::kUsage, "--delimiter is for --format csv");
+  if (format != "csv" && format != "tsv" && format != "json" && format != "jsonl" &&
+      format != "sql") {
+    throw HostError(ExitCode::kUsage,
+                    "--format is csv, tsv, json, jsonl or sql, not '" + format + "'");
   }
-  if ((parsed.Has("no-header") || parsed.Has("null")) && !csv && !tsv) {
-    throw HostError(ExitCode::kUsage, "--no-header and --null are for --format csv and tsv");
+  RequireOptionsOfFormat(format, parsed);
+  if (format == "tsv") {
+    auto writer = std::make_unique<TsvWriter>(!parsed.Has("no-header"),
+                                              parsed.Get("null", TsvWriter::kCopyNull));
+    writer->set_source(file);
+    return writer;
   }
-  if ((parsed.Has("dialect") || parsed.Has("no-create") || parsed.Has("drop")) && !sql) {
-    throw HostError(ExitCode::kUsage, "--dialect, --no-create and --drop are for --format sql");
-  }
-  if (tsv) {
-    return std::make_unique<TsvWriter>(!parsed.Has("no-header"),
-                                       parsed.Get("null", TsvWriter::kCopyNull));
-  }
-  if (csv) {
+  if (format == "csv") {
     CsvOptions options;
     options.delimiter = ParseDelimiter(parsed.Get("delimiter", ","));
     options.header = !parsed.Has("no-header");
     options.nullText = parsed.Get("null");
+    options.lineEnd = LineEnd(parsed);
     return std::make_unique<CsvWriter>(options);
   }
   if (format == "json") return std::make_unique<JsonWriter>(JsonWriter::Form::kDocument, perTable);
   if (format == "jsonl") {
     return std::make_unique<JsonWriter>(JsonWriter::Form::kLines, perTable, oneTable);
   }
-  if (sql) {
-    auto writer = std::make_unique<SqlWriter>(ParseDialect(parsed.Get("dialect", "sqlite")),
-                                              SqlTablesOption(parsed));
-    writer->set_source(file);
-    return writer;
-  }
-  throw HostError(ExitCode::kUsage,
-                  "--format is csv, tsv, json, jsonl or sql, not '" + format + "'");
+  return MakeSqlWriter(parsed, file);
 }
 
 // Lists the file's tables without their values.
@@ -195,8 +247,21 @@ struct ExportRequest {
   std::unique_ptr<FormatWriter> writer;
   ReadOptions options;
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
+  std::unique_ptr<DateFormat> dateFormat;
   std::unique_ptr<FilterLibrary> library;
 };
+
+// --date-format, --boolean-words and --spreadsheet-safe, for the writer.
+void TakeValueForms(const ParsedArgs &parsed, ExportRequest *r) {
+  ValueForms forms;
+  if (parsed.Has("date-format")) {
+    r->dateFormat = std::make_unique<DateFormat>(parsed.Get("date-format"));
+    forms.dates = r->dateFormat.get();
+  }
+  forms.booleanWords = parsed.Has("boolean-words");
+  forms.spreadsheetSafe = parsed.Has("spreadsheet-safe");
+  r->writer->set_valueForms(forms);
+}
 
 // Takes export's options, each refused in the order the checks have
 // always run; false when --help answered.
@@ -216,6 +281,11 @@ bool TakeExportOptions(const Args &args, ExportRequest *r) {
       {"binary", 0, true},
       kLimitOption,
       kKeepGoingOption,
+      {"line-ending", 0, true},
+      {"date-format", 0, true},
+      {"boolean-words", 0, false},
+      {"spreadsheet-safe", 0, false},
+      {"schema-name", 0, true},
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return false;
   r->file = FirstFile(parsed, "export");
@@ -227,6 +297,7 @@ bool TakeExportOptions(const Args &args, ExportRequest *r) {
   r->directory = parsed.Get("output-dir");
   r->format = parsed.Get("format", "csv");
   r->writer = MakeWriter(r->format, parsed, r->perTable, r->tableNames.size() == 1, r->file);
+  TakeValueForms(parsed, r);
   r->options = ReadOptionsOf(parsed);
   TakeValueOptions(parsed, &r->options);
   // SQL holds the bytes of binary values as literals of their own.
@@ -262,7 +333,9 @@ void RequireOneTable(ExportRequest &r, ExportInput &input) {
   bool several = r.tableNames.size() > 1;
   if (r.tableNames.empty()) {
     TableCount count;
-    r.options = SameCodePage(r.options, input.Read(r.options, count, nullptr));
+    ReadOptions quiet = r.options;
+    quiet.sayLosses = false;  // the read that writes says them
+    r.options = SameCodePage(r.options, input.Read(quiet, count, nullptr));
     several = count.tables > 1;
   }
   if (several) {
@@ -278,6 +351,7 @@ ReadSummary ExportToDirectory(ExportRequest &r, ExportInput &input, TableSelecti
   std::error_code ec;
   std::filesystem::create_directories(r.directory, ec);
   if (ec) throw HostError(ExitCode::kFailure, "cannot make " + r.directory + ": " + ec.message());
+  limits.inputs->RefuseInFolder(r.directory, r.writer->extension());
   Exporter exporter(*r.writer, selection, nullptr, r.directory, limits);
   ReadSummary summary = input.Read(r.options, exporter, &progress);
   limits.progressLine->Erase();
@@ -292,9 +366,11 @@ ReadSummary ExportToOutput(ExportRequest &r, ExportInput &input, TableSelection 
   std::unique_ptr<Output> standardOutput;
   Output *out;
   if (r.output == "-") {
+    limits.inputs->RefuseAsOutput(1, "standard output");
     standardOutput = std::make_unique<Output>(1, "standard output");
     out = standardOutput.get();
   } else {
+    limits.inputs->RefuseAsOutput(r.output);
     outputFile = std::make_unique<OutputFile>(r.output);
     out = &outputFile->out();
   }
@@ -326,6 +402,8 @@ ExitCode RunExport(const Args &args) {
   limits.rowsPerTable = r.rowsPerTable;
   limits.progress = &progress;
   limits.progressLine = &progressLine;
+  InputFiles inputs({r.file});
+  limits.inputs = &inputs;
   ExportInput input(*r.library, r.file);
   if (!r.perTable && !r.writer->HoldsSeveralTables()) RequireOneTable(r, input);
   return Outcome(r.perTable ? ExportToDirectory(r, input, selection, progress, limits)

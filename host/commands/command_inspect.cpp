@@ -1,5 +1,6 @@
 // The commands that only look at a database: tables, schema, columns and
 // info.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/command_args.h"
@@ -48,12 +49,21 @@ class SchemaList : public TableConsumer {
       Warn(NoColumnsLine(source_, table.outputName));
       return false;
     }
-    if (!text.empty()) text += "\n";
+    if (!text.empty()) {
+      text += "\n";
+    } else {
+      // Before the first table: the connection's character set, then the
+      // schema or database the tables go into.
+      if (dialect_ == Dialect::kMysql) text = kMysqlSetNames;
+      text += useSchema;
+      if (!text.empty()) text += "\n";
+    }
     if (drop_) text += DropTableStatement(name, dialect_);
     text += CreateTableStatement(table, name, dialect_);
     return false;
   }
   bool PassOverRest(const TableInfo &) override { return true; }
+  std::string useSchema;  // UseSchemaStatements, or empty
   std::string text;
 
  private:
@@ -164,6 +174,27 @@ void WriteStdout(const std::string &text) {
   out.Flush();
 }
 
+// info's lines on the file's layout: the older one's variant, or a later
+// one's format and reader; its size and pages.
+std::string LayoutLines(const ReadSummary &summary) {
+  std::string text;
+  if (summary.reader == ReadSummary::Reader::kLaterLayouts) {
+    text += "layout: " + std::to_string(summary.pageSize) + "-byte pages, " + summary.format + "\n";
+    text += "reader: the later-layout reader, with libmdb " + Printable(summary.library) + "\n";
+    text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
+    text += "pages: " + std::to_string(summary.fileSize / summary.pageSize) + "\n";
+    return text;
+  }
+  const char *variant = summary.dbFormat == 2   ? " (newer)"
+                        : summary.dbFormat == 1 ? " (older)"
+                                                : "";
+  text += "layout: 2048-byte pages (Access 1.x and 2.0)\n";
+  text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
+  text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
+  text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
+  return text;
+}
+
 }  // namespace
 
 ExitCode RunTables(const Args &args) {
@@ -179,10 +210,17 @@ ExitCode RunTables(const Args &args) {
   auto library = LoadFilter(parsed);
   TableList list(parsed.Has("counts"));
   ReadSummary summary = ReadDatabase(*library, file, options, list);
+  const std::vector<std::string> &partial = summary.partialTables;
   std::string text;
   for (size_t i = 0; i < list.names.size(); ++i) {
     text += Printable(parsed.Has("cut-names") ? list.cutNames[i] : list.names[i]);
-    if (parsed.Has("counts")) text += "\t" + std::to_string(list.rows[i]);
+    if (parsed.Has("counts")) {
+      text += "\t" + std::to_string(list.rows[i]);
+      // A salvage's count of a table read in part is only what it kept.
+      if (std::find(partial.begin(), partial.end(), list.names[i]) != partial.end()) {
+        text += "\tpartial";
+      }
+    }
     text += "\n";
   }
   WriteStdout(text);
@@ -191,8 +229,11 @@ ExitCode RunTables(const Args &args) {
 
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({{"dialect", 0, true}, kDropOption, kKeepGoingOption}),
-                   "schema", &parsed)) {
+  if (ParseCommand(
+          args,
+          WithReadingOptions(
+              {{"dialect", 0, true}, kDropOption, kKeepGoingOption, {"schema-name", 0, true}}),
+          "schema", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = FirstFile(parsed, "schema");
@@ -202,6 +243,9 @@ ExitCode RunSchema(const Args &args) {
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   SchemaList schema(dialect, parsed.Has("drop"), selection, file);
+  if (parsed.Has("schema-name")) {
+    schema.useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true);
+  }
   ReadSummary summary = ReadDatabase(*library, file, options, schema);
   selection.RequireAllFound(file);
   WriteStdout(schema.text);
@@ -232,24 +276,14 @@ ExitCode RunInfo(const Args &args) {
   std::string file = OneFile(parsed, "info");
   ReadOptions options = ReadOptionsOf(parsed);
   options.say = [](const std::string &) {};  // the code page is one of the facts below
+  options.detectionDetails = true;
+  // A file without user tables has its facts all the same, and exit 10.
+  options.noTablesIsAFact = true;
   auto library = LoadFilter(parsed);
   TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);
   std::string text = "file: " + Printable(file) + "\n";
-  if (summary.reader == ReadSummary::Reader::kLaterLayouts) {
-    text += "format: " + summary.format + "\n";
-    text += "reader: the later-layout reader, with libmdb " + Printable(summary.library) + "\n";
-    text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
-    text += "pages: " + std::to_string(summary.fileSize / summary.pageSize) + " of " +
-            std::to_string(summary.pageSize) + " bytes\n";
-  } else {
-    const char *variant = summary.dbFormat == 2   ? " (newer)"
-                          : summary.dbFormat == 1 ? " (older)"
-                                                  : "";
-    text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
-    text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
-    text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
-  }
+  text += LayoutLines(summary);
   text += "tables: " + std::to_string(summary.tables) + "\n";
   text += "rows: " + std::to_string(summary.rows) + "\n";
   text += "code page: " + Printable(summary.codePage) + " (" +
@@ -269,7 +303,7 @@ ExitCode RunInfo(const Args &args) {
     }
   }
   WriteStdout(text);
-  return ExitCode::kOk;
+  return Outcome(summary);
 }
 
 }  // namespace mdbhost

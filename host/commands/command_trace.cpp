@@ -54,16 +54,17 @@ class TraceEvents : public FilterEvents {
 ExitCode RunTrace(const Args &args) {
   ParsedArgs parsed;
   std::vector<OptionDef> optionDefs = {
-      {"help", 'h', false},        {"filter", 0, true},         {"charset", 0, true},
-      {"break-answer", 0, true},   {"keep-controls", 0, false}, {"binary-values", 0, false},
-      {"system-tables", 0, false},
+      {"help", 'h', false},       {"filter", 0, true},         {"charset", 0, true},
+      {"break-answer", 0, true},  {"keep-controls", 0, false}, {"binary-values", 0, false},
+      {"whole-values", 0, false}, {"system-tables", 0, false},
   };
   if (ParseCommand(args, optionDefs, "trace", &parsed)) return ExitCode::kOk;
   std::string file = OneFile(parsed, "trace");
   uint32_t charSet = parsed.Has("charset") ? ParseCharSet(parsed.Get("charset")) : 0;
   uint32_t breakAnswer = parsed.GetNumber("break-answer", 0);
   auto library = LoadFilter(parsed);
-  SetReaderOptions(parsed.Has("keep-controls"), parsed.Has("binary-values"));
+  SetReaderOptions(parsed.Has("keep-controls"), parsed.Has("binary-values"),
+                   parsed.Has("whole-values"));
   SetSystemTablesOption(parsed.Has("system-tables"));
 
   FileStream stream(file);

@@ -1,4 +1,5 @@
-// The usage texts: the whole manual (mdbfilter --help) and one page per
+// The usage texts: a short usage (mdbfilter alone), the whole manual
+// (mdbfilter --help, also made into the manual page) and a short page per
 // command (mdbfilter COMMAND --help).
 #ifndef MDBFILTER_HOST_USAGE_H
 #define MDBFILTER_HOST_USAGE_H
@@ -7,6 +8,7 @@
 
 namespace mdbhost {
 
+std::string ShortUsage();
 std::string ManualText();
 // Empty for a name that is no command.
 std::string CommandHelp(const std::string &command);

@@ -58,9 +58,13 @@ void CsvWriter::BeginTable(Output &out, const TableInfo &table) {
   if (!options_.header) return;
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i > 0) out.Put(options_.delimiter);
-    WriteField(out, table.columns[i].outputName);
+    WriteField(out, GuardedText(table.columns[i].outputName, forms_, &scratch_));
   }
   out.Write(options_.lineEnd);
+}
+
+void CsvWriter::WriteText(Output &out, std::string_view text) {
+  WriteField(out, text, !options_.nullText.empty() && text == options_.nullText);
 }
 
 void CsvWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
@@ -72,11 +76,17 @@ void CsvWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
         out.Write(options_.nullText);
         break;
       case Value::Type::kText:
-        WriteField(out, v.text, !options_.nullText.empty() && v.text == options_.nullText);
+        WriteText(out, GuardedText(v.text, forms_, &scratch_));
         break;
       case Value::Type::kDate:
-        WriteField(out, v.text);
+        WriteText(out, DateText(v, forms_, &scratch_));
         break;
+      case Value::Type::kBoolean:
+        if (forms_.booleanWords) {
+          WriteField(out, v.integer != 0 ? "true" : "false");
+          break;
+        }
+        [[fallthrough]];
       default:
         if (numbersNeedQuotes_) out.Put('"');
         WriteNumber(out, v);

@@ -1,5 +1,5 @@
 // CSV after RFC 4180: fields separated by the delimiter, records ended by
-// CRLF, a field in double quotes (its quotes doubled) when it holds the
+// CRLF (or LF when told), a field in double quotes (its quotes doubled) when it holds the
 // delimiter, a quote, CR or LF. Nulls are written as the null text (empty
 // unless told; a text of length 0 is null too); a text equal to a non-empty
 // null text is quoted, so the two stay apart.
@@ -33,6 +33,8 @@ class CsvWriter : public FormatWriter {
 
  private:
   bool NeedsQuotes(std::string_view text) const;
+  // A text or a date: quoted also when it reads as the null text.
+  void WriteText(Output &out, std::string_view text);
 
   CsvOptions options_;
   // A delimiter that can occur in a written number (a digit, sign, point or
@@ -40,6 +42,7 @@ class CsvWriter : public FormatWriter {
   bool numbersNeedQuotes_;
   // The bytes that make a field need quotes: the delimiter, '"', CR, LF.
   bool quoteByte_[256] = {};
+  std::string scratch_;  // a value in the form written
 };
 
 }  // namespace mdbhost

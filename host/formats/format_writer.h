@@ -4,6 +4,7 @@
 #ifndef MDBFILTER_HOST_FORMAT_WRITER_H
 #define MDBFILTER_HOST_FORMAT_WRITER_H
 
+#include "formats/value_forms.h"
 #include "io/output.h"
 #include "reading/table_model.h"
 #include "system/span.h"
@@ -26,6 +27,12 @@ class FormatWriter {
   virtual bool HoldsSeveralTables() const { return true; }
   // The file name extension, with its dot.
   virtual const char *extension() const = 0;
+
+  // The forms CSV, TSV and JSON give some values; the others keep theirs.
+  void set_valueForms(const ValueForms &forms) { forms_ = forms; }
+
+ protected:
+  ValueForms forms_;
 };
 
 // Writes a number value (integer, yes/no as 1/0, currency, real) in its

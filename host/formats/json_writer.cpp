@@ -101,8 +101,10 @@ void JsonWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
         out.Write(v.integer != 0 ? "true" : "false");
         break;
       case Value::Type::kText:
-      case Value::Type::kDate:
         WriteJsonString(out, v.text);
+        break;
+      case Value::Type::kDate:
+        WriteJsonString(out, DateText(v, forms_, &scratch_));
         break;
       default:
         WriteNumber(out, v);

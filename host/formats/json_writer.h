@@ -42,6 +42,7 @@ class JsonWriter : public FormatWriter {
   bool firstTable_ = true;
   bool firstRow_ = true;
   std::string tableName_;          // "table":"NAME", written ready
+  std::string scratch_;            // a date in the form written
   std::vector<std::string> keys_;  // "NAME": per column, written ready
 };
 

@@ -22,6 +22,8 @@ constexpr const char *kSqliteReservedPrefix = "sqlite_";
 // Access column types of the integers.
 constexpr uint8_t kAccessByte = 2;
 constexpr uint8_t kAccessInteger = 3;
+// MySQL refuses a name that ends in one of these.
+constexpr const char *kMysqlTrailingBlanks = " \t\n\v\f\r";
 
 }  // namespace
 
@@ -213,12 +215,48 @@ std::string SqlTableName(std::string_view outputName, Dialect dialect) {
   if (dialect == Dialect::kSqlite && FoldCase(outputName.substr(0, 7)) == kSqliteReservedPrefix) {
     return "t_" + std::string(outputName);
   }
-  return std::string(outputName);
+  return SqlName(outputName, dialect);
+}
+
+std::string SqlName(std::string_view name, Dialect dialect) {
+  if (dialect != Dialect::kMysql) return std::string(name);
+  // The cut to the limit may end in a blank again.
+  std::string_view kept = name;
+  for (int pass = 0; pass < 2; ++pass) {
+    size_t end = kept.find_last_not_of(kMysqlTrailingBlanks);
+    kept = kept.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    if (pass == 0) kept = CutToBytes(kept, IdentifierLimit(dialect));
+  }
+  return std::string(kept);
 }
 
 std::string NoColumnsLine(const std::string &source, std::string_view tableName) {
   return Printable(source) + ": table \"" + Printable(tableName) +
          "\" has no columns; no SQL table is made for it";
+}
+
+std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool create) {
+  if (dialect == Dialect::kSqlite) {
+    throw HostError(ExitCode::kUsage, "--schema-name is for --dialect postgres and mysql");
+  }
+  // MySQL counts characters, PostgreSQL bytes.
+  size_t length = name.size();
+  if (dialect == Dialect::kMysql) {
+    length = static_cast<size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  }
+  if (length == 0 || length > IdentifierLimit(dialect)) {
+    throw HostError(ExitCode::kUsage, "--schema-name takes a name of 1 to " +
+                                          std::to_string(IdentifierLimit(dialect)) +
+                                          (dialect == Dialect::kMysql ? " characters" : " bytes"));
+  }
+  const std::string quoted = QuoteIdentifier(name, dialect);
+  if (dialect == Dialect::kPostgres) {
+    return (create ? "CREATE SCHEMA IF NOT EXISTS " + quoted + ";\n" : std::string()) +
+           "SET search_path TO " + quoted + ";\n";
+  }
+  return (create ? "CREATE DATABASE IF NOT EXISTS " + quoted + ";\n" : std::string()) + "USE " +
+         quoted + ";\n";
 }
 
 size_t IdentifierLimit(Dialect dialect) {
@@ -241,8 +279,8 @@ std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect)
   names.reserve(table.columns.size());
   bool fits = true;
   for (const ColumnInfo &c : table.columns) {
-    fits = fits && (limit == 0 || c.outputName.size() <= limit);
-    names.push_back(c.outputName);
+    names.push_back(SqlName(c.outputName, dialect));
+    fits = fits && names.back() == c.outputName && (limit == 0 || names.back().size() <= limit);
   }
   if (fits) return names;  // the output names are unique already
   UniqueNames taken;
@@ -264,7 +302,9 @@ std::string CreateTableStatement(const TableInfo &table, std::string_view name, 
     s += ' ';
     s += ColumnType(c, dialect);
   }
-  s += "\n);\n";
+  // Text in UTF-8 whatever the server's default, compared byte for byte
+  // (values as the data holds them).
+  s += dialect == Dialect::kMysql ? "\n) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;\n" : "\n);\n";
   return s;
 }
 

@@ -24,8 +24,15 @@ void AppendStringLiteral(std::string &out, std::string_view text, Dialect dialec
 std::string ColumnType(const ColumnInfo &column, Dialect dialect);
 
 // The table's name as a table of this dialect may be called: SQLite keeps
-// names that begin with "sqlite_" for itself.
+// names that begin with "sqlite_" for itself; see SqlName.
 std::string SqlTableName(std::string_view outputName, Dialect dialect);
+// A name as the dialect may hold it, before it is made unique: MySQL
+// refuses one that ends in a blank (a space, tab or line break), which is
+// dropped, also where the cut to IdentifierLimit would leave one.
+std::string SqlName(std::string_view name, Dialect dialect);
+// What a MySQL script starts with, so that its names and text are read as
+// UTF-8 whatever the server's and the client's defaults.
+constexpr const char *kMysqlSetNames = "SET NAMES utf8mb4;\n";
 
 // The longest identifier the dialect keeps whole, in bytes of UTF-8 (0: no
 // limit): PostgreSQL cuts longer ones to 63 bytes, MySQL refuses more than
@@ -36,6 +43,13 @@ std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect)
 
 // The warning about a table that SQL output leaves out: it has no columns.
 std::string NoColumnsLine(const std::string &source, std::string_view tableName);
+
+// The statements that make the later ones work in the named PostgreSQL
+// schema (SET search_path) or MySQL database (USE), after making it when
+// missing unless `create` is off (rows only, into tables that exist). The
+// name is refused (HostError, kUsage) for SQLite, when empty, or when longer
+// than the dialect keeps.
+std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool create);
 
 // DROP TABLE IF EXISTS, ended by ";\n" (the same words in every dialect).
 std::string DropTableStatement(std::string_view name, Dialect dialect);

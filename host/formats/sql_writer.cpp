@@ -11,10 +11,12 @@ void SqlWriter::BeginFile(Output &out) {
       out.Write("BEGIN TRANSACTION;\n");
       break;
     case Dialect::kPostgres:
-      out.Write("SET client_encoding = 'UTF8';\nBEGIN;\n");
+      out.Write("SET client_encoding = 'UTF8';\n" + useSchema_ + "BEGIN;\n");
       break;
     case Dialect::kMysql:
-      out.Write("SET NAMES utf8mb4;\nSTART TRANSACTION;\n");
+      out.Write(kMysqlSetNames);
+      // USE and CREATE DATABASE before the transaction, which they would end.
+      out.Write(useSchema_ + "START TRANSACTION;\n");
       break;
   }
 }

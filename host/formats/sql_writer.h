@@ -29,6 +29,9 @@ class SqlWriter : public FormatWriter {
 
   // The database named in warnings.
   void set_source(const std::string &source) { source_ = source; }
+  // The statements that put the tables into a schema of their own (see
+  // UseSchemaStatements), written before the transaction.
+  void set_useSchema(std::string statements) { useSchema_ = std::move(statements); }
 
   // A value as a literal of the dialect, appended to out.
   void AppendLiteral(std::string &out, const Value &v) const;
@@ -40,6 +43,7 @@ class SqlWriter : public FormatWriter {
   Dialect dialect_;
   Tables tables_;
   std::string source_;
+  std::string useSchema_;
   UniqueNames tableNames_;
   std::string insertPrefix_;  // empty for a table without columns
   std::string line_;

@@ -1,20 +1,19 @@
 #include "formats/sqlite_writer.h"
 
-#include <sqlite3.h>
-
 #include "formats/sql_dialect.h"
 #include "system/host_error.h"
+#include "system/sqlite_calls.h"
+#include "text/value_text.h"
 
 namespace mdbhost {
 
-namespace {
-
-constexpr double kCurrencyScale = 10000.0;
-
-}  // namespace
-
-SqliteWriter::SqliteWriter(const std::string &path, const std::string &name) : name_(name) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+SqliteWriter::SqliteWriter(const std::string &path, const std::string &name)
+    : sqlite_(SqliteCalls()), name_(name) {
+  // Each connection is used by the one thread that made it, so it needs no
+  // mutex of its own.
+  int rc = sqlite_.sqlite3_open_v2(path.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
   if (rc != SQLITE_OK) Fail("cannot open");
   // The file is written under a temporary name and renamed when complete, so
   // it needs no journal: an interrupted conversion leaves no file behind.
@@ -25,21 +24,21 @@ SqliteWriter::SqliteWriter(const std::string &path, const std::string &name) : n
 }
 
 SqliteWriter::~SqliteWriter() {
-  if (insert_ != nullptr) sqlite3_finalize(insert_);
-  if (db_ != nullptr) sqlite3_close(db_);
+  if (insert_ != nullptr) sqlite_.sqlite3_finalize(insert_);
+  if (db_ != nullptr) sqlite_.sqlite3_close(db_);
 }
 
 void SqliteWriter::Fail(const std::string &what) {
   std::string message = name_ + ": SQLite: " + what;
-  if (db_ != nullptr) message += std::string(": ") + sqlite3_errmsg(db_);
+  if (db_ != nullptr) message += std::string(": ") + sqlite_.sqlite3_errmsg(db_);
   throw HostError(ExitCode::kFailure, message);
 }
 
 void SqliteWriter::Exec(const std::string &sql) {
   char *error = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+  if (sqlite_.sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error != nullptr ? error : "failed";
-    sqlite3_free(error);
+    sqlite_.sqlite3_free(error);
     throw HostError(ExitCode::kFailure, name_ + ": SQLite: " + message);
   }
 }
@@ -51,7 +50,7 @@ bool SqliteWriter::BeginTable(const TableInfo &table) {
   std::string sql = "INSERT INTO " + QuoteIdentifier(name, Dialect::kSqlite) + " VALUES (";
   for (size_t i = 0; i < table.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sql += ")";
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
+  if (sqlite_.sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
     Fail("cannot prepare the insert into " + name);
   }
   return true;
@@ -63,42 +62,48 @@ void SqliteWriter::Row(const TableInfo &table, Span<const Value> values) {
     int column = static_cast<int>(i + 1);
     switch (v.type) {
       case Value::Type::kNull:
-        sqlite3_bind_null(insert_, column);
+        sqlite_.sqlite3_bind_null(insert_, column);
         break;
       case Value::Type::kInteger:
       case Value::Type::kBoolean:
-        sqlite3_bind_int64(insert_, column, v.integer);
+        sqlite_.sqlite3_bind_int64(insert_, column, v.integer);
         break;
-      case Value::Type::kCurrency:
-        sqlite3_bind_double(insert_, column, static_cast<double>(v.integer) / kCurrencyScale);
+      case Value::Type::kCurrency: {
+        // The exact decimal, as text: the column's numeric affinity stores
+        // it as an integer when it is whole, else as the nearest double.
+        char number[kNumberRoom];
+        const char *end = FormatCurrency(number, v.integer);
+        sqlite_.sqlite3_bind_text(insert_, column, number, static_cast<int>(end - number),
+                                  SQLITE_TRANSIENT);
         break;
+      }
       case Value::Type::kReal:
-        sqlite3_bind_double(insert_, column, v.real);
+        sqlite_.sqlite3_bind_double(insert_, column, v.real);
         break;
       case Value::Type::kDate:
       case Value::Type::kText:
-        sqlite3_bind_text(insert_, column, v.text.data(), static_cast<int>(v.text.size()),
-                          SQLITE_STATIC);
+        sqlite_.sqlite3_bind_text(insert_, column, v.text.data(), static_cast<int>(v.text.size()),
+                                  SQLITE_STATIC);
         break;
       case Value::Type::kBytes:
-        sqlite3_bind_blob(insert_, column, v.text.data(), static_cast<int>(v.text.size()),
-                          SQLITE_STATIC);
+        sqlite_.sqlite3_bind_blob(insert_, column, v.text.data(), static_cast<int>(v.text.size()),
+                                  SQLITE_STATIC);
         break;
     }
   }
-  if (sqlite3_step(insert_) != SQLITE_DONE) Fail("cannot insert into " + table.outputName);
-  sqlite3_reset(insert_);
+  if (sqlite_.sqlite3_step(insert_) != SQLITE_DONE) Fail("cannot insert into " + table.outputName);
+  sqlite_.sqlite3_reset(insert_);
 }
 
 void SqliteWriter::EndTable(const TableInfo &) {
-  if (insert_ != nullptr) sqlite3_finalize(insert_);
+  if (insert_ != nullptr) sqlite_.sqlite3_finalize(insert_);
   insert_ = nullptr;
 }
 
 void SqliteWriter::Commit() {
   EndTable(TableInfo());
   Exec("COMMIT");
-  if (sqlite3_close(db_) != SQLITE_OK) Fail("cannot close");
+  if (sqlite_.sqlite3_close(db_) != SQLITE_OK) Fail("cannot close");
   db_ = nullptr;
 }
 

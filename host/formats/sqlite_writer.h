@@ -12,6 +12,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace mdbhost {
+struct SqliteCallTable;
+}
+
+namespace mdbhost {
 
 class SqliteWriter : public TableConsumer {
  public:
@@ -31,6 +35,7 @@ class SqliteWriter : public TableConsumer {
   void Exec(const std::string &sql);
   [[noreturn]] void Fail(const std::string &what);
 
+  const SqliteCallTable &sqlite_;
   std::string name_;
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr;

@@ -101,7 +101,10 @@ void TraceWriter::DateBase(int32_t a, int32_t julianDay, int32_t c, int32_t d) {
 size_t TraceWriter::FieldBytes() const {
   if (valueIndex_ < dataTypes_.size()) {
     uint32_t t = dataTypes_[valueIndex_];
-    if (t == MDB_DATA_DOUBLE || t == MDB_DATA_TEXT || t == MDB_DATA_MEMO) return 8;
+    if (t == MDB_DATA_DOUBLE || t == MDB_DATA_CURRENCY64 || t == MDB_DATA_TEXT ||
+        t == MDB_DATA_MEMO) {
+      return 8;
+    }
   }
   return 4;
 }

@@ -45,7 +45,7 @@ class TraceWriter {
  private:
   void Emit(const std::string &line) { sink_(line); }
   // Bytes of a SoField value: 8 for the section's n-th field of dataType 4,
-  // 11 or 12, otherwise 4.
+  // 5, 11 or 12, otherwise 4.
   size_t FieldBytes() const;
 
   std::function<void(std::string_view)> sink_;

@@ -1,13 +1,14 @@
 #include "formats/tsv_writer.h"
 
 #include "system/host_error.h"
+#include "text/terminal.h"
 
 namespace mdbhost {
 
 namespace {
 
 // The escape letter COPY writes for a byte, or 0 for a byte written as it is
-// (1 for NUL, written in octal).
+// (1 for NUL, written as U+FFFD).
 struct EscapeTable {
   char letter[256] = {};
   constexpr EscapeTable() : letter() {
@@ -22,6 +23,7 @@ struct EscapeTable {
   }
 };
 constexpr EscapeTable kEscapes;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 void WriteOctal(Output &out, unsigned char c) {
   char escape[4] = {'\\', static_cast<char>('0' + (c >> 6)),
@@ -47,7 +49,8 @@ void TsvWriter::WriteField(Output &out, std::string_view text) {
     out.Write(text.substr(start, i - start));
     start = i + 1;
     if (letter == 1) {
-      WriteOctal(out, c);
+      out.Write(kReplacement);
+      ++nulsOfTable_;
     } else {
       char escape[2] = {'\\', letter};
       out.Write(std::string_view(escape, sizeof escape));
@@ -64,21 +67,40 @@ bool TsvWriter::ReadsAsNull(std::string_view text) {
     char letter = kEscapes.letter[static_cast<unsigned char>(ch)];
     if (letter == 0) {
       escaped_ += ch;
+    } else if (letter == 1) {
+      escaped_ += kReplacement;
     } else {
       escaped_ += '\\';
-      escaped_ += letter == 1 ? "000" : std::string(1, letter);
+      escaped_ += letter;
     }
   }
   return escaped_ == nullText_;
 }
 
 void TsvWriter::BeginTable(Output &out, const TableInfo &table) {
+  nulsOfTable_ = 0;
   if (!header_) return;
   for (size_t i = 0; i < table.columns.size(); ++i) {
     if (i > 0) out.Put('\t');
-    WriteField(out, table.columns[i].outputName);
+    WriteField(out, GuardedText(table.columns[i].outputName, forms_, &scratch_));
   }
   out.Put('\n');
+}
+
+void TsvWriter::WriteText(Output &out, std::string_view text) {
+  if (!ReadsAsNull(text)) {
+    WriteField(out, text);
+    return;
+  }
+  // The first byte as written, in octal.
+  if (text[0] == '\0') {
+    WriteOctal(out, static_cast<unsigned char>(kReplacement[0]));
+    out.Write(kReplacement.substr(1));
+    ++nulsOfTable_;
+  } else {
+    WriteOctal(out, static_cast<unsigned char>(text[0]));
+  }
+  WriteField(out, text.substr(1));
 }
 
 void TsvWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
@@ -90,20 +112,30 @@ void TsvWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
         out.Write(nullText_);
         break;
       case Value::Type::kText:
-      case Value::Type::kDate:
-        if (ReadsAsNull(v.text)) {
-          WriteOctal(out, static_cast<unsigned char>(v.text[0]));
-          WriteField(out, v.text.substr(1));
-        } else {
-          WriteField(out, v.text);
-        }
+        WriteText(out, GuardedText(v.text, forms_, &scratch_));
         break;
+      case Value::Type::kDate:
+        WriteText(out, DateText(v, forms_, &scratch_));
+        break;
+      case Value::Type::kBoolean:
+        if (forms_.booleanWords) {
+          out.Write(v.integer != 0 ? "true" : "false");
+          break;
+        }
+        [[fallthrough]];
       default:
         WriteNumber(out, v);
         break;
     }
   }
   out.Put('\n');
+}
+
+void TsvWriter::EndTable(Output &, const TableInfo &table) {
+  if (nulsOfTable_ == 0) return;
+  Warn(Printable(source_) + ": table \"" + Printable(table.outputName) + "\": " +
+       std::to_string(nulsOfTable_) + (nulsOfTable_ == 1 ? " NUL character" : " NUL characters") +
+       " written as U+FFFD (COPY takes no NUL)");
 }
 
 }  // namespace mdbhost

@@ -1,6 +1,5 @@
 #include "io/output.h"
 
-#include <sys/stat.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +16,9 @@ namespace mdbhost {
 namespace {
 
 constexpr const char *kPartialMark = ".partial-";
+// The temporary file of an output written in place lies in the system's
+// temporary folder under this name.
+constexpr const char *kInPlaceBase = "mdbfilter-output";
 constexpr int kMostLinks = 40;
 constexpr size_t kCopyChunk = 64 * 1024;
 
@@ -43,12 +45,14 @@ void ReleaseSlot(int slot) {
   std::free(g_pendingPaths[slot].exchange(nullptr));
 }
 
-void RemovePendingAndExit(int signal) {
-  for (std::atomic<char *> &slot : g_pendingPaths) {
-    char *path = slot.load();
-    if (path != nullptr) platform::RemoveFileFromSignal(path);
-  }
-  platform::ExitNow(128 + signal);
+// While deferring, the first signal is only noted here.
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> g_deferring{false};
+std::atomic<int> g_requested{0};
+
+void OnSignal(int signal) {
+  if (g_deferring.load() && g_requested.exchange(signal) == 0) return;
+  RemovePendingAndExit(signal);
 }
 
 std::string FolderOf(const std::string &path) {
@@ -63,13 +67,15 @@ std::string BaseOf(const std::string &path) {
 
 std::string TemporaryNameFor(const OutputTarget &target) {
   std::string dir = target.inPlace ? platform::TemporaryDirectory() + "/" : FolderOf(target.file);
-  std::string base = target.inPlace ? std::string("mdbfilter-output") : BaseOf(target.file);
+  std::string base = target.inPlace ? std::string(kInPlaceBase) : BaseOf(target.file);
   return dir + "." + base + kPartialMark + std::to_string(platform::ProcessId()) + "-" +
          std::to_string(g_pendingCounter.fetch_add(1));
 }
 
 // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name a descriptor
 // of this process: written through it, as the shell would.
+}  // namespace
+
 int DescriptorNamed(const std::string &path) {
   if (path == "/dev/stdout") return 1;
   if (path == "/dev/stderr") return 2;
@@ -82,6 +88,8 @@ int DescriptorNamed(const std::string &path) {
   }
   return -1;
 }
+
+namespace {
 
 [[noreturn]] void CannotWrite(const std::string &path, const std::string &why) {
   throw HostError(ExitCode::kFailure, "cannot write " + path + ": " + why);
@@ -96,21 +104,26 @@ int OpenTargetInPlace(const OutputTarget &target) {
 
 }  // namespace
 
-OutputTarget ResolveOutput(const std::string &path) {
+OutputTarget ResolveOutput(const std::string &path, Links links) {
   OutputTarget target;
   target.path = path;
   target.file = path;
-  target.descriptor = DescriptorNamed(path);
+  target.links = links;
+  target.descriptor = links == Links::kFollow ? DescriptorNamed(path) : -1;
   if (target.descriptor >= 0) {
     target.inPlace = true;
     return target;
   }
   std::string at = path;
-  for (int links = 0; links <= kMostLinks; ++links) {
+  for (int followed = 0; followed <= kMostLinks; ++followed) {
     platform::FileFacts facts;
     if (!platform::FactsOfPath(at, false, &facts)) CannotWrite(path, std::strerror(errno));
     switch (facts.kind) {
       case platform::FileFacts::Kind::kSymbolicLink: {
+        if (links == Links::kReplace) {
+          target.link = true;
+          return target;
+        }
         std::string next = platform::LinkTarget(at);
         if (next.empty()) CannotWrite(path, std::strerror(errno));
         at = next[0] == '/' ? next : FolderOf(at) + next;
@@ -178,12 +191,20 @@ void Output::WriteLarge(std::string_view bytes) {
   }
 }
 
-bool PathExists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+namespace {
+
+// Whether a file (or, for Links::kReplace, a link) stands at the name now.
+bool NameTaken(const OutputTarget &target) {
+  platform::FileFacts facts;
+  if (!platform::FactsOfPath(target.path, target.links == Links::kFollow, &facts)) return true;
+  return facts.kind != platform::FileFacts::Kind::kMissing;
 }
 
-PendingPath::PendingPath(const std::string &finalPath) : target_(ResolveOutput(finalPath)) {
+}  // namespace
+
+PendingPath::PendingPath(const std::string &finalPath, Links links)
+    : target_(ResolveOutput(finalPath, links)) {
+  RemoveStaleTemporaries(target_);
   for (int attempt = 0;; ++attempt) {
     temporary_ = TemporaryNameFor(target_);
     // The name is listed for the signal handler before the file exists, so
@@ -211,7 +232,7 @@ PendingPath::~PendingPath() {
 }
 
 void PendingPath::Commit(bool overwrite) {
-  if (!overwrite && PathExists(target_.path)) {
+  if (!overwrite && NameTaken(target_)) {
     throw HostError(ExitCode::kOutputExists, target_.path + " exists (use --force to replace it)");
   }
   if (target_.inPlace) {
@@ -247,12 +268,12 @@ void PendingPath::Commit(bool overwrite) {
   committed_ = true;
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path) {
-  OutputTarget target = ResolveOutput(path);
+OutputFile::OutputFile(const std::string &path, Links links) : path_(path) {
+  OutputTarget target = ResolveOutput(path, links);
   if (target.inPlace) {
     fd_ = OpenTargetInPlace(target);
   } else {
-    pending_ = std::make_unique<PendingPath>(path);
+    pending_ = std::make_unique<PendingPath>(path, links);
     fd_ = platform::OpenForWriting(pending_->temporary());
     if (fd_ < 0) CannotWrite(path, std::strerror(errno));
   }
@@ -272,15 +293,32 @@ void OutputFile::Commit() {
   if (pending_) pending_->Commit();
 }
 
-void RemovePendingOnInterrupt() {
-  platform::OnInterrupt(&RemovePendingAndExit);
+void RemovePendingAndExit(int signal) {
+  for (std::atomic<char *> &slot : g_pendingPaths) {
+    char *path = slot.load();
+    if (path != nullptr) platform::RemoveFileFromSignal(path);
+  }
+  platform::ExitNow(128 + signal);
 }
 
-int RemoveStaleTemporaries(const std::string &finalPath) {
-  OutputTarget target = ResolveOutput(finalPath);
-  if (target.inPlace) return 0;
-  std::string folder = FolderOf(target.file);
-  std::string prefix = "." + BaseOf(target.file) + kPartialMark;
+void RemovePendingOnInterrupt() {
+  platform::OnInterrupt(&OnSignal);
+}
+
+void DeferInterrupts() {
+  g_deferring.store(true);
+}
+
+int InterruptRequested() {
+  return g_requested.load(std::memory_order_relaxed);
+}
+
+int RemoveStaleTemporaries(const OutputTarget &target) {
+  // The same folder and name as TemporaryNameFor makes.
+  std::string folder =
+      target.inPlace ? platform::TemporaryDirectory() + "/" : FolderOf(target.file);
+  std::string prefix =
+      "." + (target.inPlace ? std::string(kInPlaceBase) : BaseOf(target.file)) + kPartialMark;
   int removed = 0;
   std::error_code ec;
   for (const auto &entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {

@@ -64,21 +64,38 @@ class Output {
   std::string shown_;
 };
 
+// How a symbolic link at an output's name is taken. A path the user names
+// (-o PATH) is followed to its target, as a shell redirection follows it. A
+// name the program makes itself (a file per table in --output-dir, a
+// database beside its input) never leads out of its folder: a link there,
+// dangling or not, is a file of that name, and it is the link that is
+// replaced, its target left as it is.
+enum class Links { kFollow, kReplace };
+
 // Where an output path leads. A path that names a regular file, or nothing
 // yet, is written under a temporary name in the same folder and renamed into
 // place, keeping the mode of a file it replaces; a symbolic link is followed
-// and its target replaced so. Anything else (a device, a FIFO, /dev/stdout)
-// is written in place, as a shell redirection writes it.
+// and its target replaced so (Links::kFollow), or replaced itself
+// (Links::kReplace). Anything else (a device, a FIFO, /dev/stdout) is
+// written in place, as a shell redirection writes it.
 struct OutputTarget {
-  std::string path;           // as given, for messages
-  std::string file;           // the links followed: what is written or replaced
+  std::string path;  // as given, for messages
+  std::string file;  // what is written or replaced (the links followed)
+  Links links = Links::kFollow;
   bool inPlace = false;       // not a regular file
   int descriptor = -1;        // in place through an open descriptor (/dev/stdout)
   bool replaces = false;      // a regular file exists there
+  bool link = false;          // a symbolic link stands there, to be replaced itself
   platform::FileFacts facts;  // of the file replaced
+  // A file or a link stands at the name: convert replaces it only with --force.
+  bool exists() const { return replaces || link; }
 };
 // Throws HostError (kFailure) when the path leads nowhere it can be written.
-OutputTarget ResolveOutput(const std::string &path);
+OutputTarget ResolveOutput(const std::string &path, Links links = Links::kFollow);
+
+// The descriptor of this process that a path names (/dev/stdout, /dev/fd/N,
+// ...), or -1.
+int DescriptorNamed(const std::string &path);
 
 // A path reserved under a temporary name while its content is made. The
 // temporary file lies beside the final one, or, for an output written in
@@ -87,8 +104,10 @@ OutputTarget ResolveOutput(const std::string &path);
 // on a list that SIGINT and SIGTERM empty (see RemovePendingOnInterrupt).
 class PendingPath {
  public:
-  // Creates an empty file under a fresh temporary name. Throws HostError.
-  explicit PendingPath(const std::string &finalPath);
+  // Creates an empty file under a fresh temporary name, after removing those
+  // that runs killed before they could clean up left for the same output
+  // (RemoveStaleTemporaries). Throws HostError.
+  explicit PendingPath(const std::string &finalPath, Links links = Links::kFollow);
   ~PendingPath();  // removes the temporary file unless committed
   PendingPath(const PendingPath &) = delete;
   PendingPath &operator=(const PendingPath &) = delete;
@@ -97,7 +116,8 @@ class PendingPath {
   const std::string & final() const { return target_.path; }
   const OutputTarget &target() const { return target_; }
   // Moves the content to the final place; with overwrite false an existing
-  // final file is kept and HostError (kOutputExists) is thrown.
+  // final file (or link, for Links::kReplace) is kept and HostError
+  // (kOutputExists) is thrown.
   void Commit(bool overwrite = true);
 
  private:
@@ -111,7 +131,7 @@ class PendingPath {
 // written in place, see OutputTarget).
 class OutputFile {
  public:
-  explicit OutputFile(const std::string &path);
+  explicit OutputFile(const std::string &path, Links links = Links::kFollow);
   ~OutputFile();
   Output &out() { return *out_; }
   void Commit();
@@ -126,12 +146,20 @@ class OutputFile {
 // From now on SIGINT and SIGTERM remove every temporary file of an output
 // not yet complete, then end the process with 130 or 143.
 void RemovePendingOnInterrupt();
+// For a run of several threads, which end themselves: from now on the first
+// SIGINT or SIGTERM only asks the run to stop (InterruptRequested answers
+// its number), and its threads clean up as they end; a second one removes
+// and ends at once, as above.
+void DeferInterrupts();
+int InterruptRequested();  // 0: none
+// What the handler does at once: every temporary file of an output not yet
+// complete removed, then the process ended with 128 + signal.
+[[noreturn]] void RemovePendingAndExit(int signal);
 
-// Removes the temporary files that a run killed before it could clean up
-// left for this output (of processes that no longer run). Answers how many.
-int RemoveStaleTemporaries(const std::string &finalPath);
-
-bool PathExists(const std::string &path);
+// Removes the temporary files (.NAME.partial-PID-N) that a run killed
+// before it could clean up left for this output: those of processes that no
+// longer run. Answers how many.
+int RemoveStaleTemporaries(const OutputTarget &target);
 
 }  // namespace mdbhost
 

@@ -6,6 +6,7 @@
 #include "reading/filter_session.h"
 #include "reading/identify.h"
 #include "reading/later/later_source.h"
+#include "reading/salvage_losses.h"
 #include "reading/sample_pass.h"
 #include "reading/table_reader.h"
 #include "system/host_error.h"
@@ -16,14 +17,32 @@ namespace mdbhost {
 
 namespace {
 
-// Counts the rows of every table on their way to the real consumer.
+// Says a line on standard error, or where the options send such lines.
+
+TableRead TableReadOf(const TableInfo &table) {
+  TableRead t;
+  t.rowPosition = table.catalogRowPos;
+  t.definitionPage = table.definitionPage;
+  t.name = table.outputName.empty() ? table.name : table.outputName;
+  t.rows = table.rows;
+  t.passedOver = table.passedOver;
+  t.partial = table.partial;
+  return t;
+}
+
+// Counts the rows of every table on their way to the real consumer, notes
+// where each table stands, and says how many of a table's dates could not
+// be written.
 class Counting : public TableConsumer {
  public:
-  explicit Counting(TableConsumer &inner) : inner_(inner) {}
+  Counting(TableConsumer &inner, const std::string &path, const ReadOptions &options)
+      : inner_(inner), path_(path), options_(options) {}
   bool BeginTable(const TableInfo &table) override { return inner_.BeginTable(table); }
   void Row(const TableInfo &table, Span<const Value> values) override { inner_.Row(table, values); }
   void EndTable(const TableInfo &table) override {
     rows += table.rows;
+    tablesRead.push_back(TableReadOf(table));
+    SayDatesOutOfRange(options_, path_, table);
     if (table.columns.empty() && table.rows > 0 && lostRecords.empty()) {
       lostRecords = "table \"" + table.outputName + "\": " + std::to_string(table.rows) +
                     " records without column descriptions could not be read";
@@ -38,9 +57,12 @@ class Counting : public TableConsumer {
   }
   uint64_t rows = 0;
   std::string lostRecords;  // the first table whose records have no fields
+  std::vector<TableRead> tablesRead;
 
  private:
   TableConsumer &inner_;
+  const std::string &path_;
+  const ReadOptions &options_;
 };
 
 // Names the table being read, by its whole name also when the filter gave
@@ -65,18 +87,15 @@ void ChooseCodePage(const FilterLibrary &library, FileStream &stream, const std:
   if (!options.detectCodePage) return;
   // Before the stream claims the largest length: the sample pass notes
   // nothing as missing, and what it cannot read the real read reports.
-  summary->detection = DetectCodePage(SampleText(library, stream).text);
+  CodePageDetector detector;
+  Sample sample = SampleText(library, stream, SampleLimits(), &detector);
+  summary->detection = detector.Finish(sample.text, options.detectionDetails);
   summary->codePage = summary->detection.codePage;
   summary->charSet = summary->detection.charSet;
   if (!summary->detection.leftDefault) return;
   summary->codePageSource = CodePageSource::kDetected;
-  std::string line =
-      path + ": text read as " + summary->codePage + " (detected); --codepage NAME to choose";
-  if (options.say) {
-    options.say(line);
-  } else {
-    Warn(Printable(line));
-  }
+  Say(options,
+      path + ": text read as " + summary->codePage + " (detected); --codepage NAME to choose");
 }
 
 // One file read through the filter: the session (a new one for each table
@@ -88,11 +107,32 @@ struct Reading {
   TableReader &reader;
   std::unique_ptr<FilterSession> session;
   uint32_t charSet;
+  bool keepGoing;
+  bool sayLosses;
+  TextDecoder &decoder;
+  std::vector<TableRead> &tablesRead;
 };
 
+// With keepGoing, a file that is cut off: a line for each table it cuts
+// short or loses. Answers what they add up to ("" for nothing).
+std::string SayLosses(Reading &r, ReadSummary *summary) {
+  if (!r.keepGoing || r.stream.Missing().empty()) return std::string();
+  SalvageLosses losses = FindLosses(
+      [&r](uint32_t page, uint8_t *bytes) { return r.stream.ReadWholePage(page, bytes); },
+      r.tablesRead, [&r](const std::string &name) { return r.decoder.Decode(name); });
+  if (r.sayLosses) {
+    for (const std::string &line : losses.lines) Warn(Printable(r.path + ": " + line));
+  }
+  summary->partialTables.insert(summary->partialTables.end(), losses.cutShort.begin(),
+                                losses.cutShort.end());
+  return losses.summary;
+}
+
+constexpr const char *kNoUserTables = ": the database has no user tables";
+
 // The filter's open; a file it does not open is thrown as the line that
-// says why.
-void Open(Reading &r) {
+// says why. False for a file without user tables, when that is a fact.
+bool Open(Reading &r, bool noTablesIsAFact) {
   int32_t opened = r.session->Open(r.stream, r.charSet);
   if (!r.stream.readError().empty()) {
     throw HostError(ExitCode::kCannotRead, r.path + ": read error: " + r.stream.readError());
@@ -101,11 +141,15 @@ void Open(Reading &r) {
     // A refusal that a missing part explains is the missing part.
     std::string missing = r.stream.Missing();
     if (!missing.empty()) {
-      throw HostError(ExitCode::kIncomplete, r.path + ": incomplete: " + missing);
+      ReadSummary ignored;
+      std::string lost = SayLosses(r, &ignored);
+      throw HostError(ExitCode::kIncomplete,
+                      r.path + ": incomplete: " + (lost.empty() ? "" : lost + "; ") + missing);
     }
   }
   if (opened == MDB_OPEN_NO_TABLES) {
-    throw HostError(ExitCode::kNoUserTables, r.path + ": the database has no user tables");
+    if (noTablesIsAFact) return false;
+    throw HostError(ExitCode::kNoUserTables, r.path + kNoUserTables);
   }
   if (opened != MDB_OPEN_OK) {
     throw HostError(ExitCode::kNotThisFormat,
@@ -113,6 +157,7 @@ void Open(Reading &r) {
                         ": not a database of the 2048-byte-page layout, or damaged at its "
                         "start (the reader refused it)");
   }
+  return true;
 }
 
 // Reads every table. Where the filter gives up inside one, the read ends
@@ -146,12 +191,18 @@ std::string ReadWithSalvage(Reading &r, bool keepGoing, ReadSummary *summary,
     }
     if (damage.empty()) damage = line;
     const TableInfo *table = r.reader.current();
+    TableRead given;
     if (table != nullptr) {
-      summary->partialTables.push_back(table->outputName.empty() ? table->name : table->outputName);
+      given = TableReadOf(*table);
+      given.partial = true;
+      summary->partialTables.push_back(given.name);
       Warn(Printable(line) + "; " + std::to_string(table->rows) +
            " records kept as a partial table");
     }
+    size_t ended = r.tablesRead.size();
     r.reader.AbandonTable();
+    // A table given up in before its fields were complete has not ended.
+    if (table != nullptr && r.tablesRead.size() == ended) r.tablesRead.push_back(given);
     if (!GoOnAfterTable(r.session, r.library, r.reader, r.stream, r.charSet, resumedFrom,
                         outcome)) {
       break;
@@ -160,12 +211,15 @@ std::string ReadWithSalvage(Reading &r, bool keepGoing, ReadSummary *summary,
   return damage;
 }
 
-// The summary's problem: what is missing (incomplete), else the damage.
+// The summary's problem: what is missing (incomplete, with the tables it
+// cut short or lost), else the damage.
 void NoteProblem(const std::string &path, const std::string &missing, const std::string &damage,
-                 ReadSummary *summary) {
+                 const std::string &lost, ReadSummary *summary) {
   if (!missing.empty()) {
     summary->problem = ExitCode::kIncomplete;
-    summary->problemLine = path + ": incomplete: " + missing;
+    summary->problemLine =
+        path + ": incomplete: " + (lost.empty() ? "" : lost + ", every other table whole; ") +
+        missing;
     return;
   }
   if (damage.empty()) return;
@@ -183,6 +237,22 @@ void NoteProblem(const std::string &path, const std::string &missing, const std:
 }
 
 }  // namespace
+
+void Say(const ReadOptions &options, const std::string &line) {
+  if (options.say) {
+    options.say(line);
+  } else {
+    Warn(Printable(line));
+  }
+}
+
+void SayDatesOutOfRange(const ReadOptions &options, const std::string &path,
+                        const TableInfo &table) {
+  if (table.datesOutOfRange == 0) return;
+  Say(options, path + ": table \"" + table.outputName +
+                   "\": " + std::to_string(table.datesOutOfRange) +
+                   " dates outside 0100-01-01 to 9999-12-31, or no number, written as null");
+}
 
 const char *CodePageSourceName(CodePageSource source) {
   switch (source) {
@@ -227,30 +297,43 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
   ReadSummary summary;
   ChooseCodePage(library, stream, path, options, &summary);
   TextDecoder decoder(summary.codePage);
-  Counting counting(consumer);
+  Counting counting(consumer, path, options);
   TableReader reader(counting, decoder, options.binary);
   reader.set_catalogPages(
       [&stream](uint32_t page, uint8_t *bytes) { return stream.ReadWholePage(page, bytes); });
-  Reading reading{
-      library,        stream, path, reader, std::make_unique<FilterSession>(library, reader),
-      summary.charSet};
+  Reading reading{library,
+                  stream,
+                  path,
+                  reader,
+                  std::make_unique<FilterSession>(library, reader),
+                  summary.charSet,
+                  options.keepGoing,
+                  options.sayLosses,
+                  decoder,
+                  counting.tablesRead};
   stream.ReportTo(progress);
   stream.ClaimLargestLength();
-  Open(reading);
+  bool opened = Open(reading, options.noTablesIsAFact);
   SavedPosition saved = reading.session->savedPosition();
+  summary.dbFormat = saved.dbFormat;
+  summary.fileSize = stream.size();
+  if (!opened) {
+    summary.problem = ExitCode::kNoUserTables;
+    summary.problemLine = path + kNoUserTables;
+    return summary;
+  }
   FilterSession::Outcome outcome;
   std::string damage = ReadWithSalvage(reading, options.keepGoing, &summary, &outcome);
   // What the salvage did not come back from is damage too.
+  std::string lost = SayLosses(reading, &summary);
   std::string missing = stream.Missing();
   if (missing.empty() && outcome == FilterSession::Outcome::kFinished) {
     missing = counting.lostRecords;
   }
-  NoteProblem(path, missing, damage, &summary);
+  NoteProblem(path, missing, damage, lost, &summary);
   if (summary.problem != ExitCode::kOk && !options.keepGoing) {
     throw HostError(summary.problem, summary.problemLine);
   }
-  summary.dbFormat = saved.dbFormat;
-  summary.fileSize = stream.size();
   summary.tables = reader.tablesSeen();
   summary.rows = counting.rows;
   return summary;

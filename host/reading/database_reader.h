@@ -33,6 +33,9 @@ struct ReadOptions {
   // Before the real read, a sample pass and the detector choose the code
   // page and the charSet word (the two above are not used then).
   bool detectCodePage = false;
+  // The detector's confidence also where it cannot change the code page
+  // (for `info`, which shows it).
+  bool detectionDetails = false;
   CodePageSource codePageSource = CodePageSource::kDefault;
   // Where the line goes that says a detected code page is not
   // windows-1252; standard error when empty.
@@ -42,8 +45,14 @@ struct ReadOptions {
   bool keepControls = false;
   BinaryForm binary = BinaryForm::kOmit;
   // Salvage: go on past a table the reader gives up in, and past what is
-  // missing; the summary says what went wrong instead of an exception.
+  // missing; the summary says what went wrong instead of an exception, and
+  // a line on standard error names each table cut short or lost (unless
+  // sayLosses is off, for a read whose findings a later read says).
   bool keepGoing = false;
+  bool sayLosses = true;
+  // A file without user tables is no failure but a fact: the summary tells
+  // what is known of the file, and its problem is kNoUserTables (info).
+  bool noTablesIsAFact = false;
 };
 
 struct ReadSummary {
@@ -67,11 +76,19 @@ struct ReadSummary {
   int tables = 0;
   uint64_t rows = 0;
   // With keepGoing: kDamaged or kIncomplete and the line saying so, and the
-  // tables kept in part. kOk when the file was read whole.
+  // tables kept in part (those the reader gave up in, and those whose pages
+  // go on beyond the end of the file). kOk when the file was read whole.
   ExitCode problem = ExitCode::kOk;
   std::string problemLine;
   std::vector<std::string> partialTables;
 };
+
+// A line of a read on standard error, or where options.say sends it.
+void Say(const ReadOptions &options, const std::string &line);
+// The line that says how many of a table's dates were written as null, when
+// there were any.
+void SayDatesOutOfRange(const ReadOptions &options, const std::string &path,
+                        const TableInfo &table);
 
 // Options that read the next time as this read did, without detecting again.
 ReadOptions SameCodePage(const ReadOptions &options, const ReadSummary &summary);

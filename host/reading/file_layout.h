@@ -1,7 +1,9 @@
 // What the host reads of a database file itself, beside the filter: the
 // identification before the open (the signature of a later layout, the two
 // catalogs' first pages), a table's whole name from its object catalog row,
-// and the page the filter's variant test reads while it opens the file.
+// the user tables of the object catalog and their data pages (what a salvage
+// lost), and the page the filter's variant test reads while it opens the
+// file.
 //
 // The filter reads the same layout on its own side: the page envelope in
 // src/pages/page_read.h, the catalog pages in src/pages/open.cpp, the variant
@@ -54,6 +56,31 @@ constexpr uint32_t kMaxRowsOnPage = (kPageSize - kRowTableOffset) / 2;
 constexpr uint32_t kCatalogRowLength = 0;
 constexpr uint32_t kNameStartFromEnd = 4;
 constexpr uint32_t kNameEndFromEnd = 5;
+
+// A salvage names what it lost by walking the object catalog itself, as the
+// filter's catalog walk does (src/catalog/catalog_walk.cpp and
+// catalog_row.cpp): from the catalog's first row page along each page's next
+// page; an entry of the row offset table holds a row when one of its four
+// high bits is set, its position in the low twelve. A row is a table's when
+// it has 9 columns, byte 7 is 0 and byte 8 is 1; a user table's when its
+// name does not begin with "MSys" and its definition page is 10 or more.
+// Position | Size | Field
+//        2 |    1 | the row's column count, 9
+//        4 |    2 | the definition page (16-bit signed)
+//        7 |    1 | 0
+//        8 |    1 | 1
+// A definition page's bytes 12..13 name the table's first data page, and
+// each data page names the next there (0 ends the chain).
+constexpr size_t kNextPageOffset = 12;
+constexpr uint16_t kRowFlagsMask = 0xF000;
+constexpr uint16_t kRowPositionMask = 0x0FFF;
+constexpr size_t kCatalogRowColumnCount = 2;
+constexpr size_t kCatalogRowDefinitionPage = 4;
+constexpr size_t kCatalogRowZeroByte = 7;
+constexpr size_t kCatalogRowOneByte = 8;
+constexpr uint8_t kCatalogRowColumns = 9;
+constexpr int16_t kFirstTableDefinitionPage = 10;
+inline constexpr const char kSystemTablePrefix[] = "MSys";
 
 // The variant test reads page 23 while the filter opens the file; a sound
 // database of fewer pages has none.

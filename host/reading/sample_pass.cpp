@@ -8,6 +8,7 @@
 #include "reading/catalog_name.h"
 #include "reading/filter_session.h"
 #include "reading/filter_text.h"
+#include "text/code_page_detect.h"
 
 namespace mdbhost {
 
@@ -21,8 +22,8 @@ struct SampleFull {};
 
 class Collector : public FilterEvents {
  public:
-  Collector(const SampleLimits &limits, PageSource catalogPages)
-      : limits_(limits), catalogPages_(std::move(catalogPages)) {}
+  Collector(const SampleLimits &limits, PageSource catalogPages, CodePageDetector *detector)
+      : limits_(limits), catalogPages_(std::move(catalogPages)), detector_(detector) {}
 
   void SectionType(int32_t, int32_t, int32_t) override {
     announced_.clear();
@@ -101,16 +102,18 @@ class Collector : public FilterEvents {
                      [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
       return;
     }
+    size_t start = text.size();
     text.append(bytes.data(), bytes.size());
     text += kPieceEnd;
-    if (text.size() >= limits_.bytes) {
-      text.resize(limits_.bytes);
-      throw SampleFull();
-    }
+    bool full = text.size() >= limits_.bytes;
+    if (full) text.resize(limits_.bytes);
+    bool settled = detector_ != nullptr && detector_->Feed(std::string_view(text).substr(start));
+    if (full || settled) throw SampleFull();
   }
 
   const SampleLimits &limits_;
   PageSource catalogPages_;
+  CodePageDetector *detector_;
   std::string announced_;
   std::vector<bool> textColumns_;  // per field: its values are text
   uint64_t rows_ = 0;              // records of the current table
@@ -121,10 +124,12 @@ class Collector : public FilterEvents {
 
 }  // namespace
 
-Sample SampleText(const FilterLibrary &library, FileStream &stream, const SampleLimits &limits) {
-  Collector collector(limits, [&stream](uint32_t page, uint8_t *bytes) {
-    return stream.ReadWholePage(page, bytes);
-  });
+Sample SampleText(const FilterLibrary &library, FileStream &stream, const SampleLimits &limits,
+                  CodePageDetector *detector) {
+  Collector collector(
+      limits,
+      [&stream](uint32_t page, uint8_t *bytes) { return stream.ReadWholePage(page, bytes); },
+      detector);
   {
     auto session = std::make_unique<FilterSession>(library, collector);
     if (session->Open(stream, 0) == MDB_OPEN_OK) {

@@ -6,7 +6,8 @@
 // columns), each followed by a blank, when it holds a byte above 0x7F (ASCII
 // says nothing of the code page, and would fill the sample). The rest of each table is passed over
 // after its first rows, so the filter reads no more of it than the sample;
-// the pass ends when the sample is full or at the end of the file. Where
+// the pass ends when the sample is full, when the detector fed along says
+// more would not change its choice, or at the end of the file. Where
 // the filter gives up inside a table, the pass goes on with the next table
 // (as the salvage of a damaged file does).
 #ifndef MDBFILTER_HOST_SAMPLE_PASS_H
@@ -20,6 +21,7 @@
 
 namespace mdbhost {
 
+class CodePageDetector;
 class FileStream;
 
 struct SampleLimits {
@@ -32,8 +34,11 @@ struct Sample {
   uint64_t rowsRead = 0;  // records the filter delivered to the pass
 };
 
+// With a detector, each piece taken is fed to it as well, and the pass
+// also ends when the detector's choice has settled.
 Sample SampleText(const FilterLibrary &library, FileStream &stream,
-                  const SampleLimits &limits = SampleLimits());
+                  const SampleLimits &limits = SampleLimits(),
+                  CodePageDetector *detector = nullptr);
 
 }  // namespace mdbhost
 

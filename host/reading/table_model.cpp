@@ -17,6 +17,8 @@ FieldKind KindOf(const FieldInfoRecord &info) {
       if (info.displayKind == kDisplayYesNo) return FieldKind::kBoolean;
       if (info.displayKind == kDisplayCurrency) return FieldKind::kCurrency;
       return FieldKind::kInteger;
+    case MDB_DATA_CURRENCY64:
+      return FieldKind::kCurrency;
     case MDB_DATA_SINGLE:
       return FieldKind::kSingle;
     case MDB_DATA_DOUBLE:

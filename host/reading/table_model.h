@@ -5,11 +5,13 @@
 // Field kinds from a FieldInfoRecord:
 //   dataType 0   Yes/No when displayKind is 8, Currency when displayKind is 1
 //                (the currency format), otherwise an integer; 4 bytes
+//   dataType 5   Currency sent whole (the reader was asked for whole values):
+//                8 bytes, a signed count of ten-thousandths
 //   dataType 2   Single, 4 bytes
 //   dataType 4   Date/Time when displayKind is 5, otherwise Double; 8 bytes
 //   dataType 11  Text (characters); 12 Memo (chunks)
-//   dataType 9   Binary and OLE Object: every value is empty, except OLE
-//                values when the reader was asked for binary values (chunks)
+//   dataType 9   Binary and OLE Object: every value is empty, unless the
+//                reader was asked for binary values (chunks)
 // A Text or Memo field whose value arrives through SoField holds the 8 bytes
 // of a date (the newer variant describes a variable-length date as text).
 #ifndef MDBFILTER_HOST_TABLE_MODEL_H
@@ -78,7 +80,14 @@ struct TableInfo {
   std::string outputName;  // unique within the file
   std::vector<ColumnInfo> columns;
   uint32_t charSet = 0;
-  uint64_t rows = 0;     // records so far; all of them at EndTable
+  // Where the table stands in the file: its object catalog row (catalog
+  // page * 2048 + row start) and its definition page.
+  uint32_t catalogRowPos = 0;
+  uint16_t definitionPage = 0;
+  uint64_t rows = 0;  // records so far; all of them at EndTable
+  // Date values that are no date of 0100-01-01 to 9999-12-31 23:59:59 (or no
+  // number at all), written as null.
+  uint64_t datesOutOfRange = 0;
   bool partial = false;  // the reader gave up inside the table (a salvage)
   // The consumer asked to pass over the rest (PassOverRest): rows counts
   // only the records before that.

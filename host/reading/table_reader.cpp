@@ -19,6 +19,8 @@ bool TypeFitsDescription(uint8_t type, uint32_t dataType) {
   switch (dataType) {
     case MDB_DATA_INTEGER:
       return type >= MDB_ACCESS_YES_NO && type <= MDB_ACCESS_CURRENCY;
+    case MDB_DATA_CURRENCY64:
+      return type == MDB_ACCESS_CURRENCY;
     case MDB_DATA_SINGLE:
       return type == MDB_ACCESS_SINGLE;
     case MDB_DATA_DOUBLE:
@@ -58,7 +60,10 @@ void TableReader::SectionType(int32_t, int32_t, int32_t) {
   wholeNameTaken_ = false;
   table_.outputName.clear();
   table_.columns.clear();
+  table_.catalogRowPos = 0;
+  table_.definitionPage = 0;
   table_.rows = 0;
+  table_.datesOutOfRange = 0;
   table_.partial = false;
   table_.passedOver = false;
   passOver_ = false;
@@ -84,7 +89,10 @@ void TableReader::DateBase(int32_t, int32_t julianDay, int32_t, int32_t) {
 }
 
 void TableReader::TakeWholeName(const VwSectionData &block) {
-  if (!catalogPages_ || !inSection_ || inTable_ || wholeNameTaken_) return;
+  if (!inSection_ || inTable_) return;
+  table_.catalogRowPos = block.catalogRowPos;
+  table_.definitionPage = block.tableId;
+  if (!catalogPages_ || wholeNameTaken_) return;
   wholeNameTaken_ = true;
   std::string whole = WholeTableName(catalogPages_, block.catalogRowPos, announced_);
   if (whole.size() > announced_.size()) table_.name = decoder_.Decode(whole);
@@ -157,6 +165,7 @@ void TableReader::AbandonTable() {
   inText_ = false;
   textValue_ = nullptr;
   valueIndex_ = 0;
+  recordDatesOutOfRange_ = 0;
   text_.clear();
   for (Value &v : values_) v.type = Value::Type::kNull;
   if (inSection_ && !inTable_) {
@@ -186,6 +195,7 @@ void TableReader::PutDate(Value *v, const uint8_t *bytes) {
   char date[kDateLength + 1];
   if (!FormatDate(date, Load<double, kLongValue>(bytes), baseJulianDay_)) {
     v->type = Value::Type::kNull;
+    ++recordDatesOutOfRange_;
     return;
   }
   size_t i = static_cast<size_t>(v - values_.data());
@@ -212,8 +222,10 @@ void TableReader::Field(const void *value) {
       v->integer = Load<int32_t, kShortValue>(value) != 0 ? 1 : 0;
       break;
     case FieldKind::kCurrency:
+      // Sent whole, or the first four of its eight bytes.
       v->type = Value::Type::kCurrency;
-      v->integer = Load<int32_t, kShortValue>(value);
+      v->integer = column.info.dataType == MDB_DATA_CURRENCY64 ? Load<int64_t, kLongValue>(value)
+                                                               : Load<int32_t, kShortValue>(value);
       break;
     case FieldKind::kSingle: {
       float f = Load<float, kShortValue>(value);
@@ -311,6 +323,10 @@ void TableReader::EndRecord() {
     consumer_.Row(table_, Span<const Value>(values_.data(), values_.size()));
     for (Value &v : values_) v.type = Value::Type::kNull;
   }
+  // A record after the consumer passed over the rest is not its (a reader
+  // that reads on sends it all the same).
+  if (!passOver_) table_.datesOutOfRange += recordDatesOutOfRange_;
+  recordDatesOutOfRange_ = 0;
   valueIndex_ = 0;
   text_.clear();
   AskPassOver();

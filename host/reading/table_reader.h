@@ -33,9 +33,10 @@ class TableReader : public FilterEvents {
   // The table being read (its section has begun), or null.
   const TableInfo *current() const { return inTable_ || inSection_ ? &table_ : nullptr; }
   int tablesSeen() const { return tablesSeen_; }
-  // Takes the whole name of the table whose section is being started from
-  // its catalog row (once per section). A section the filter gave up in
-  // before its fields were complete gets it from here.
+  // Takes the place in the file of the table whose section is being
+  // started, and its whole name from its catalog row (once per section). A
+  // section the filter gave up in before its fields were complete gets them
+  // from here.
   void TakeWholeName(const VwSectionData &block);
   // The filter gave up inside the current table: its complete records are
   // kept, a record cut short is dropped, and the table ends as partial.
@@ -85,6 +86,9 @@ class TableReader : public FilterEvents {
   bool inTable_ = false;    // BeginTable has been called
   bool wantValues_ = false;
   bool passOver_ = false;  // the consumer passed over the rest of the table
+  // Dates of the record being read written as null (no date of the range);
+  // they count for the table when the record is one the consumer asked for.
+  uint64_t recordDatesOutOfRange_ = 0;
   int32_t baseJulianDay_ = MDB_DATE_BASE_JULIAN;
 
   std::vector<Value> values_;

@@ -67,7 +67,15 @@ struct FileFacts {
   int64_t modifiedNs = 0;  // modification time
   unsigned owner = 0;
   unsigned group = 0;
+  // Which file it is: the same device and file number is the same file,
+  // whatever name or link leads to it (identified false: not told).
+  bool identified = false;
+  uint64_t device = 0;
+  uint64_t number = 0;
 };
+inline bool SameFile(const FileFacts &a, const FileFacts &b) {
+  return a.identified && b.identified && a.device == b.device && a.number == b.number;
+}
 // Looks at the path itself (a symbolic link is reported as one) or, with
 // follow, at what it leads to. A path that does not exist is kMissing and
 // answers true; false when the path cannot be looked at.

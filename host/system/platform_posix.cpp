@@ -3,10 +3,9 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unicode/casemap.h>
-#include <unicode/uchar.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "system/platform.h"
+#include "system/unicode_calls.h"
 
 namespace mdbhost {
 namespace platform {
@@ -84,6 +84,9 @@ FileFacts FactsOf(const struct stat &st) {
   f.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   f.owner = st.st_uid;
   f.group = st.st_gid;
+  f.identified = true;
+  f.device = static_cast<uint64_t>(st.st_dev);
+  f.number = static_cast<uint64_t>(st.st_ino);
   return f;
 }
 
@@ -240,13 +243,47 @@ constexpr size_t kReplacementLength = sizeof kReplacement - 1;
 constexpr size_t kGrowth = 4;
 constexpr size_t kSlack = 16;
 
+// windows-1252, the default code page, is converted here: opening iconv's
+// module for it costs more than a small file's whole read. The same as
+// iconv's conversion (a test compares every byte): 0xA0 to 0xFF are U+00A0
+// to U+00FF, five bytes of 0x80 to 0x9F are not defined.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const iconv_t kBuiltInWindows1252 = reinterpret_cast<iconv_t>(-1);
+
+bool NamesWindows1252(const std::string &name) {
+  return strcasecmp(name.c_str(), "windows-1252") == 0 || strcasecmp(name.c_str(), "cp1252") == 0;
+}
+
+void Windows1252ToUtf8(std::string &out, std::string_view bytes) {
+  for (char byte : bytes) {
+    unsigned char b = static_cast<unsigned char>(byte);
+    char32_t c = b < 0x80 ? b : b >= 0xA0 ? b : kWindows1252High[b - 0x80];
+    if (c == 0 && b != 0) {
+      out.append(kReplacement, kReplacementLength);
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
 }  // namespace
 
 struct CodePageConverter {
-  iconv_t cd;
+  iconv_t cd;  // kBuiltInWindows1252 for the one converted here
 };
 
 CodePageConverter *OpenCodePage(const std::string &name) {
+  if (NamesWindows1252(name)) return new CodePageConverter{kBuiltInWindows1252};
   iconv_t cd = iconv_open("UTF-8", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   return new CodePageConverter{cd};
@@ -254,12 +291,16 @@ CodePageConverter *OpenCodePage(const std::string &name) {
 
 void CloseCodePage(CodePageConverter *converter) {
   if (converter == nullptr) return;
-  iconv_close(converter->cd);
+  if (converter->cd != kBuiltInWindows1252) iconv_close(converter->cd);
   delete converter;
 }
 
 void ConvertToUtf8(CodePageConverter *converter, std::string &out, std::string_view bytes) {
   iconv_t cd = converter->cd;
+  if (cd == kBuiltInWindows1252) {
+    Windows1252ToUtf8(out, bytes);
+    return;
+  }
   size_t start = out.size();
   size_t capacity = bytes.size() * kGrowth + kSlack;
   out.resize(start + capacity);
@@ -302,22 +343,62 @@ const char *CodePageNameHint() {
   return "any name that iconv knows, such as windows-1252, windows-1253, CP932";
 }
 
-std::string FoldCase(std::string_view utf8) {
-  std::string out(utf8.size() + 8, '\0');
-  for (int pass = 0; pass < 2; ++pass) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t n =
-        icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, utf8.data(), static_cast<int32_t>(utf8.size()),
-                               &out[0], static_cast<int32_t>(out.size()), nullptr, status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && pass == 0) {
-      out.assign(static_cast<size_t>(n), '\0');
+namespace {
+
+// Folds text of the first 256 code points (ASCII and well-formed two-byte
+// sequences of U+0080 to U+00FF) as Unicode's full case folding does,
+// without ICU: A to Z and U+00C0 to U+00DE but U+00D7 add 0x20, U+00B5 is
+// U+03BC and U+00DF "ss"; the rest stays. False, with out undefined, for
+// any other text.
+bool FoldLatin1(std::string_view utf8, std::string *out) {
+  out->clear();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      *out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
       continue;
     }
-    if (U_FAILURE(status)) break;
-    out.resize(static_cast<size_t>(n));
-    return out;
+    if ((c != 0xC2 && c != 0xC3) || i + 1 == utf8.size()) return false;
+    unsigned char trail = static_cast<unsigned char>(utf8[++i]);
+    if (trail < 0x80 || trail > 0xBF) return false;
+    unsigned code = ((c & 0x1Fu) << 6) | (trail & 0x3Fu);
+    if (code == 0xB5) {
+      *out += "\xCE\xBC";  // U+03BC
+    } else if (code == 0xDF) {
+      *out += "ss";
+    } else {
+      if (code >= 0xC0 && code <= 0xDE && code != 0xD7) code += 0x20;
+      *out += static_cast<char>(0xC0 | (code >> 6));
+      *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
   }
-  return std::string(utf8);
+  return true;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view utf8) {
+  std::string latin1;
+  if (FoldLatin1(utf8, &latin1)) return latin1;
+  const UnicodeCallTable &icu = UnicodeCalls();
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap *folding = icu.ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+  std::string out;
+  int32_t n = 0;
+  auto fold = [&](size_t room) {
+    out.assign(room, '\0');
+    status = U_ZERO_ERROR;
+    n = icu.ucasemap_utf8FoldCase(folding, &out[0], static_cast<int32_t>(room), utf8.data(),
+                                  static_cast<int32_t>(utf8.size()), &status);
+  };
+  if (U_SUCCESS(status)) {
+    fold(utf8.size() + 8);
+    if (status == U_BUFFER_OVERFLOW_ERROR) fold(static_cast<size_t>(n));
+  }
+  if (folding != nullptr) icu.ucasemap_close(folding);
+  if (U_FAILURE(status)) return std::string(utf8);
+  out.resize(static_cast<size_t>(n));
+  return out;
 }
 
 }  // namespace platform

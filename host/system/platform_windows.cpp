@@ -80,6 +80,16 @@ FileFacts FactsOf(const struct _stat64 &st) {
   return f;
 }
 
+// The volume and the file's index on it, which the C library's stat leaves
+// out (its st_ino is 0).
+void Identify(HANDLE file, FileFacts *f) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) return;
+  f->identified = true;
+  f->device = info.dwVolumeSerialNumber;
+  f->number = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 }  // namespace
 
 bool FactsOfPath(const std::string &path, bool, FileFacts *facts) {
@@ -87,6 +97,10 @@ bool FactsOfPath(const std::string &path, bool, FileFacts *facts) {
   *facts = FileFacts();
   if (_stat64(path.c_str(), &st) != 0) return errno == ENOENT;
   *facts = FactsOf(st);
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  Identify(file, facts);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return true;
 }
 
@@ -95,6 +109,7 @@ bool FactsOfFile(int fd, FileFacts *facts) {
   *facts = FileFacts();
   if (_fstat64(fd, &st) != 0) return false;
   *facts = FactsOf(st);
+  Identify(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), facts);
   return true;
 }
 

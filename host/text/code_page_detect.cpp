@@ -3,12 +3,13 @@
 #include "text/code_page.h"
 
 #ifdef MDBFILTER_HOST_DETECT
-#include <uchardet.h>
-#include <unicode/uchar.h>
-#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
 #include <memory>
+
+#include "system/detector_calls.h"
+#include "system/unicode_calls.h"
 #endif
 
 namespace mdbhost {
@@ -19,7 +20,16 @@ bool CodePageDetectionBuiltIn() {
   return false;
 }
 
-Detection DetectCodePage(std::string_view sample) {
+struct CodePageDetector::State {};
+
+CodePageDetector::CodePageDetector() : state_(nullptr) {}
+CodePageDetector::~CodePageDetector() = default;
+
+bool CodePageDetector::Feed(std::string_view) {
+  return false;
+}
+
+Detection CodePageDetector::Finish(std::string_view sample, bool) {
   Detection d;
   d.sampled = sample.size();
   d.codePage = DefaultCodePage(0);
@@ -46,7 +56,7 @@ UScriptCode ScriptGroup(UScriptCode script) {
 }
 
 struct DetectorDeleter {
-  void operator()(uchardet *d) const { uchardet_delete(d); }
+  void operator()(uchardet *d) const { DetectorCalls().uchardet_delete(d); }
 };
 
 }  // namespace
@@ -56,6 +66,7 @@ bool CodePageDetectionBuiltIn() {
 }
 
 double OneScriptShare(std::string_view utf8) {
+  const UnicodeCallTable &icu = UnicodeCalls();
   const auto *s = reinterpret_cast<const uint8_t *>(utf8.data());
   const int32_t length = static_cast<int32_t>(utf8.size());
   size_t high = 0, oneScript = 0;
@@ -74,20 +85,20 @@ double OneScriptShare(std::string_view utf8) {
   for (int32_t i = 0; i < length;) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
-    if (c < 0 || c == 0xFFFD || (c >= 0x80 && c < 0xA0) || u_charType(c) == U_UNASSIGNED) {
+    if (c < 0 || c == 0xFFFD || (c >= 0x80 && c < 0xA0) || icu.u_charType(c) == U_UNASSIGNED) {
       // A byte the code page does not define, or a C1 control: a letter
       // that fits no word.
       endWord();
       ++high;
       continue;
     }
-    if (!u_isalpha(c) && u_charType(c) != U_NON_SPACING_MARK) {
+    if (!icu.u_isalpha(c) && icu.u_charType(c) != U_NON_SPACING_MARK) {
       endWord();
       continue;
     }
     if (c >= 0x80) ++wordHigh;
     UErrorCode error = U_ZERO_ERROR;
-    UScriptCode script = ScriptGroup(uscript_getScript(c, &error));
+    UScriptCode script = ScriptGroup(icu.uscript_getScript(c, &error));
     if (U_FAILURE(error) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
     if (wordScript == USCRIPT_COMMON) {
       wordScript = script;
@@ -99,20 +110,58 @@ double OneScriptShare(std::string_view utf8) {
   return high == 0 ? 0.0 : static_cast<double>(oneScript) / static_cast<double>(high);
 }
 
-Detection DetectCodePage(std::string_view sample) {
+struct CodePageDetector::State {
+  std::unique_ptr<uchardet, DetectorDeleter> detector;
+  bool failed = false;   // the detector refused the data: no answer
+  size_t fed = 0;        // bytes of the sample
+  size_t highBytes = 0;  // of them above 0x7F
+  size_t nextAnswerAt = kFirstAnswerAt;
+  const char *lastGuess = nullptr;  // the code page of the last answer asked for
+};
+
+CodePageDetector::CodePageDetector() : state_(new State) {}
+
+CodePageDetector::~CodePageDetector() {
+  delete state_;
+}
+
+bool CodePageDetector::Feed(std::string_view bytes) {
+  State &s = *state_;
+  for (char c : bytes) s.highBytes += static_cast<unsigned char>(c) >= 0x80;
+  s.fed += bytes.size();
+  if (s.failed || s.highBytes == 0) return false;  // ASCII: nothing to ask yet
+  const DetectorCallTable &detect = DetectorCalls();
+  if (!s.detector) s.detector.reset(detect.uchardet_new());
+  if (!s.detector ||
+      detect.uchardet_handle_data(s.detector.get(), bytes.data(), bytes.size()) != 0) {
+    s.failed = true;
+    return false;
+  }
+  if (s.fed < s.nextAnswerAt) return false;
+  while (s.nextAnswerAt <= s.fed) s.nextAnswerAt *= 2;
+  // The answer so far; the detector reads on after it.
+  detect.uchardet_data_end(s.detector.get());
+  const char *guess = WindowsCodePageOf(detect.uchardet_get_charset(s.detector.get())).name;
+  bool settled = s.lastGuess != nullptr && std::strcmp(guess, s.lastGuess) == 0 &&
+                 s.highBytes >= kSettledHighBytes;
+  s.lastGuess = guess;
+  return settled;
+}
+
+Detection CodePageDetector::Finish(std::string_view sample, bool details) {
+  State &s = *state_;
   Detection d;
   d.sampled = sample.size();
-  for (char c : sample) d.highBytes += static_cast<unsigned char>(c) >= 0x80;
+  d.highBytes = s.highBytes;
   d.codePage = DefaultCodePage(0);
-  if (d.highBytes == 0) return d;  // ASCII: nothing to detect
-
-  std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
-  if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) {
-    return d;
-  }
-  uchardet_data_end(detector.get());
-  d.encoding = uchardet_get_charset(detector.get());
+  if (s.highBytes == 0 || s.failed || !s.detector) return d;  // ASCII: nothing to detect
+  const DetectorCallTable &detect = DetectorCalls();
+  detect.uchardet_data_end(s.detector.get());
+  d.encoding = detect.uchardet_get_charset(s.detector.get());
   WindowsCodePage guess = WindowsCodePageOf(d.encoding);
+  // How well the sample reads in the guess: it decides only for a guess
+  // other than the default.
+  if (guess.name == d.codePage && !details) return d;
   TextDecoder decoder(guess.name);
   d.confidence = OneScriptShare(decoder.Decode(sample));
   if (guess.name == d.codePage || d.highBytes < kLeastHighBytes ||
@@ -126,5 +175,11 @@ Detection DetectCodePage(std::string_view sample) {
 }
 
 #endif
+
+Detection DetectCodePage(std::string_view sample) {
+  CodePageDetector detector;
+  detector.Feed(sample);
+  return detector.Finish(sample, true);
+}
 
 }  // namespace mdbhost

@@ -34,7 +34,40 @@ struct Detection {
 constexpr size_t kLeastHighBytes = 12;
 constexpr double kLeastConfidence = 0.9;
 
+// Sizes of the sample, in bytes, at which a detector fed piece by piece is
+// asked for its answer (then at each double of the last), and the fewest
+// bytes above 0x7F an answer that settles the choice rests on.
+constexpr size_t kFirstAnswerAt = 1024;
+constexpr size_t kSettledHighBytes = 64;
+
 bool CodePageDetectionBuiltIn();
+
+// Detection that goes along with the sample pass. The detector reads the
+// sample as it grows and is asked for its answer at kFirstAnswerAt bytes,
+// at twice that, and so on; once it has named the same code page at two
+// sizes in a row, from at least kSettledHighBytes above 0x7F, more of the
+// file would not change the choice, and Feed says so: the pass ends there
+// (the detector is the dearest part of a small export).
+class CodePageDetector {
+ public:
+  CodePageDetector();
+  ~CodePageDetector();
+  CodePageDetector(const CodePageDetector &) = delete;
+  CodePageDetector &operator=(const CodePageDetector &) = delete;
+
+  // Adds bytes of the sample; true when the choice has settled.
+  bool Feed(std::string_view bytes);
+  // The choice for the sample fed (`sample`: those bytes). The confidence is
+  // worked out where it decides (a guess other than windows-1252), and with
+  // `details` also where it does not.
+  Detection Finish(std::string_view sample, bool details);
+
+ private:
+  struct State;
+  State *state_;
+};
+
+// The choice for a whole sample, with its confidence.
 Detection DetectCodePage(std::string_view sample);
 
 // The share of letters above 0x7F, in UTF-8 text, that stand in words whose

@@ -9,7 +9,17 @@
 namespace mdbhost {
 
 std::string FoldCase(std::string_view name) {
-  return platform::FoldCase(name);
+  // ASCII folds to its lower case; only text beyond it needs the system's
+  // (or ICU's) tables.
+  if (std::any_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return platform::FoldCase(name);
+  }
+  std::string folded(name);
+  for (char &c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
 }
 
 bool UniqueNames::Used(std::string_view name) const {
@@ -26,16 +36,14 @@ namespace {
 // the temporary name's additions within the usual limit of 255 bytes.
 constexpr size_t kMostFileNameBytes = 180;
 
-// The first bytes of a UTF-8 text, at most limit of them (none: the whole),
-// cut where a character begins.
+}  // namespace
+
 std::string_view CutToBytes(std::string_view text, size_t limit) {
   if (limit == 0 || text.size() <= limit) return text;
   size_t cut = limit;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return text.substr(0, cut);
 }
-
-}  // namespace
 
 std::string UniqueNames::Take(std::string_view name, std::string_view fallback, size_t maxBytes) {
   std::string_view base = name.empty() ? fallback : name;

@@ -34,6 +34,10 @@ class UniqueNames {
 // typed on the command line.
 std::string FoldCase(std::string_view name);
 
+// The first bytes of a UTF-8 text, at most limit of them (0: the whole),
+// cut where a character begins.
+std::string_view CutToBytes(std::string_view text, size_t limit);
+
 // A table name as a file name: path separators, characters that file systems
 // refuse and control characters become '_', as do a leading dot and trailing
 // dots and blanks; a device name of Windows (CON, NUL, COM1, ...) gets a '_'

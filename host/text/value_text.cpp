@@ -14,6 +14,9 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr int64_t kSecondsPerDayInt = 86400;
 // The Julian day number of 1 January 1970, day 0 of the civil calendar below.
 constexpr int64_t kJulianDayOfEpoch = 2440588;
+// The years a date may have: Access's own range, 0100-01-01 to 9999-12-31.
+constexpr int64_t kFirstYear = 100;
+constexpr int64_t kLastYear = 9999;
 // Far beyond 9999-12-31 from any base day; keeps the arithmetic exact.
 constexpr double kMaxDays = 1e7;
 
@@ -81,7 +84,7 @@ bool FormatDate(char *out, double days, int32_t baseJulianDay) {
   int64_t year;
   int month, dayOfMonth;
   CivilFromDays(day + (baseJulianDay - kJulianDayOfEpoch), &year, &month, &dayOfMonth);
-  if (year < 1 || year > 9999) return false;
+  if (year < kFirstYear || year > kLastYear) return false;
   int y = static_cast<int>(year);
   out = TwoDigits(out, y / 100);
   out = TwoDigits(out, y % 100);

@@ -32,8 +32,11 @@ double WidenSingle(float v);
 
 // Days (with the time of day as the fraction) from the base day, whose
 // Julian day number SoDateBase announces, as "YYYY-MM-DD HH:MM:SS" rounded to
-// the second. A negative value counts whole days back and its fraction forward
-// from midnight. False for values that are no date of years 1 to 9999.
+// the second. A negative value counts as Access counts it: its whole part
+// (toward zero) is the day before the base day, its fraction, taken as
+// positive, the time of that day (-1.25 is the day before at 06:00). False
+// for values that are no date of 0100-01-01 to 9999-12-31 23:59:59 once
+// rounded, and for NaN and the infinities.
 bool FormatDate(char *out, double days, int32_t baseJulianDay);
 
 }  // namespace mdbhost

@@ -114,6 +114,14 @@ struct CatalogPageSummary {
   uint16_t next;
 };
 
+// A set of page numbers, one bit each: the pages a walk has met (pages/
+// chain_bound.h). Only pages 0..32767 can be read (a page number is taken
+// as signed), so those are all it holds.
+constexpr int kReadablePages = 32768;
+struct PageSet {
+  uint8_t bits[kReadablePages / 8];
+};
+
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
@@ -121,6 +129,7 @@ struct VwProcData {
   // Working part.
   HostStream *stream;
   uint16_t columnCatalogPage;  // first page of the column catalog
+  uint16_t objectCatalogPage;  // first page of the object catalog
   uint16_t stopWord;           // low 16 bits of the last SoBreak answer
   uint32_t charSet;            // character-set word given at open
   uint32_t options;            // kOption... bits, asked of the host at open
@@ -134,6 +143,15 @@ struct VwProcData {
   uint8_t longValuePage[kPageSize];
   uint16_t longValuePageNumber;
   bool longValuePageHeld;  // false after each open and after a failed read
+  // The pages of the current table's data chain read since its section
+  // began, and the object catalog pages walked since the open
+  // (records/row_reader.cpp, catalog/catalog_walk.cpp). When the host sets
+  // the save block they are no longer known, and are marked again from the
+  // chain's first page up to the position given before the next move.
+  PageSet dataPagesRead;
+  PageSet catalogPagesMet;
+  bool dataPagesKnown;
+  bool catalogPagesKnown;
   ColumnCatalogIndex columnIndex;
   CatalogPageSummary catalogIndex[kCatalogIndexSlots];
   SoRoutineTable routines;

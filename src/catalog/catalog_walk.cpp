@@ -14,8 +14,9 @@
 // properties do not matter.
 //
 // Every test that fails passes the row over; so does a byte that would lie
-// outside the page. Only an offset table that runs past its page is damage
-// (0xFFFF), and nothing here calls an output routine.
+// outside the page. Only an offset table that runs past its page, and a
+// chain that leads back to a page already walked, are damage (0xFFFF), and
+// nothing here calls an output routine.
 #include "catalog/catalog_walk.h"
 
 #include <cstring>
@@ -62,6 +63,37 @@ bool TakePropertyReference(ByteSpan page, int32_t s, const TableRowFacts &facts,
       break;
   }
   return false;
+}
+
+// The move from the catalog page just walked to the next one of the chain:
+// kMoved when the record stands on its first entry. One walked already
+// (since the open; after the host set the save block, the pages before its
+// position count as walked) leads back: a damaged catalog, whose tables
+// would come again. A next page of 0, or one that cannot be read, ends the
+// walk.
+enum class CatalogMove : uint8_t { kMoved, kEnd, kLeadsBack };
+
+CatalogMove MoveToNextPage(VwProcData *proc) {
+  VwSaveData &save = proc->save;
+  const uint16_t next = PageU16(proc, kNextPageOffset);
+  if (next == 0) return CatalogMove::kEnd;
+  if (!proc->catalogPagesKnown) {
+    RecallPagesBefore(&proc->catalogPagesMet, proc->objectCatalogPage, save.catalogPage, proc);
+    proc->catalogPagesKnown = true;
+  }
+  PageSetAdd(&proc->catalogPagesMet, save.catalogPage);
+  ChainWalk walk{save.catalogPagesWalked, save.catalogMarkPage};
+  if (ChainLeadsBack(walk, next, proc) || PageSetHas(proc->catalogPagesMet, next)) {
+    return CatalogMove::kLeadsBack;
+  }
+  if (!ReadPage(next, proc)) return CatalogMove::kEnd;
+  ChainMoved(&walk, next);
+  save.catalogPagesWalked = walk.moves;
+  save.catalogMarkPage = walk.mark;
+  save.catalogPage = next;
+  save.catalogRowCount = PageU16(proc, kRowCountOffset);
+  save.catalogRow = 0;
+  return CatalogMove::kMoved;
 }
 
 }  // namespace
@@ -119,17 +151,14 @@ NextTableAnswer FindNextTable(VwProcData *proc) {
     if (t < end) continue;
 
     // The page is done: on to the next page of the chain.
-    const uint16_t next = PageU16(proc, kNextPageOffset);
-    if (next == 0) return kNoMoreTables;
-    ChainWalk walk{save.catalogPagesWalked, save.catalogMarkPage};
-    if (ChainLeadsBack(walk, next, proc)) return kNoMoreTables;
-    if (!ReadPage(next, proc)) return kNoMoreTables;
-    ChainMoved(&walk, next);
-    save.catalogPagesWalked = walk.moves;
-    save.catalogMarkPage = walk.mark;
-    save.catalogPage = next;
-    save.catalogRowCount = PageU16(proc, kRowCountOffset);
-    save.catalogRow = 0;
+    switch (MoveToNextPage(proc)) {
+      case CatalogMove::kMoved:
+        break;
+      case CatalogMove::kEnd:
+        return kNoMoreTables;
+      case CatalogMove::kLeadsBack:
+        return kCatalogDamaged;
+    }
     end = static_cast<int16_t>(kRowTableOffset + 2 * save.catalogRowCount);
     t = kRowTableOffset;
   }

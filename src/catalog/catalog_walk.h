@@ -12,7 +12,8 @@
 enum NextTableAnswer : uint16_t {
   kNoMoreTables = 0,        // none left
   kTableFound = 1,          // the record stands on the next user table
-  kCatalogDamaged = 0xFFFF  // a catalog page whose offset table runs past the page
+  kCatalogDamaged = 0xFFFF  // an offset table that runs past its page, or a chain that
+                            // leads back to a page walked already
 };
 
 // Moves the record on to the next user table.

@@ -478,4 +478,6 @@ void StartSection(HostStream *stream, VwProcData *proc) {
   proc->save.recordNumber = 0;
   proc->save.dataRow = 0;
   proc->save.dataPage = proc->section.firstDataPage;
+  PageSetClear(&proc->dataPagesRead);
+  proc->dataPagesKnown = true;
 }

@@ -213,6 +213,10 @@ void VwGetData(void *area, VwProcData *proc) {
 
 void VwSetData(const void *area, VwProcData *proc) {
   std::memcpy(&proc->save, area, sizeof proc->save);
+  // The position may lie anywhere now: the pages the walks met before it are
+  // marked again before their next move.
+  proc->dataPagesKnown = false;
+  proc->catalogPagesKnown = false;
 }
 
 void VwGetSectionData(void *area, VwProcData *proc) {

@@ -10,7 +10,10 @@
 //     needs n * 2048 - 2048 <= fileSize), so a walk that has moved on more
 //     often than the file has such pages has gone round a circle.
 // The page marked has always been visited already, and a sound chain visits
-// each page once, so neither test ever ends a sound chain early.
+// each page once, so neither test ever ends a sound chain early. The walks
+// whose pages come once in a sound file also keep every page they moved from
+// in a PageSet (below), which finds a chain that leads back at its first
+// step back.
 #ifndef MDBFILTER_PAGES_CHAIN_BOUND_H
 #define MDBFILTER_PAGES_CHAIN_BOUND_H
 
@@ -67,5 +70,30 @@ inline void LinkMoved(LinkWalk *walk, uint32_t next) {
   ++walk->moves;  // below the limit, which is at most 0xFFFF
   if ((walk->moves & (walk->moves - 1)) == 0) walk->mark = next;
 }
+
+// The pages a walk has met, for the walks whose every page belongs to one
+// owner and comes once in a sound file (a table's data pages, the object
+// catalog's pages): a move to a page of the set leads back. Pages that can
+// never be read (32768 and above) are never in it.
+inline void PageSetClear(PageSet *set) {
+  for (uint8_t &b : set->bits) b = 0;
+}
+
+inline bool PageSetHas(const PageSet &set, uint16_t n) {
+  return n < kReadablePages && (set.bits[n >> 3] & (1u << (n & 7))) != 0;
+}
+
+inline void PageSetAdd(PageSet *set, uint16_t n) {
+  if (n < kReadablePages)
+    set->bits[n >> 3] = static_cast<uint8_t>(set->bits[n >> 3] | (1u << (n & 7)));
+}
+
+// The set a walk had when it stood on page `at`, given back after the host
+// set the save block: emptied, then every page of the chain from `first` up
+// to `at` (not included), following the next-page fields alone (the head of
+// each page read straight through the host stream, the page buffer left as
+// it is). Stops, with what it has, at the end of the chain, at a page that
+// cannot be read and where the chain leads back.
+void RecallPagesBefore(PageSet *set, uint16_t first, uint16_t at, VwProcData *proc);
 
 #endif  // MDBFILTER_PAGES_CHAIN_BOUND_H

@@ -19,6 +19,7 @@
 #include "base/proc_data.h"
 #include "mdbfilter/hostutil.h"
 #include "mdbfilter/mdbfilter.h"
+#include "pages/chain_bound.h"
 #include "pages/page_read.h"
 #include "pages/variant_detect.h"
 
@@ -80,6 +81,10 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   // Whatever the catalog searches saw belongs to the file read before, if any.
   proc->columnIndex.pages = 0;
   std::memset(proc->catalogIndex, 0, sizeof proc->catalogIndex);
+  PageSetClear(&proc->catalogPagesMet);
+  PageSetClear(&proc->dataPagesRead);
+  proc->catalogPagesKnown = true;
+  proc->dataPagesKnown = true;
   if (type != kFilterType) return MDB_OPEN_NOT_THIS_TYPE;
 
   info->fileId = MDB_FILE_ID;
@@ -93,8 +98,11 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   save.endOfTable = MDB_END_OF_TABLE_NO;
   save.fileSize = MeasureFile(stream);
 
+  // Damage met on page 23's chain refuses nothing: the page belongs to a
+  // table, which meets it again when it is read. The catalog then asks the
+  // first table's property value, as when page 23 holds no marker row.
   save.dbFormat = DetectDbFormat(proc);
-  if (save.dbFormat == kDetectDamaged) return MDB_OPEN_NOT_THIS_TYPE;
+  if (save.dbFormat == kDetectDamaged) save.dbFormat = kDbFormatOlder;
 
   // A page that cannot be read leaves the buffer as it is; the values are
   // then taken from what it holds.
@@ -107,6 +115,7 @@ int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProc
   ReadPage(kObjectCatalogPointerPage, proc);
   save.catalogPage = PageU16(proc, kNextPageOffset);
   save.catalogMarkPage = save.catalogPage;
+  proc->objectCatalogPage = save.catalogPage;
   ReadPage(save.catalogPage, proc);
   save.catalogRow = 0;
   save.catalogRowCount = PageU16(proc, kRowCountOffset);

@@ -16,11 +16,13 @@
 // Offset | Size | Field
 //      0 |    2 | page kind (6 on the column catalog's further pages)
 //      8 |    2 | row count: entries in the row offset table
+//      4 |    4 | on a data page: its table's definition page (the owner)
 //     12 |    2 | next page of the chain (0 ends it); on a definition page
 //               | the table's first data page
 //     20 |  2*n | row offset table: entry i at 20 + 2i; low 12 bits the
 //               | row's position, top 4 bits flags
 constexpr int kPageKindOffset = 0;
+constexpr int kOwnerOffset = 4;
 constexpr int kRowCountOffset = 8;
 constexpr int kNextPageOffset = 12;
 constexpr int kRowTableOffset = 20;

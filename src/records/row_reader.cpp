@@ -86,11 +86,21 @@ constexpr int32_t kFarOutside = INT16_MAX;
 //   bits 16..31  the page the last counted move went to
 // and in the save block's dataMarkPage: a page of the walk already visited,
 // moved on after the 1st, 2nd, 4th ... move (see pages/chain_bound.h). A move
-// back to that page, or one more than the file has pages, is refused, so a
-// chain that loops back ends the table within about two rounds. A restored
-// position reads on with the count it had; one whose data page is not the
-// page last moved to counts afresh. Within one call the count is never
-// started again, so every walk ends.
+// back to that page, or one more than the file has pages, is damage. A
+// restored position reads on with the count it had; one whose data page is
+// not the page last moved to counts afresh. Within one call the count is
+// never started again, so every walk ends.
+//
+// Before that bound, a table's pages are its own and each comes once: a move
+// goes on only to a page whose owner (page bytes 4..7) is the table's
+// definition page and that is not in dataPagesRead, the pages this table's
+// walk has moved from since its section began (emptied by the section start
+// and the catalog walk's next table). After the host sets the save block the
+// set is marked again from the table's first data page up to the restored
+// one before the next move, so a restored position meets damage where the
+// first reading from there met it. Any other move, and one beyond the file,
+// is damage, reported after the record break of the row just sent: every
+// record the host has is whole.
 constexpr uint32_t kMoveCountMask = 0xFFFF;
 constexpr int kMovedToShift = 16;
 
@@ -392,30 +402,61 @@ void SendRow(int32_t s, VwProcData *proc) {
   }
 }
 
+// The next data page, in the buffer, is the table's: its owner is the
+// table's definition page.
+bool OwnedByTable(const VwProcData *proc) {
+  uint32_t owner = 0;
+  SpanU32(PageSpan(proc), kOwnerOffset, &owner);  // within every page
+  return owner == proc->section.tableId;
+}
+
+// What a move along the data pages found.
+enum class Move : uint8_t {
+  kOnPage,     // dataRow stands on an entry that holds a row
+  kNextPage,   // on the next data page
+  kTableEnds,  // no next page (0, or one the host could not read)
+  kDamaged     // a next page that leads back, lies beyond the file or is
+               // another's: the table's chain is damaged
+};
+
 // Moves dataRow on to the next entry that holds a row, and to the next data
-// page when this one is used up. A next page of 0, one that cannot be read,
-// or a move beyond the bound ends the table.
-void Advance(VwProcData *proc) {
+// page when this one is used up. A next page of 0, or one whose read fails,
+// ends the table; a next page already read for this table, one beyond the
+// walk's bound or beyond the file, and one whose owner is not the table
+// are damage, reported by the caller once the record's break is sent.
+Move Advance(VwProcData *proc) {
   VwSaveData &save = proc->save;
   ++save.dataRow;
   while (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount) &&
          !HoldsRow(DataEntry(proc, static_cast<int16_t>(save.dataRow)))) {
     ++save.dataRow;
   }
-  if (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount)) return;
-
-  const uint16_t next = PageU16(proc, kNextPageOffset);
-  ChainWalk walk{PageMoves(proc), proc->save.dataMarkPage};
-  if (next == 0 || ChainLeadsBack(walk, next, proc) || !EnsurePage(next, proc)) {
-    save.endOfTable = MDB_END_OF_TABLE_DONE;
-    return;
+  if (static_cast<int16_t>(save.dataRow) < static_cast<int16_t>(save.dataRowCount)) {
+    return Move::kOnPage;
   }
+  save.endOfTable = MDB_END_OF_TABLE_DONE;
+  const uint16_t next = PageU16(proc, kNextPageOffset);
+  if (next == 0) return Move::kTableEnds;
+  if (!proc->dataPagesKnown) {
+    RecallPagesBefore(&proc->dataPagesRead, proc->section.firstDataPage, save.dataPage, proc);
+    proc->dataPagesKnown = true;
+  }
+  PageSetAdd(&proc->dataPagesRead, save.dataPage);
+  ChainWalk walk{PageMoves(proc), proc->save.dataMarkPage};
+  if (ChainLeadsBack(walk, next, proc) || PageSetHas(proc->dataPagesRead, next) ||
+      !PageWithinFile(next, proc)) {
+    return Move::kDamaged;
+  }
+  if (!EnsurePage(next, proc)) return Move::kTableEnds;
+  if (!OwnedByTable(proc)) return Move::kDamaged;
+  save.endOfTable = MDB_END_OF_TABLE_NO;
   ChainMoved(&walk, next);
   SetMoves(proc, walk.moves, next);
   proc->save.dataMarkPage = walk.mark;
   save.dataPage = next;
   save.dataRow = 0;
   save.dataRowCount = RowCountOfPage(proc);
+  return Move::kNextPage;
 }
 
 int32_t SendBreak(int32_t kind, uint32_t breakWord, VwProcData *proc) {
@@ -441,6 +482,8 @@ EntryOutcome NextTable(bool delivered, uint32_t breakWord, VwProcData *proc) {
     case kTableFound:
       proc->save.endOfTable = MDB_END_OF_TABLE_NO;
       StartMoveCount(proc);
+      PageSetClear(&proc->dataPagesRead);
+      proc->dataPagesKnown = true;
       out.lastBreak = SendBreak(MDB_BREAK_SECTION, breakWord, proc);
       out.sectionBreak = true;
       break;
@@ -470,6 +513,7 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
   if (MovedTo(proc) != save.dataPage) StartMoveCount(proc);
 
   bool delivered = false;
+  Move move = Move::kTableEnds;
   if (!DataPageInHand(proc)) {
     // No records from whatever the buffer holds: the table ends here.
     save.endOfTable = MDB_END_OF_TABLE_DONE;
@@ -493,9 +537,14 @@ EntryOutcome ReadEntry(HostStream *stream, uint32_t breakWord, VwProcData *proc)
     }
     // Back to the data page; without it the walk cannot go on.
     if (flags == kRowForwarded && !EnsurePage(save.dataPage, proc)) Damage(proc, MDB_HERE);
-    Advance(proc);
+    move = Advance(proc);
   }
   if (delivered) ++save.recordNumber;
+  if (move == Move::kDamaged) {
+    // Every record sent is whole: the last one gets its break first.
+    if (delivered) SendBreak(MDB_BREAK_RECORD, breakWord, proc);
+    Damage(proc, MDB_HERE);
+  }
 
   if (save.endOfTable != MDB_END_OF_TABLE_NO) return NextTable(delivered, breakWord, proc);
   if (delivered) out.lastBreak = SendBreak(MDB_BREAK_RECORD, breakWord, proc);

@@ -31,9 +31,8 @@ constexpr int32_t kEndOfText = 13;
 constexpr int kMemoHeaderSize = 4;
 constexpr uint8_t kInlineHeader[kMemoHeaderSize] = {0x00, 0x00, 0x00, 0x80};
 constexpr int kReferenceTotal = -kMemoHeaderSize;  // from the position behind the header
-constexpr int kReferenceRow = 0;
-constexpr int kReferencePage = 1;  // 24-bit
-constexpr int kReferenceSize = 4;
+constexpr int kReferenceRow = 0;                   // then its page, 24-bit
+constexpr int kReferenceLinkSize = 4;
 
 // A long-value row: one part of the value; positions relative to its start.
 // Offset | Size       | Field
@@ -43,8 +42,7 @@ constexpr int kReferenceSize = 4;
 //      6 |          4 | the value's stamp (not read)
 //     10 | count - 10 | the part's bytes
 constexpr int kLongValueCount = 0;
-constexpr int kLongValueNextRow = 2;
-constexpr int kLongValueNextPage = 3;
+constexpr int kLongValueNextRow = 2;  // then its page, 24-bit
 constexpr int kLongValueData = 10;
 // Page numbers are 16-bit: a 24-bit one above names no page of the file.
 constexpr uint32_t kLastPageNumber = 0xFFFF;
@@ -182,9 +180,12 @@ void EndValueEarly(ValueSender *v, VwProcData *proc) {
   }
 }
 
-uint32_t U24(const uint8_t *p) {
+// A link as stored, a row byte and then a 24-bit page, put together as one
+// 32-bit little-endian word: the page times 256 plus the row, LinkKey's key.
+// The caller has tested that its four bytes lie in the page.
+uint32_t StoredLink(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16);
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // One part of a long value in the long-value page buffer: its bytes and the
@@ -213,7 +214,7 @@ bool ReadLongValuePart(uint32_t partPage, uint8_t part, LongValuePart *out, VwPr
   out->bytes = lv + start + kLongValueData;
   out->count = static_cast<uint32_t>(bytes);
   // The link lies inside the part's first ten bytes, which lie in the page.
-  out->nextLink = LinkKey(U24(lv + start + kLongValueNextPage), lv[start + kLongValueNextRow]);
+  out->nextLink = StoredLink(lv + start + kLongValueNextRow);
   return true;
 }
 
@@ -232,12 +233,11 @@ void SendLongValue(int16_t offset, bool keep, VwProcData *proc) {
   ByteSpan row = PageSpan(proc);
   uint32_t total = 0;
   if (!SpanU32(row, offset + kReferenceTotal, &total) ||
-      !SpanHas(row, offset + kReferenceRow, kReferenceSize)) {
+      !SpanHas(row, offset + kReferenceRow, kReferenceLinkSize)) {
     SendEmptyMemo(proc);
     return;
   }
-  const uint32_t first =
-      LinkKey(U24(proc->page + offset + kReferencePage), proc->page[offset + kReferenceRow]);
+  const uint32_t first = StoredLink(proc->page + offset + kReferenceRow);
   ValueSender value = StartValue(0, keep);
   LinkWalk walk{0, first};
   LongValuePart part;

@@ -331,18 +331,22 @@ TEST(FindNextTable, AnOffsetTablePastThePageIsDamage) {
   EXPECT_EQ(FindNextTable(host.proc()), kCatalogDamaged);
 }
 
-TEST(FindNextTable, ACyclicChainEndsPromptly) {
+// A catalog chain that leads back to a page walked already is damage, met at
+// once: every table comes once, then the walk answers 0xFFFF (at the open:
+// 9), however long the file is.
+TEST(FindNextTable, ACatalogChainThatLeadsBackIsDamage) {
   struct Case {
     const char *what;
     std::vector<std::pair<Names, uint16_t>> pages;  // from page 5 on: tables, next
     int32_t open;
-    Names atMost;  // the tables found, the first included, at most these
+    Names tables;  // the tables found, the first included
   };
   const Case cases[] = {
-      {"a page that names itself, no user table", {{{"MSysA"}, 5}}, 10, {}},
+      {"a page that names itself, no user table", {{{"MSysA"}, 5}}, 9, {}},
       {"a page that names itself", {{{"A"}, 5}}, 0, {"A"}},
-      {"5 -> 6 -> 5", {{{"A"}, 6}, {{"B"}, 5}}, 0, {"A", "B", "A", "B"}},
-      {"5 -> 6 -> 7 -> 6, no user table", {{{"MSysA"}, 6}, {{"MSysB"}, 7}, {{"MSysC"}, 6}}, 10, {}},
+      {"5 -> 6 -> 5", {{{"A"}, 6}, {{"B"}, 5}}, 0, {"A", "B"}},
+      {"5 -> 6 -> 7 -> 6", {{{"A"}, 6}, {{"B"}, 7}, {{"C"}, 6}}, 0, {"A", "B", "C"}},
+      {"5 -> 6 -> 7 -> 6, no user table", {{{"MSysA"}, 6}, {{"MSysB"}, 7}, {{"MSysC"}, 6}}, 9, {}},
   };
   for (const Case &c : cases) {
     File f;
@@ -361,14 +365,37 @@ TEST(FindNextTable, ACyclicChainEndsPromptly) {
       found.push_back(host.proc()->section.tableName);
       WalkResult r = WalkAll(host);
       found.insert(found.end(), r.tables.begin(), r.tables.end());
-      EXPECT_EQ(r.last, kNoMoreTables) << c.what;
+      EXPECT_EQ(r.last, kCatalogDamaged) << c.what;
     }
-    EXPECT_LE(found.size(), c.atMost.size()) << c.what;
-    for (size_t i = 0; i < found.size() && i < c.atMost.size(); ++i) {
-      EXPECT_EQ(found[i], c.atMost[i]) << c.what;
-    }
-    EXPECT_LE(host.stream().reads, 50) << c.what;  // not some 3000
+    EXPECT_EQ(found, c.tables) << c.what;
+    EXPECT_LE(host.stream().reads, 30) << c.what;  // not some 3000
   }
+}
+
+// After the host sets the save block, the pages before its position count
+// as walked again: a restored walk meets the same damage at the same place.
+TEST(FindNextTable, ARestoredWalkMeetsTheLoopWhereTheFirstDid) {
+  File f;
+  f.At(60);
+  fixture::SetCatalogPointers(f, 5, 4);
+  fixture::SetDefinitionPage(f, 10, 40);
+  const std::pair<const char *, uint16_t> pages[] = {{"A", 6}, {"B", 7}, {"C", 6}};
+  for (int i = 0; i < 3; ++i) {
+    f.At(5 + i).AddRow(CatalogRow({pages[i].first, 10, {}}));
+    f.At(5 + i).SetNext(pages[i].second);
+  }
+  testhost::TestHost host(f.Image());
+  ASSERT_EQ(host.Open(), 0);
+  ASSERT_EQ(FindNextTable(host.proc()), kTableFound);  // B, on page 6
+  uint8_t save[MDB_SAVE_BLOCK_SIZE];
+  VwGetData(save, host.proc());
+  const WalkResult first = WalkAll(host);
+  VwSetData(save, host.proc());
+  const WalkResult again = WalkAll(host);
+  EXPECT_EQ(first.tables, Names({"C"}));
+  EXPECT_EQ(first.last, kCatalogDamaged);
+  EXPECT_EQ(again.tables, first.tables);
+  EXPECT_EQ(again.last, first.last);
 }
 
 // The walk's position, the chain's bound included, lies in the save block:

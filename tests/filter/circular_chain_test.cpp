@@ -1,5 +1,6 @@
-// Page chains that lead back to a page already walked end within about two
-// rounds, however long the file is. A walk bounded only by the number of pages
+// Page chains that lead back to a page already walked end at once (a table's
+// data pages, the column catalog, a property value: as damage), however long
+// the file is. A walk bounded only by the number of pages
 // the file has goes round a circle up to 65535 times in a file of 128 MB or
 // more (found by the fuzzer with a host stream that claims 4 GB, the bytes
 // past the input reading as zeros; from 4294965248 bytes on page 0 is
@@ -55,7 +56,7 @@ Outcome ReadClaimingFourGigabytes(const fixture::Bytes &image) {
   return out;
 }
 
-TEST(CircularChain, DataPagesThatLeadBackEndTheTableWithinTwoRounds) {
+TEST(CircularChain, DataPagesThatLeadBackAreDamageFoundAtOnce) {
   // Two data pages of one row each; the second leads back to the first.
   fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(R"(
 table Looping rows-per-page=1
@@ -71,11 +72,10 @@ row 3
   db.SetU16(pages[1], kNextPage, static_cast<uint16_t>(pages[0]));
 
   Outcome out = ReadClaimingFourGigabytes(db.image);
-  EXPECT_TRUE(out.endOfFile);
-  EXPECT_EQ(out.bails, 0u);
-  // Each row at most twice over, then the table that follows.
-  EXPECT_GE(out.records, 3u);
-  EXPECT_LE(out.records, 2u * 2u + 1u);
+  // Each row once, then the damage.
+  EXPECT_FALSE(out.endOfFile);
+  EXPECT_EQ(out.bails, 1u);
+  EXPECT_EQ(out.records, 2u);
   EXPECT_LT(out.reads, kFewReads);
 }
 

@@ -124,7 +124,7 @@ TEST(FieldValues, WholeValuesAsStored) {
     EXPECT_EQ(Guarded(h.proc(), [&] { PutCurrencyField(position, h.proc()); }), accepted)
         << position;
     if (!accepted) {
-      EXPECT_NE(std::strstr(h.proc()->lastDamage.file, "field_values.cpp"), nullptr);
+      EXPECT_TRUE(testhost::DamagedAt(h.proc(), "field_values.cpp", "kCurrencyStoredBytes"));
     }
   }
 }

@@ -53,7 +53,7 @@ TEST(Open, Results) {
        9},
       {"a catalog whose offset table runs past its page", [] { return DamagedCatalog().Image(); },
        MDB_FILTER_TYPE, 9},
-      {"a page-23 chain with a damaged row count",
+      {"a page-23 chain with a damaged row count: refused no more",
        [] {
          File f = SmallDatabase({"Orders"});
          f.At(23).AddRow(Bytes(64, 0));
@@ -61,7 +61,7 @@ TEST(Open, Results) {
          f.At(24).SetRowCount(2048);
          return f.Image();
        },
-       MDB_FILTER_TYPE, 9},
+       MDB_FILTER_TYPE, 0},
   };
   for (const Case &c : cases) {
     testhost::Options options;

@@ -3,6 +3,7 @@
 // what happens between tables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "fixture/column_pages.h"
 #include "fixture/database_writer.h"
 #include "fixture/description.h"
+#include "rig/damage_site.h"
 #include "rig/records_rig.h"
 #include "rig/routine_adapter.h"
 #include "rig/test_host.h"
@@ -101,6 +103,37 @@ row "a\r\n\tb" "c\td" "\x00\x01ab"
   }
 }
 
+// Whole values on and off, through a whole database: a Currency beyond 32
+// bits of ten-thousandths and a date before the base day, in both variants.
+TEST(Databases, WholeValuesOnAndOff) {
+  for (int variant : {1, 2}) {
+    fixture::DatabaseDef desc = fixture::ParseDescription(R"(
+table W
+column Amount currency
+column At date
+row 214748.3648 -1.25
+)");
+    desc.variant = variant;
+    const fixture::Bytes file = fixture::WriteDatabase(desc);
+    for (bool whole : {false, true}) {
+      testhost::Options options;
+      options.wholeValues = whole;
+      testhost::TestHost host(file, options);
+      Lines got;
+      for (const std::string &line : host.RunAll()) {
+        if (line.rfind("Field ", 0) == 0) got.push_back(line);
+        if (line.find("name=\"Amount\"") != std::string::npos) {
+          got.push_back(line.substr(line.find("dataType="), 10));
+        }
+      }
+      const Lines want =
+          whole ? Lines{"dataType=5", "Field 0000008000000000", "Field 000000000000f4bf"}
+                : Lines{"dataType=0", "Field 00000080", "Field 0000000000000000"};
+      EXPECT_EQ(got, want) << variant << whole;
+    }
+  }
+}
+
 // Binary columns hold their bytes in the row in both variants; with binary
 // values they arrive as chunks, unchanged, an empty one as a missing value.
 TEST(Databases, BinaryColumnsInBothVariants) {
@@ -158,6 +191,119 @@ row 2
   }
   EXPECT_EQ(fields, Lines({"FieldInfo width=12 name=\"A\"", "FieldInfo width=15 name=\"B\""}));
   EXPECT_EQ(host.lines().back(), "end");
+}
+
+// The record and break lines, and the bail.
+Lines RecordsAndBreaks(const Lines &lines) {
+  Lines out;
+  for (const std::string &l : lines) {
+    if (l.rfind("Field ", 0) == 0 || l.rfind("Break ", 0) == 0 || l.rfind("Bail", 0) == 0 ||
+        l.rfind("SectionName", 0) == 0) {
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
+// A table's data pages are its own, each read once: a next-page field that
+// leads back, to the page itself, into the catalog, to another table's page
+// or beyond every page is damage, met before a row comes twice or a foreign
+// row comes at all. Every record before it is whole, with its break.
+TEST(Databases, ADataChainThatLeavesItsTableIsDamage) {
+  const char *kText = R"(
+table Looping rows-per-page=1
+column ID long
+row 1
+row 2
+row 3
+table Other
+column ID long
+row 9
+)";
+  struct Case {
+    const char *what;
+    int (*next)(const fixture::Layout &);  // the last data page's next page
+  };
+  const Case cases[] = {
+      {"back to the first page",
+       [](const fixture::Layout &l) { return l.Table("Looping").dataPages[0]; }},
+      {"to itself", [](const fixture::Layout &l) { return l.Table("Looping").dataPages[2]; }},
+      {"into the object catalog", [](const fixture::Layout &l) { return l.objectCatalogPages[0]; }},
+      {"to the page that names the catalog", [](const fixture::Layout &) { return 3; }},
+      {"to another table's page",
+       [](const fixture::Layout &l) { return l.Table("Other").dataPages[0]; }},
+      {"to 0xFFFF", [](const fixture::Layout &) { return 0xFFFF; }},
+  };
+  const Lines records = {
+      "SectionName \"Looping\"", "Field 01000000", "Break 5 0", "Field 02000000", "Break 5 0",
+      "Field 03000000",          "Break 5 0"};
+  {
+    const fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(kText));
+    testhost::TestHost host(db.image);
+    Lines want = records;
+    want.insert(want.end(),
+                {"Break 3 0", "SectionName \"Other\"", "Field 09000000", "Break 5 0", "Break 2 0"});
+    EXPECT_EQ(RecordsAndBreaks(host.RunAll()), want) << "sound";
+  }
+  for (const Case &c : cases) {
+    fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(kText));
+    db.SetNext(db.layout.Table("Looping").dataPages[2], static_cast<uint16_t>(c.next(db.layout)));
+    testhost::TestHost host(db.image);
+    Lines want = records;
+    want.push_back("Bail 9");
+    EXPECT_EQ(RecordsAndBreaks(host.RunAll()), want) << c.what;
+    EXPECT_TRUE(testhost::DamagedAt(host.proc(), "row_reader.cpp", "SendBreak(MDB_BREAK_RECORD"))
+        << c.what;
+  }
+}
+
+// An object catalog whose chain leads back lists every table once, and is
+// damage when the walk comes back to a page it has walked: after the last
+// table's last record.
+TEST(Databases, ACatalogLoopIsDamageAfterEveryTableOnce) {
+  fixture::Database db = fixture::BuildDatabase(fixture::ParseDescription(R"(
+catalog-rows-per-page 1
+table A
+column ID long
+row 1
+table B
+column ID long
+row 2
+table C
+column ID long
+row 3
+)"));
+  const std::vector<int> &pages = db.layout.objectCatalogPages;
+  ASSERT_EQ(pages.size(), 3u);
+  db.SetNext(pages[2], static_cast<uint16_t>(pages[1]));
+  testhost::TestHost host(db.image);
+  EXPECT_EQ(RecordsAndBreaks(host.RunAll()),
+            Lines({"SectionName \"A\"", "Field 01000000", "Break 5 0", "Break 3 0",
+                   "SectionName \"B\"", "Field 02000000", "Break 5 0", "Break 3 0",
+                   "SectionName \"C\"", "Field 03000000", "Break 5 0", "Bail 9"}));
+  EXPECT_TRUE(testhost::DamagedAt(host.proc(), "row_reader.cpp", "The file is reported"));
+}
+
+// Damage met on page 23's chain refuses the file no more: in a real file
+// page 23 may be a table's definition page, whose chain the variant test
+// follows into the table's first data page. A row count of 2304 there (a
+// two-byte patch) is met again when the table is read, after the page's six
+// records; the variant is the one the table's property value tells.
+TEST(Databases, DamageOnPageTwentyThreesChainIsTheTablesOwn) {
+  if (testhost::SharedDir().empty()) GTEST_SKIP() << "no shared folder";
+  fixture::Bytes file = testhost::ReadFileBytes(testhost::SharedDir() + "/corpus/KATOFLIA.MDB");
+  ASSERT_GT(file.size(), 27u * 2048);
+  ASSERT_EQ(file[23 * 2048 + 12], 26);  // page 23 names the first data page, 26
+  file[26 * 2048 + 8] = 0x00;
+  file[26 * 2048 + 9] = 0x09;
+  testhost::TestHost host(file);
+  ASSERT_EQ(host.Open(), 0);
+  EXPECT_EQ(host.proc()->save.dbFormat, kDbFormatNewer);
+  const Lines lines = host.RunToEnd();
+  int records = 0;
+  for (const std::string &l : lines) records += l == "Break 5 0";
+  EXPECT_EQ(records, 6);
+  EXPECT_EQ(lines.back(), "bailed");
 }
 
 // Two tables of one Long column "ID" each: First on data page 40 with the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "pages/chain_bound.h"
 #include "records/row_reader.h"
 #include "rig/damage_site.h"
 #include "rig/records_rig.h"
@@ -81,9 +83,10 @@ struct ReaderRig {
   // VwStreamRead until the end-of-file break or a bail; the lines recorded.
   Lines ReadToEnd(int maxCalls = 50) {
     size_t first = host->lines().size();
+    const int bails = host->bails();
     for (int i = 0; i < maxCalls; ++i) {
       host->TakeLastBreak();
-      if (!host->Read() || host->bailed()) break;
+      if (!host->Read() || host->bails() != bails) break;
       if (host->TakeLastBreak() == MDB_BREAK_EOF) break;
     }
     return Lines(host->lines().begin() + static_cast<std::ptrdiff_t>(first), host->lines().end());
@@ -586,9 +589,11 @@ TEST(RowReader, RestoredPositionResumesAtTheNextEntry) {
   EXPECT_EQ(RestoresRepeat(rig, 3), want);
 }
 
-// A chain that loops back ends the table after as many page moves as the
-// file has pages (four here), also after restores.
-TEST(RowReader, LoopingDataChainsEnd) {
+// A chain that leads back is damage, met before any page is read twice:
+// every row of the loop once, the last with its record break, then SoBail.
+// A restored position meets it where the first reading from there did.
+TEST(RowReader, LoopingDataChainsAreDamage) {
+  const Lines bail = {"Bail 9", "bailed"};
   {
     ReaderRig rig;
     rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
@@ -597,27 +602,28 @@ TEST(RowReader, LoopingDataChainsEnd) {
     rig.Page(2).AddRow(NumberRow(2));
     rig.Page(2).SetNext(1);
     rig.Start();
-    Lines want;  // within two rounds of the circle
-    for (uint8_t n : {1, 2, 1, 2}) Append(want, {NumberField(n), "Break 5 0"});
-    want.push_back("Break 2 0");
+    Lines want;
+    for (uint8_t n : {1, 2}) Append(want, {NumberField(n), "Break 5 0"});
+    Append(want, bail);
     EXPECT_EQ(rig.ReadToEnd(1), want);
+    EXPECT_TRUE(testhost::DamagedAt(rig.proc(), "row_reader.cpp", "SendBreak(MDB_BREAK_RECORD"));
   }
   {
     ReaderRig rig;  // a page without rows whose next page is itself
     rig.Page(1).SetNext(1);
     rig.Start();
-    EXPECT_EQ(rig.ReadToEnd(1), Lines({"Break 2 0"}));
+    EXPECT_EQ(rig.ReadToEnd(1), bail);
   }
   {
     ReaderRig rig;
     rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
-    rig.Page(1).AddRow(NumberRow(1));
-    rig.Page(1).SetNext(2);
-    rig.Page(2).AddRow(NumberRow(2));
-    rig.Page(2).SetNext(1);
+    for (uint8_t n = 1; n <= 3; ++n) {
+      rig.Page(n).AddRow(NumberRow(n));
+      rig.Page(n).SetNext(n < 3 ? n + 1 : 1);
+    }
     Lines want;
-    for (uint8_t n : {2, 1, 2}) Append(want, {NumberField(n), "Break 5 0"});
-    want.push_back("Break 2 0");
+    for (uint8_t n : {2, 3}) Append(want, {NumberField(n), "Break 5 0"});
+    Append(want, bail);
     EXPECT_EQ(RestoresRepeat(rig, 3), want);
   }
 }
@@ -641,6 +647,7 @@ TEST(RowReader, TableStartedAgainCountsItsMovesAfresh) {
     save.dataRow = 0;
     save.recordNumber = 0;
     save.endOfTable = 0;
+    PageSetClear(&rig.proc()->dataPagesRead);  // as the section start does
     EXPECT_EQ(rig.ReadToEnd(), want) << "round " << round;
   }
 }
@@ -673,6 +680,9 @@ TEST(RowReader, UnreadableDataPagesEndTheTable) {
     rig.proc()->pageNumber = c.firstPage == 0 ? 0 : 1;
     EXPECT_EQ(rig.ReadToEnd(), Lines({"Break 2 0"})) << c.what;
   }
+  // A next page whose read the host fails ends the table too (the host knows
+  // that it did); one beyond the file can be no page of the table: damage,
+  // after the record's break.
   for (bool beyondFile : {true, false}) {
     ReaderRig rig;
     rig.columns = Columns{Column(kTypeLong, 4, 4, 0)};
@@ -681,7 +691,9 @@ TEST(RowReader, UnreadableDataPagesEndTheTable) {
     rig.Page(2).AddRow(NumberRow(2));
     testhost::TestHost &host = rig.Start();
     host.stream().failRead = [](uint32_t position, uint32_t) { return position == 2 * 2048; };
-    EXPECT_EQ(rig.ReadToEnd(), Lines({NumberField(1), "Break 5 0", "Break 2 0"}));
+    Lines want = {NumberField(1), "Break 5 0"};
+    Append(want, beyondFile ? Lines{"Bail 9", "bailed"} : Lines{"Break 2 0"});
+    EXPECT_EQ(rig.ReadToEnd(), want) << beyondFile;
   }
 }
 

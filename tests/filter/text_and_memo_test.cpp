@@ -395,7 +395,8 @@ TEST(BinaryField, ChunksOfTheStoredBytes) {
     EXPECT_EQ(h.Take(), c.sent) << c.offset << " " << c.length;
     EXPECT_EQ(finished, c.sent[0] != "Bail 9");
     if (!finished) {
-      EXPECT_NE(std::strstr(h.proc()->lastDamage.file, "text_and_memo.cpp"), nullptr);
+      EXPECT_TRUE(
+          testhost::DamagedAt(h.proc(), "text_and_memo.cpp", "offset < 0 || offset + length"));
     }
   }
 }

@@ -137,22 +137,26 @@ TEST_F(Cli, ExportTsvEscapesAsCopyDoes) {
        "a\\tb\tText\tN\n"
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
        "\\b\\f\\v\x01\x7f\t\\N\t\\N\n"
-       "nul\\000byte\t\\\\N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\\\N\t-2\n"},
       // A text that would read back as the null text has its first byte in
       // octal; the header goes.
       {{"--null", "NULL", "--no-header"},
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\t\\116ULL\t1\n"
        "\\b\\f\\v\x01\x7f\tNULL\tNULL\n"
-       "nul\\000byte\t\\\\N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\\\N\t-2\n"},
       {{"--null", "", "--no-header"},
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
        "\\b\\f\\v\x01\x7f\t\t\n"
-       "nul\\000byte\t\\\\N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\\\N\t-2\n"},
       // Compared as written: the text \N is written \\N, which is this null.
       {{"--null", "\\\\N", "--no-header"},
        "tab\\there, line\\nend, cr\\r, back\\\\slash \\\\N \"quoted\"\tNULL\t1\n"
        "\\b\\f\\v\x01\x7f\t\\\\N\t\\\\N\n"
-       "nul\\000byte\t\\134N\t-2\n"},
+       "nul\xEF\xBF\xBD"
+       "byte\t\\134N\t-2\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
@@ -161,7 +165,18 @@ TEST_F(Cli, ExportTsvEscapesAsCopyDoes) {
     Result r = RunReplay(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
+    // COPY takes no NUL: it is U+FFFD, as in the PostgreSQL SQL, and said.
+    EXPECT_EQ(r.err,
+              "mdbfilter: " + db +
+                  ": table \"T\\tab\": 1 NUL character written as U+FFFD (COPY takes no NUL)\n");
   }
+  // A NUL that would read as that null text once replaced.
+  Script nul;
+  nul.Open(0).Section("N", {TextField("a")}).Text(std::string("\0", 1)).Record().End();
+  Result replaced =
+      RunReplay({"export", Database("nul.mdb", nul), "-f", "tsv", "--null", "\xEF\xBF\xBD", "-H"});
+  ASSERT_EQ(replaced.code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "\\357\xBF\xBD\n");
   Result tab = RunReplay({"export", db, "--format", "tsv", "--null", "a\tb"});
   EXPECT_EQ(tab.code, 2);
   EXPECT_EQ(tab.err, "mdbfilter: --null for tsv may hold no tab and no line break\n");
@@ -312,11 +327,12 @@ TEST_F(Cli, SchemaAndTablesAndInfo) {
   std::vector<std::string> lines = Lines(info.out);
   // What the detector said, where it is built in.
   if (!lines.empty() && lines.back().rfind("detector: ", 0) == 0) lines.pop_back();
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "file: " + db, "variant: 1 (older)",
-                       "size: " + std::to_string(ReadFile(db).size()) + " bytes",
-                       "pages: " + std::to_string(ReadFile(db).size() / 2048), "tables: 3",
-                       "rows: 3", "code page: windows-1252 (default)"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "file: " + db, "layout: 2048-byte pages (Access 1.x and 2.0)", "variant: 1 (older)",
+                "size: " + std::to_string(ReadFile(db).size()) + " bytes",
+                "pages: " + std::to_string(ReadFile(db).size() / 2048), "tables: 3", "rows: 3",
+                "code page: windows-1252 (default)"}));
 }
 
 TEST_F(Cli, ConvertWritesTypedColumnsAndKeepsWhatExists) {
@@ -425,6 +441,7 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
        scratch_.Path("short.mdb") + ": not a database of the 2048-byte-page layout (8192 bytes"},
       {{"tables", refused}, 9, refused + ": not a database of the 2048-byte-page layout, or"},
       {{"schema", noTables}, 10, noTables + ": the database has no user tables"},
+      {{"info", noTables}, 10, noTables + ": the database has no user tables"},
       {{"export", damaged, "--output", scratch_.Path("o.csv")},
        11,
        damaged + ": damaged file: the reader gave up in table \"Orders\" after 2 records"},
@@ -543,22 +560,72 @@ TEST_F(Cli, HelpAndVersion) {
   std::vector<std::string> traceOptions = DefinedOptions(trace.out);
   EXPECT_EQ(std::count(traceOptions.begin(), traceOptions.end(), "--keep-going"), 0);
 
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
-    Result r = clitest::RunCli({command, "--help"});
-    EXPECT_EQ(r.code, 0) << command;
-    EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);
-    EXPECT_NE(r.out.find("EXIT STATUS"), std::string::npos);
-  }
   Result manual = clitest::RunCli({"--help"});
   EXPECT_EQ(manual.code, 0);
-  for (const char *part : {"SYNOPSIS", "COMMANDS", "EXIT STATUS", "11  the file is damaged"}) {
+  for (const char *part : {"SYNOPSIS", "COMMANDS", "COMMON OPTIONS", "FILES", "VALUES",
+                           "EXIT STATUS", "11  the file is damaged", "EXAMPLES"}) {
     EXPECT_NE(manual.out.find(part), std::string::npos) << part;
   }
-  EXPECT_EQ(clitest::RunCli({}).code, 2);
   Result version = clitest::RunCli({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("mdbfilter ", 0), 0u);
+}
+
+// mdbfilter alone is a short usage on standard error: each command in a
+// line, and where the rest is.
+TEST_F(Cli, NoArgumentIsAShortUsage) {
+  Result r = clitest::RunCli({});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  std::vector<std::string> lines = Lines(r.err);
+  EXPECT_LE(lines.size(), 15u) << r.err;
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string &l) {
+                              return l.rfind(std::string("    ") + command + " ", 0) == 0;
+                            }),
+              1)
+        << command;
+  }
+  EXPECT_NE(r.err.find("mdbfilter COMMAND --help"), std::string::npos);
+  EXPECT_NE(r.err.find("mdbfilter --help"), std::string::npos);
+}
+
+// A command's help is short: its synopsis, what it does, its own options
+// and the common ones it takes, a line each, and where the manual is; the
+// files and exit codes are the manual's. The manual holds every command's
+// part whole, every option a help names among them.
+TEST_F(Cli, EachCommandsHelpIsShortAndTheManualHoldsItAll) {
+  Result manual = clitest::RunCli({"--help"});
+  for (const char *command :
+       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+    SCOPED_TRACE(command);
+    Result r = clitest::RunCli({command, "--help"});
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> lines = Lines(r.out);
+    EXPECT_LE(lines.size(), 50u);
+    for (const std::string &line : lines) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_NE(r.out.find(std::string("mdbfilter ") + command + " - "), std::string::npos);
+    for (const char *part : {"SYNOPSIS", "DESCRIPTION", "COMMON OPTIONS"}) {
+      EXPECT_NE(r.out.find(std::string("\n") + part + "\n"), std::string::npos) << part;
+    }
+    for (const char *part : {"EXIT STATUS", "FILES", "VALUES"}) {
+      EXPECT_EQ(r.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_NE(lines.back().find("mdbfilter"), std::string::npos);
+    EXPECT_NE(r.out.find("mdbfilter --help"), std::string::npos);
+    // Each common option in one line, its text beside it.
+    size_t common = r.out.find("\nCOMMON OPTIONS\n");
+    for (const std::string &line : Lines(r.out.substr(common + 1))) {
+      if (line.rfind("    -", 0) != 0) continue;
+      EXPECT_NE(line.find("   ", 6), std::string::npos) << line;
+    }
+    EXPECT_NE(manual.out.find(std::string("\n  mdbfilter ") + command + " - "), std::string::npos);
+    for (const std::string &o : DefinedOptions(r.out)) {
+      EXPECT_NE(manual.out.find(o), std::string::npos) << o;
+    }
+  }
 }
 
 }  // namespace

@@ -162,14 +162,15 @@ const Language kLanguages[] = {
       {"Bath", "BTH", "none"}}},
 };
 
-std::string DescriptionOf(const Language &l) {
+// The language's table with its four rows, written `rounds` times over.
+std::string DescriptionOf(const Language &l, int rounds = 1) {
   std::string d = "table \"" + std::string(l.table) + "\"\ncolumn ID long\n";
   d += "column \"" + std::string(l.columns[0]) + "\" text 60\n";
   d += "column \"" + std::string(l.columns[1]) + "\" text 40\n";
   d += "column \"" + std::string(l.columns[2]) + "\" memo\n";
-  for (int r = 0; r < 4; ++r) {
+  for (int r = 0; r < 4 * rounds; ++r) {
     d += "row " + std::to_string(r + 1);
-    for (const char *value : l.rows[r]) d += " \"" + std::string(value) + "\"";
+    for (const char *value : l.rows[r % 4]) d += " \"" + std::string(value) + "\"";
     d += "\n";
   }
   return d;
@@ -252,6 +253,30 @@ TEST_P(CodePageDetection, TraceStaysRawAndOptionsChooseWithoutDetection) {
   EXPECT_EQ(word.err, "");
   Result asked = RunCli({"tables", db_, "--codepage", "auto"});
   EXPECT_EQ(asked.out, RunCli({"tables", db_}).out);
+}
+
+// A sample pass fed to the detector ends once its answer has settled, and
+// what it chose from that much is what the whole sample gives.
+TEST_P(CodePageDetection, AnswerSettledEarlyIsTheWholeSamplesAnswer) {
+  const Language &l = GetParam();
+  std::string db = scratch_.Path("long.mdb");
+  ASSERT_TRUE(WriteFixture(db, Encode(DescriptionOf(l, 40), l.writtenIn)));
+  FilterLibrary library(FilterLibrary::DefaultPath());
+  FileStream wholeStream(db);
+  Sample whole = SampleText(library, wholeStream);
+  Detection all = DetectCodePage(whole.text);
+  FileStream stream(db);
+  CodePageDetector detector;
+  Sample early = SampleText(library, stream, SampleLimits(), &detector);
+  Detection settled = detector.Finish(early.text, false);
+  EXPECT_EQ(settled.codePage, all.codePage);
+  EXPECT_EQ(settled.charSet, all.charSet);
+  EXPECT_EQ(settled.leftDefault, all.leftDefault);
+  EXPECT_EQ(early.text, whole.text.substr(0, early.text.size()));
+  if (all.highBytes >= 4 * kSettledHighBytes && whole.text.size() >= 4 * kFirstAnswerAt) {
+    EXPECT_LT(early.text.size(), whole.text.size()) << "the pass reads on past a settled answer";
+    EXPECT_LT(early.rowsRead, whole.rowsRead);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CodePageDetection, ::testing::ValuesIn(kLanguages),
@@ -386,7 +411,7 @@ class SamplePass : public ::testing::Test {
 };
 
 TEST_F(SamplePass, TakesTheFirstRowsOfEachTableAndNoBinaryValues) {
-  SetReaderOptions(false, true);  // OLE values come as binary values
+  SetReaderOptions(false, true, false);  // OLE values come as binary values
   std::string d = "table First\xe9\ncolumn Word text 20\ncolumn Picture\xe9 ole\n";
   for (int r = 1; r <= 5; ++r)
     d += "row \"early" + std::to_string(r) + "\\xe9\" in\"\\xe9\\xe9\\xe9\"\n";
@@ -394,7 +419,7 @@ TEST_F(SamplePass, TakesTheFirstRowsOfEachTableAndNoBinaryValues) {
   SampleLimits limits;
   limits.rowsPerTable = 5;
   Sample s = Take(d, limits);
-  SetReaderOptions(false, false);
+  SetReaderOptions(false, false, false);
   if (s.text.empty()) GTEST_SKIP() << "this build has no fixture writer";
   EXPECT_EQ(s.text,
             "First\xe9 Picture\xe9 early1\xe9 early2\xe9 early3\xe9 early4\xe9 early5\xe9 "

@@ -202,3 +202,130 @@ TEST_F(Everyday, ProgressShowsOnATerminalOnly) {
 }
 
 }  // namespace
+
+// A file without user tables (reports, forms, only the engine's tables) has
+// its facts all the same; the exit code still says there is no table.
+TEST_F(Everyday, InfoOfAFileWithoutUserTablesSaysWhatItKnows) {
+  std::string db = Fixture("reports.mdb", "system-tables\nobject report Sales\n");
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  Result r = RunCli({"info", db});
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err, "mdbfilter: " + db + ": the database has no user tables\n");
+  std::vector<std::string> lines = Lines(r.out);
+  if (!lines.empty() && lines.back().rfind("detector: ", 0) == 0) lines.pop_back();
+  size_t size = ReadFile(db).size();
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "file: " + db, "layout: 2048-byte pages (Access 1.x and 2.0)", "variant: 1 (older)",
+                "size: " + std::to_string(size) + " bytes", "pages: " + std::to_string(size / 2048),
+                "tables: 0", "rows: 0", "code page: windows-1252 (default)"}));
+}
+
+// The peer tools' habits: line ends, date forms, Yes/No as words, text kept
+// from spreadsheet formulas, a schema or database of one's own; each in the
+// formats it applies to, and refused by the others.
+TEST_F(Everyday, ThePeerToolsHabitsInTheFormatsTheyApplyTo) {
+  std::string db = Fixture("habits.mdb", R"(table T
+column ID long
+column Ok yesno
+column When date
+column Name text 20
+row 1 true 36530.7549652778 "=cmd"
+row 2 false null "-x"
+)");
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  const std::vector<std::string> habits = {"--date-format", "%d.%m.%Y", "--boolean-words",
+                                           "--spreadsheet-safe"};
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;  // the whole output
+  } cases[] = {
+      {{"--format", "csv"}, "ID,Ok,When,Name\r\n1,1,2000-01-05 18:07:09,=cmd\r\n2,0,,-x\r\n"},
+      {{"--format", "csv", "--line-ending", "lf"},
+       "ID,Ok,When,Name\n1,1,2000-01-05 18:07:09,=cmd\n2,0,,-x\n"},
+      {{"--format", "csv", "--line-ending", "crlf"},
+       "ID,Ok,When,Name\r\n1,1,2000-01-05 18:07:09,=cmd\r\n2,0,,-x\r\n"},
+      {{"--format", "csv", "HABITS"},
+       "ID,Ok,When,Name\r\n1,true,05.01.2000,'=cmd\r\n2,false,,'-x\r\n"},
+      {{"--format", "tsv", "HABITS"},
+       "ID\tOk\tWhen\tName\n1\ttrue\t05.01.2000\t'=cmd\n2\tfalse\t\\N\t'-x\n"},
+      {{"--format", "jsonl", "--date-format", "%-d %b %Y, %H.%M"},
+       "{\"ID\":1,\"Ok\":true,\"When\":\"5 Jan 2000, 18.07\",\"Name\":\"=cmd\"}\n"
+       "{\"ID\":2,\"Ok\":false,\"When\":null,\"Name\":\"-x\"}\n"},
+      {{"--format", "json", "--date-format", "%F"},
+       "{\n\"T\": [\n{\"ID\":1,\"Ok\":true,\"When\":\"2000-01-05\",\"Name\":\"=cmd\"},\n"
+       "{\"ID\":2,\"Ok\":false,\"When\":null,\"Name\":\"-x\"}\n]\n}\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"export", db, "T"};
+    for (const std::string &o : c.options) {
+      if (o == "HABITS") {
+        args.insert(args.end(), habits.begin(), habits.end());
+      } else {
+        args.push_back(o);
+      }
+    }
+    Result r = RunCli(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected) << args[4];
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {"--format", "tsv", "--line-ending", "lf"},  {"--format", "json", "--boolean-words"},
+      {"--format", "jsonl", "--spreadsheet-safe"}, {"--format", "sql", "--date-format", "%F"},
+      {"--format", "sql", "--boolean-words"},      {"--format", "csv", "--schema-name", "s"},
+      {"--format", "sql", "--schema-name", "s"},  // sqlite has no schemas
+      {"--format", "csv", "--line-ending", "cr"},  {"--format", "csv", "--date-format", "%Y %z"},
+  };
+  for (const std::vector<std::string> &options : refused) {
+    std::vector<std::string> args = {"export", db, "T"};
+    args.insert(args.end(), options.begin(), options.end());
+    Result r = RunCli(args);
+    EXPECT_EQ(r.code, 2) << options[1] << " " << options[2];
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// --schema-name: the tables made and filled in a PostgreSQL schema or a
+// MySQL database of that name, made when missing; rows only go into one
+// that exists.
+TEST_F(Everyday, SchemaNamePutsTheTablesIntoASchemaOrDatabase) {
+  std::string db = Fixture("schema.mdb", "table T\ncolumn ID long\nrow 1\n");
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  struct Case {
+    std::vector<std::string> args;
+    std::string begins;
+  } cases[] = {
+      {{"schema", db, "--dialect", "postgres", "--schema-name", "Archiv \"1\""},
+       "CREATE SCHEMA IF NOT EXISTS \"Archiv \"\"1\"\"\";\nSET search_path TO \"Archiv "
+       "\"\"1\"\"\";\n\nCREATE TABLE \"T\""},
+      {{"schema", db, "--dialect", "mysql", "--schema-name", "Archiv `1`"},
+       "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `Archiv ``1```;\nUSE `Archiv "
+       "``1```;\n\nCREATE TABLE `T`"},
+      {{"export", db, "--format", "sql", "--dialect", "postgres", "--schema-name", "a"},
+       "SET client_encoding = 'UTF8';\nCREATE SCHEMA IF NOT EXISTS \"a\";\nSET search_path TO "
+       "\"a\";\nBEGIN;\n\nCREATE TABLE \"T\""},
+      {{"export", db, "--format", "sql", "--dialect", "postgres", "--schema-name", "a",
+        "--no-create"},
+       "SET client_encoding = 'UTF8';\nSET search_path TO \"a\";\nBEGIN;\n\nINSERT INTO \"T\""},
+      {{"export", db, "--format", "sql", "--dialect", "mysql", "--schema-name", "a"},
+       "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `a`;\nUSE `a`;\nSTART TRANSACTION;\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = RunCli(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.begins.size()), c.begins);
+  }
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"schema", db, "--schema-name", "a"},
+        std::vector<std::string>{"schema", db, "--dialect", "postgres", "--schema-name", ""},
+        std::vector<std::string>{"schema", db, "--dialect", "mysql", "--schema-name",
+                                 std::string(65, 'x')}}) {
+    EXPECT_EQ(RunCli(args).code, 2) << args.back();
+  }
+  // MySQL counts a name's characters: 64 Greek letters fit, 65 do not.
+  std::string alphas;
+  for (int i = 0; i < 64; ++i) alphas += "\xCE\xB1";
+  EXPECT_EQ(RunCli({"schema", db, "--dialect", "mysql", "--schema-name", alphas}).code, 0);
+  EXPECT_EQ(RunCli({"schema", db, "--dialect", "mysql", "--schema-name", alphas + "\xCE\xB1"}).code,
+            2);
+}

@@ -8,8 +8,10 @@
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
 #include "formats/sql_dialect.h"
+#include "formats/tsv_writer.h"
 #include "io/output.h"
 #include "rig/cli_harness.h"
+#include "text/date_format.h"
 #include "text/names.h"
 
 namespace {
@@ -115,6 +117,111 @@ TEST(Quoting, IdentifiersFitTheirDialect) {
   UniqueNames tables;
   EXPECT_EQ(tables.Take(table.outputName, "Table", 63), std::string(63, 'Q'));
   EXPECT_EQ(tables.Take(std::string(70, 'Q') + "two", "Table", 63), std::string(61, 'Q') + "_2");
+}
+
+// MySQL refuses a name that ends in a blank: the blanks go, also where the
+// cut to 64 bytes leaves one, and the names stay distinct. The others keep
+// the names as they are.
+TEST(Quoting, MysqlNamesEndInNoBlank) {
+  const std::string cutAtBlank = std::string(62, 'w') + " \tx";
+  struct Case {
+    std::string name, mysql;
+  } cases[] = {
+      {"Notes ", "Notes"},
+      {"a \t\r\n\v\f", "a"},
+      {" lead", " lead"},
+      {"   ", ""},
+      {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},  // MySQL takes blanks other than ASCII ones
+      {cutAtBlank, std::string(62, 'w')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SqlName(c.name, Dialect::kMysql), c.mysql);
+    EXPECT_EQ(SqlTableName(c.name, Dialect::kMysql), c.mysql);
+    EXPECT_EQ(SqlName(c.name, Dialect::kPostgres), c.name);
+  }
+  TableInfo table;
+  for (const char *name : {"a", "a ", "b\t", "   "}) {
+    ColumnInfo c;
+    c.outputName = name;
+    table.columns.push_back(c);
+  }
+  EXPECT_EQ(SqlColumnNames(table, Dialect::kMysql),
+            (std::vector<std::string>{"a", "a_2", "b", "Column"}));
+  EXPECT_EQ(SqlColumnNames(table, Dialect::kSqlite)[1], "a ");
+}
+
+// What the command line changes in CSV, TSV and JSON: a record of every
+// kind of value, each writer with the forms asked for and without them.
+TEST(ValueForms, CsvTsvAndJsonWriteTheFormsAsked) {
+  TableInfo table;
+  for (const char *name : {"=Name", "Ok", "When", "N", "T"}) {
+    ColumnInfo c;
+    c.outputName = name;
+    table.columns.push_back(c);
+  }
+  auto text = [](const char *t) {
+    Value v;
+    v.type = Value::Type::kText;
+    v.text = t;
+    return v;
+  };
+  std::vector<Value> row(5);
+  row[0] = text("@SUM(A1)");
+  row[1].type = Value::Type::kBoolean;
+  row[1].integer = 1;
+  row[2].type = Value::Type::kDate;
+  row[2].text = "1850-03-04 05:06:07";
+  row[3].type = Value::Type::kInteger;
+  row[3].integer = -5;
+  row[4] = text("-2+3");
+  const std::vector<Value> guarded = {text("+1"), text("\tx"), text("\rx"), text("a=b"),
+                                      text("'=already")};
+  DateFormat dates("%d.%m.%Y");
+  ValueForms all;
+  all.dates = &dates;
+  all.booleanWords = true;
+  all.spreadsheetSafe = true;
+  auto write = [&](FormatWriter &w, const ValueForms &forms) {
+    w.set_valueForms(forms);
+    return Written([&](Output &o) {
+      w.BeginFile(o);
+      w.BeginTable(o, table);
+      w.Row(o, table, Span<const Value>(row.data(), row.size()));
+      w.EndTable(o, table);
+      w.EndFile(o);
+    });
+  };
+  CsvOptions lf;
+  lf.lineEnd = "\n";
+  CsvWriter csv(lf);
+  EXPECT_EQ(write(csv, ValueForms()),
+            "=Name,Ok,When,N,T\n@SUM(A1),1,1850-03-04 05:06:07,-5,-2+3\n");
+  EXPECT_EQ(write(csv, all), "'=Name,Ok,When,N,T\n'@SUM(A1),true,04.03.1850,-5,'-2+3\n");
+  TsvWriter tsv(true, TsvWriter::kCopyNull);
+  EXPECT_EQ(write(tsv, all), "'=Name\tOk\tWhen\tN\tT\n'@SUM(A1)\ttrue\t04.03.1850\t-5\t'-2+3\n");
+  JsonWriter json(JsonWriter::Form::kLines, false, true);
+  EXPECT_EQ(write(json, all),
+            "{\"=Name\":\"@SUM(A1)\",\"Ok\":true,\"When\":\"04.03.1850\",\"N\":-5,"
+            "\"T\":\"-2+3\"}\n")
+      << "JSON takes the date format and nothing else";
+
+  // The first bytes that make a spreadsheet read a formula, and some that
+  // do not; a guarded text is quoted or escaped as any other.
+  auto records = [](const std::string &s) { return s.substr(s.find('\n') + 1); };
+  std::string guardedCsv, guardedTsv;
+  for (const Value &v : guarded) {
+    row[0] = v;
+    guardedCsv += records(write(csv, all));
+    guardedTsv += records(write(tsv, all));
+  }
+  EXPECT_EQ(guardedCsv,
+            "'+1,true,04.03.1850,-5,'-2+3\n'\tx,true,04.03.1850,-5,'-2+3\n"
+            "\"'\rx\",true,04.03.1850,-5,'-2+3\na=b,true,04.03.1850,-5,'-2+3\n"
+            "'=already,true,04.03.1850,-5,'-2+3\n");
+  EXPECT_EQ(guardedTsv.substr(0, guardedTsv.find('\t')), "'+1");
+  EXPECT_NE(guardedTsv.find("\n'\\tx\t"), std::string::npos) << guardedTsv;
+  EXPECT_NE(guardedTsv.find("\n'\\rx\t"), std::string::npos) << guardedTsv;
 }
 
 }  // namespace

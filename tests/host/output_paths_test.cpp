@@ -1,7 +1,8 @@
 // Outputs land as a user expects from a shell: a regular file is replaced
 // whole (keeping its mode), a symbolic link keeps pointing at its replaced
 // target, a device, a FIFO or /dev/stdout is written in place; a write that
-// fails ends any command with exit 1.
+// fails ends any command with exit 1. No output is an input, by any name;
+// a name the program makes in a folder is never written through a link.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -179,6 +180,148 @@ TEST_F(OutputPaths, AFailedWriteEndsEveryCommandWithExit1) {
   Result r = RunReplay({"export", db_, "--output", "/dev/full"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot write /dev/full"), std::string::npos) << r.err;
+}
+
+// How a test names the input as an output: the input's own path, a symbolic
+// link to it, or a hard link.
+enum class Alias { kPath, kSymbolicLink, kHardLink };
+
+// Makes `name` lead to `input` (for kPath, the input is moved there first and
+// answered as the input's path from now on).
+std::string MakeAlias(Alias alias, const std::string &input, const std::string &name) {
+  switch (alias) {
+    case Alias::kPath:
+      EXPECT_EQ(rename(input.c_str(), name.c_str()), 0);
+      return name;
+    case Alias::kSymbolicLink:
+      EXPECT_EQ(symlink(input.c_str(), name.c_str()), 0);
+      return input;
+    case Alias::kHardLink:
+      EXPECT_EQ(link(input.c_str(), name.c_str()), 0);
+      return input;
+  }
+  return input;
+}
+
+TEST_F(OutputPaths, NoOutputIsAnInputByAnyName) {
+  // Each command's outputs: INPUT and OUTPUT stand for the two paths; the
+  // output is made to lead to the input. An output name that the command
+  // makes itself (in --output-dir, beside the input) cannot be the input's
+  // own path, since the input has another extension (or gets one more).
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    std::string output;  // in the scratch folder
+    bool pathToo;        // the input's own path can be this output
+  };
+  const std::vector<Case> cases = {
+      {"export -o", {"export", "INPUT", "-o", "OUTPUT"}, "out/any.csv", true},
+      {"export -o, JSON", {"export", "INPUT", "-f", "json", "-o", "OUTPUT"}, "out/a.json", true},
+      {"export --output-dir", {"export", "INPUT", "--output-dir", "out"}, "out/T.csv", true},
+      {"convert -o", {"convert", "INPUT", "-o", "OUTPUT"}, "out/db.sqlite", true},
+      {"convert -o --force", {"convert", "INPUT", "-o", "OUTPUT", "--force"}, "out/x", true},
+      {"convert --output-dir --force",
+       {"convert", "INPUT", "--output-dir", "out", "--force"},
+       "out/db.sqlite",
+       false},
+      {"convert beside the input --force", {"convert", "INPUT", "--force"}, "db.sqlite", false},
+  };
+  for (Alias alias : {Alias::kPath, Alias::kSymbolicLink, Alias::kHardLink}) {
+    for (const Case &c : cases) {
+      if (alias == Alias::kPath && !c.pathToo) continue;
+      SCOPED_TRACE(std::string(c.what) + ", alias " + std::to_string(static_cast<int>(alias)));
+      Scratch scratch;
+      mkdir(scratch.Path("out").c_str(), 0755);
+      std::string input = scratch.Path("db.mdb");
+      WriteReplayDatabase(input, OneTable().text());
+      const std::string bytes = ReadFile(input);
+      const std::string output = scratch.Path(c.output);
+      input = MakeAlias(alias, input, output);
+      const std::vector<std::string> before = scratch.List("out"), beside = scratch.List();
+      std::vector<std::string> args;
+      for (const std::string &a : c.args) {
+        args.push_back(a == "INPUT"    ? input
+                       : a == "OUTPUT" ? output
+                       : a == "out"    ? scratch.Path(a)
+                                       : a);
+      }
+      Result r = RunReplay(args);
+      EXPECT_EQ(r.code, 5) << r.err;
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+      EXPECT_NE(r.err.find(output + " is the input " + input), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFile(input), bytes);
+      EXPECT_EQ(scratch.List("out"), before) << "nothing is written";
+      EXPECT_EQ(scratch.List(), beside);
+    }
+  }
+  // Standard output sent to the input (appending, so that the shell does
+  // not empty it first).
+  std::string command = std::string("'") + MDBFILTER_CLI + "' export --filter '" +
+                        MDBREPLAY_FILTER + "' '" + db_ + "' >>'" + db_ + "' 2>/dev/null";
+  const std::string bytes = ReadFile(db_);
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+  EXPECT_EQ(ReadFile(db_), bytes);
+}
+
+TEST_F(OutputPaths, ANameMadeInAnOutputFolderIsNeverWrittenThroughALink) {
+  // D/NAME is a link out of the folder, to a file that is there (live) or
+  // not (dangling). convert counts the link as an existing output (exit 5
+  // without --force); with --force, and for export, the link itself is
+  // replaced by the new file and what it led to is left as it was.
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    const char *name;  // made in D
+    bool force;
+  };
+  const std::vector<Case> cases = {
+      {"convert", {"convert", "DB", "--output-dir", "D"}, "db.sqlite", false},
+      {"convert --force", {"convert", "DB", "--output-dir", "D", "--force"}, "db.sqlite", true},
+      {"export", {"export", "DB", "--output-dir", "D"}, "T.csv", true},
+      {"export, SQL", {"export", "DB", "--output-dir", "D", "-f", "sql"}, "T.sql", true},
+  };
+  for (bool live : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (live ? ", live link" : ", dangling link"));
+      Scratch scratch;
+      mkdir(scratch.Path("D").c_str(), 0755);
+      mkdir(scratch.Path("elsewhere").c_str(), 0755);
+      std::string db = scratch.Path("db.mdb");
+      WriteReplayDatabase(db, OneTable().text());
+      if (live) WriteFile(scratch.Path("elsewhere/x"), "kept");
+      std::string made = scratch.Path("D/") + c.name;
+      ASSERT_EQ(symlink("../elsewhere/x", made.c_str()), 0);
+      std::vector<std::string> args;
+      for (const std::string &a : c.args) {
+        args.push_back(a == "DB" ? db : a == "D" ? scratch.Path("D") : a);
+      }
+      Result r = RunReplay(args);
+      EXPECT_EQ(r.code, c.force ? 0 : 5) << r.err;
+      EXPECT_EQ(S_ISLNK(ModeOf(made, false)), !c.force) << "the link is replaced only when forced";
+      if (c.force) {
+        EXPECT_TRUE(S_ISREG(ModeOf(made, false)));
+        EXPECT_FALSE(ReadFile(made).empty());
+      }
+      EXPECT_EQ(scratch.List("elsewhere"),
+                live ? std::vector<std::string>{"x"} : std::vector<std::string>{});
+      if (live) {
+        EXPECT_EQ(ReadFile(scratch.Path("elsewhere/x")), "kept");
+      }
+      EXPECT_EQ(scratch.List("D"), std::vector<std::string>{c.name}) << "no temporary file is left";
+    }
+  }
+  // An explicit -o follows its link, as a redirection does: the target is
+  // written (with --force, convert), the link stays.
+  std::string target = out_ + "/target.sqlite", link = out_ + "/link.sqlite";
+  ASSERT_EQ(symlink("target.sqlite", link.c_str()), 0);
+  Result r = RunReplay({"convert", db_, "-o", link, "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(S_ISLNK(ModeOf(link, false)));
+  EXPECT_EQ(Query(target, "SELECT s FROM T"), "seven\n");
+  EXPECT_EQ(RunReplay({"convert", db_, "-o", link, "--quiet"}).code, 5);
+  EXPECT_EQ(RunReplay({"convert", db_, "-o", link, "--quiet", "--force"}).code, 0);
+  EXPECT_TRUE(S_ISLNK(ModeOf(link, false)));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // installed: a throwaway cluster in a scratch folder (a Unix socket there,
 // no TCP), the tables made by `schema --dialect postgres`, each TSV read
 // with COPY ... FROM STDIN (FORMAT text, HEADER); and what COPY writes back
-// is the TSV byte for byte. Skipped when initdb, pg_ctl or psql is missing.
+// is the TSV byte for byte. A NUL, which COPY refuses, loads as U+FFFD. Skipped when initdb, pg_ctl
+// or psql is missing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -130,6 +131,58 @@ row null "end\\" null
             "two\r\nlines, a \\ and \\N\n");
   const std::string written = ReadFile(scratch_.Path("Notes.tsv"));
   EXPECT_EQ("Title\tBody\tCode\n" + Psql("COPY \"Notes\" TO STDOUT"), written);
+}
+
+TEST_F(Postgres, ANulInAValueLoadsAsTheReplacementCharacter) {
+  // A text value of PostgreSQL holds no NUL; COPY would refuse the table.
+  const std::string db = scratch_.Path("t.mdb");
+  if (!WriteFixture(db, R"(table Codes
+column Code text 20
+row "a\x00b"
+row "\x00"
+row "none"
+)")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  Result schema = RunCli({"schema", db, "--dialect", "postgres"});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  WriteFile(scratch_.Path("schema.sql"), schema.out);
+  ASSERT_EQ(PsqlFile(scratch_.Path("schema.sql")), "");
+  Result tsv = RunCli({"export", db, "--format", "tsv", "-o", scratch_.Path("Codes.tsv")});
+  ASSERT_EQ(tsv.code, 0) << tsv.err;
+  EXPECT_NE(tsv.err.find("2 NUL characters written as U+FFFD"), std::string::npos) << tsv.err;
+  ASSERT_EQ(Psql("COPY \"Codes\" FROM STDIN (FORMAT text, HEADER)", scratch_.Path("Codes.tsv")),
+            "");
+  EXPECT_EQ(Psql("SELECT \"Code\" FROM \"Codes\""),
+            "a\xEF\xBF\xBD"
+            "b\n\xEF\xBF\xBD\nnone\n");
+  // The same value as the PostgreSQL SQL writes it.
+  Result sql = RunCli({"export", db, "--format", "sql", "--dialect", "postgres", "--no-create"});
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  WriteFile(scratch_.Path("rows.sql"), sql.out);
+  ASSERT_EQ(PsqlFile(scratch_.Path("rows.sql")), "");
+  EXPECT_EQ(Psql("SELECT count(DISTINCT \"Code\"), count(*) FROM \"Codes\""), "3|6\n");
+}
+
+// --schema-name: schema makes the schema and its tables, the rows go into
+// them, and public stays empty.
+TEST_F(Postgres, ASchemaNameMakesAndFillsThatSchema) {
+  const std::string db = scratch_.Path("s.mdb");
+  if (!WriteFixture(db, "table Notes\ncolumn ID long\ncolumn T text 10\nrow 1 a\nrow 2 b\n")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  Result schema = RunCli({"schema", db, "--dialect", "postgres", "--schema-name", "Archiv 1"});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  WriteFile(scratch_.Path("schema.sql"), schema.out);
+  ASSERT_EQ(PsqlFile(scratch_.Path("schema.sql")), "");
+  Result rows = RunCli({"export", db, "--format", "sql", "--dialect", "postgres", "--no-create",
+                        "--schema-name", "Archiv 1", "-o", scratch_.Path("rows.sql")});
+  ASSERT_EQ(rows.code, 0) << rows.err;
+  ASSERT_EQ(PsqlFile(scratch_.Path("rows.sql")), "");
+  EXPECT_EQ(Psql("SELECT string_agg(\"T\", ',' ORDER BY \"ID\") FROM \"Archiv 1\".\"Notes\""),
+            "a,b\n");
+  EXPECT_EQ(Psql("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"),
+            "0\n");
 }
 
 TEST_F(Postgres, EveryCorpusTableLoadsWithAllItsRows) {

@@ -79,7 +79,7 @@ TEST_F(Salvage, EverySoundTableIsWrittenWithAllItsRows) {
 
   Result tables = RunCli({"tables", db_, "--counts", "--keep-going"});
   EXPECT_EQ(tables.code, 11);
-  EXPECT_EQ(tables.out, "Alpha\t300\nBroken\t1\nGamma\t500\n");
+  EXPECT_EQ(tables.out, "Alpha\t300\nBroken\t1\tpartial\nGamma\t500\n");
 
   Result schema = RunCli({"schema", db_, "--keep-going"});
   EXPECT_EQ(schema.code, 0) << "schema reads no records";
@@ -102,6 +102,120 @@ TEST_F(Salvage, ACutOffFileKeepsWhatItHasAndIsIncomplete) {
   EXPECT_EQ(r.code, 12) << r.err;
   EXPECT_NE(r.err.find(": incomplete: "), std::string::npos) << r.err;
   EXPECT_EQ(Query(out, "SELECT count(*) FROM Alpha"), "300\n") << "what is there is written";
+}
+
+// Cut off after 40 pages: Delta's data pages go on beyond the end, and
+// the definition pages of Lost1 and Lost2 lie beyond it (their catalog rows
+// are on page 5, within).
+const char *kCutTables = R"(table Alpha
+column ID long
+fill 300
+table Lost1 definition=400
+column ID long
+row 1
+table Lost2 definition=401
+column ID long
+row 1
+table Delta
+column ID long
+column T text 20
+fill 6000
+)";
+constexpr size_t kCutAfterPages = 40;
+
+// The database of the description, cut after `pages` pages.
+std::string CutFixture(Scratch &scratch, const char *description, size_t pages) {
+  std::string whole = scratch.Path("whole.mdb");
+  if (!WriteFixture(whole, description)) return std::string();
+  std::string cut = scratch.Path("cut.mdb");
+  WriteFile(cut, ReadFile(whole).substr(0, pages * 2048));
+  return cut;
+}
+
+// Every table a cut cost is named in a line of its own (with the records
+// kept, and why), the end sums them up, and the counts of tables say which
+// are partial.
+TEST(SalvageLosses, EachTableCutShortOrLostIsNamedAndTheEndSumsThemUp) {
+  Scratch scratch;
+  std::string db = CutFixture(scratch, kCutTables, kCutAfterPages);
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  Result tables = RunCli({"tables", db, "--counts", "--keep-going"});
+  EXPECT_EQ(tables.code, 12);
+  std::vector<std::string> out = Lines(tables.out);
+  ASSERT_EQ(out.size(), 2u) << tables.out;
+  EXPECT_EQ(out[0], "Alpha\t300");
+  std::string kept = out[1].substr(6, out[1].find('\t', 6) - 6);
+  EXPECT_EQ(out[1], "Delta\t" + kept + "\tpartial");
+  EXPECT_LT(std::stoi(kept), 6000);
+  const std::string p = "mdbfilter: " + db + ": incomplete: ";
+  const std::vector<std::string> losses = {
+      p + "table \"Delta\" cut short, " + kept +
+          " records kept: its data pages go on at page 40, beyond the end of the file",
+      p + "table \"Lost1\" lost: its definition page 400 lies beyond the end of the file",
+      p + "table \"Lost2\" lost: its definition page 401 lies beyond the end of the file",
+  };
+  const std::string summary = p +
+                              "2 tables lost (\"Lost1\", \"Lost2\"), 1 table cut short "
+                              "(\"Delta\"), every other table whole; the file ends at byte 81920";
+  std::vector<std::string> err = Lines(tables.err);
+  ASSERT_EQ(err.size(), 4u) << tables.err;
+  EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + 3), losses);
+  EXPECT_EQ(err[3].substr(0, summary.size()), summary);
+
+  // convert and export say the same, once, and write what is there.
+  std::string sqlite = scratch.Path("cut.sqlite");
+  Result convert = RunCli({"convert", db, "-o", sqlite, "--keep-going"});
+  EXPECT_EQ(convert.code, 12);
+  err = Lines(convert.err);
+  ASSERT_EQ(err.size(), 5u) << convert.err;
+  EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + 3), losses);
+  EXPECT_NE(
+      err[3].find("(2 tables, " + std::to_string(300 + std::stoi(kept)) + " rows; partial: Delta)"),
+      std::string::npos)
+      << err[3];
+  EXPECT_EQ(err[4].substr(0, summary.size()), summary);
+  Result alpha = RunCli({"export", db, "Alpha", "--keep-going"});
+  EXPECT_EQ(alpha.code, 12);
+  EXPECT_EQ(Lines(alpha.out).size(), 301u);
+  err = Lines(alpha.err);
+  ASSERT_EQ(err.size(), 3u) << alpha.err << "Delta was passed over: its cut is no loss here";
+  EXPECT_EQ(err[0], losses[1]);
+
+  // Without --keep-going the first loss ends the command, as before.
+  Result plain = RunCli({"tables", db, "--counts"});
+  EXPECT_EQ(plain.code, 12);
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(Lines(plain.err).size(), 1u) << plain.err;
+}
+
+// The tables a catalog lists on a page beyond the end cannot be named: the
+// catalog's cut is said instead.
+TEST(SalvageLosses, ACatalogCutOffLosesTheTablesItListsThere) {
+  Scratch scratch;
+  // The rows of Alpha and Beta stand on catalog pages 5 and 13.
+  std::string db = CutFixture(scratch, R"(catalog-rows-per-page 1
+table Alpha
+column ID long
+fill 300
+table Beta
+column ID long
+fill 300
+)",
+                              13);
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  Result r = RunCli({"tables", db, "--counts", "--keep-going"});
+  EXPECT_EQ(r.code, 12);
+  EXPECT_EQ(r.out, "Alpha\t300\n");
+  const std::string p = "mdbfilter: " + db + ": incomplete: ";
+  std::vector<std::string> err = Lines(r.err);
+  ASSERT_EQ(err.size(), 2u) << r.err;
+  EXPECT_EQ(err[0], p + "the object catalog goes on at page 13, beyond the end of the file: the "
+                        "tables it lists from there are lost");
+  EXPECT_EQ(err[1].rfind(p + "the tables the catalog lists from page 13 on lost, every other "
+                             "table whole; ",
+                         0),
+            0u)
+      << err[1];
 }
 
 TEST(SalvageTables, TablesWithoutColumnDescriptionsAreReportedNotConverted) {

@@ -90,10 +90,15 @@ TEST_F(SqlHabits, DropAndTextSizesInEveryDialect) {
     const char *code;  // the column types of Code, Name and Seen
     const char *name;
     const char *seen;
+    const char *end;     // of CREATE TABLE
+    const char *schema;  // what schema's output starts with
   } cases[] = {
-      {"sqlite", "DROP TABLE IF EXISTS \"Customers\";", "TEXT", "TEXT", "DATETIME"},
-      {"postgres", "DROP TABLE IF EXISTS \"Customers\";", "VARCHAR(8)", "VARCHAR(30)", "TIMESTAMP"},
-      {"mysql", "DROP TABLE IF EXISTS `Customers`;", "VARCHAR(8)", "VARCHAR(30)", "DATETIME"},
+      {"sqlite", "DROP TABLE IF EXISTS \"Customers\";", "TEXT", "TEXT", "DATETIME", ");", ""},
+      {"postgres", "DROP TABLE IF EXISTS \"Customers\";", "VARCHAR(8)", "VARCHAR(30)", "TIMESTAMP",
+       ");", ""},
+      // Text in UTF-8 compared byte for byte, whatever the server's default.
+      {"mysql", "DROP TABLE IF EXISTS `Customers`;", "VARCHAR(8)", "VARCHAR(30)", "DATETIME",
+       ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;", "SET NAMES utf8mb4;\n\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dialect);
@@ -104,10 +109,10 @@ TEST_F(SqlHabits, DropAndTextSizesInEveryDialect) {
     const std::string create = std::string(c.drop) + "\nCREATE TABLE " + q + "Customers" + q +
                                " (\n  " + column("ID", q == '`' ? "INT" : "INTEGER") + ",\n  " +
                                column("Code", c.code) + ",\n  " + column("Name", c.name) + ",\n  " +
-                               column("Seen", c.seen) + "\n);\n";
+                               column("Seen", c.seen) + "\n" + c.end + "\n";
     Result schema = RunCli({"schema", db_, "Customers", "--drop", "--dialect", c.dialect});
     ASSERT_EQ(schema.code, 0) << schema.err;
-    EXPECT_EQ(schema.out, create);
+    EXPECT_EQ(schema.out, c.schema + create);
     Result sql = RunCli({"export", db_, "--format", "sql", "--drop", "--dialect", c.dialect});
     ASSERT_EQ(sql.code, 0) << sql.err;
     EXPECT_NE(sql.out.find("\n" + create + "INSERT INTO"), std::string::npos) << sql.out;
@@ -137,8 +142,8 @@ TEST_F(SqlHabits, SchemaTakesTableNamesAsExportDoes) {
   } cases[] = {
       {{"schema", db_, "Orders", "Nowhere"}, 4, db_ + ": no table named \"Nowhere\""},
       {{"schema"}, 2, "schema takes a FILE"},
-      {{"export", db_, "--no-create"}, 2, "--dialect, --no-create and --drop are for --format sql"},
-      {{"export", db_, "Orders", "--format", "csv", "--drop"}, 2, "--dialect, --no-create and"},
+      {{"export", db_, "--no-create"}, 2, "--no-create is for --format sql"},
+      {{"export", db_, "Orders", "--format", "csv", "--drop"}, 2, "--drop is for --format sql"},
       {{"export", db_, "--format", "sql", "--no-create", "--drop"}, 2, "--no-create writes rows"},
       {{"schema", db_, "--no-create"}, 2, "schema: unknown option --no-create"},
   };

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "mdbfilter/mdbfilter.h"
+#include "system/host_error.h"
+#ifndef _WIN32
+#include "system/unicode_calls.h"
+#endif
+#include "text/date_format.h"
 #include "text/names.h"
 #include "text/terminal.h"
 #include "text/value_text.h"
@@ -67,6 +72,46 @@ TEST(Values, DatesCountDaysFromTheAnnouncedBaseDay) {
   EXPECT_EQ(std::string(b, kDateLength), "1970-01-01 00:00:00");
 }
 
+// --date-format: strftime's conversions over the date itself, the same for
+// a date of year 1, of 1899 and of 9999 as for one the C library's time_t
+// holds.
+TEST(Values, DatesTakeTheFormatTheUserWrites) {
+  struct Case {
+    const char *date, *format, *expected;
+  } cases[] = {
+      {"2000-01-05 18:07:09", "%Y-%m-%d %H:%M:%S", "2000-01-05 18:07:09"},
+      {"2000-01-05 18:07:09", "%d.%m.%y %I:%M %p|%P", "05.01.00 06:07 PM|pm"},
+      {"2000-01-05 08:07:09", "%-d/%-m/%Y %-H.%M %e|%k|%l", "5/1/2000 8.07  5| 8| 8"},
+      {"2000-01-05 00:00:00", "%a %A %b %B %h %j %u %w", "Wed Wednesday Jan January Jan 005 3 3"},
+      {"2000-01-05 00:00:00", "%c|%x|%X|%D|%F|%T|%R|%r",
+       "Wed Jan  5 00:00:00 2000|01/05/00|00:00:00|01/05/00|2000-01-05|00:00:00|00:00|12:00:00 AM"},
+      {"1970-01-01 00:00:01", "%s", "1"},
+      {"1969-12-31 23:59:59", "%s", "-1"},
+      {"1899-12-30 00:00:00", "%A %s %C", "Saturday -2209161600 18"},
+      {"0001-01-01 00:00:00", "%Y %y %C %A %j %G-W%V-%u", "0001 01 00 Monday 001 0001-W01-1"},
+      {"9999-12-31 23:59:59", "%Y-%m-%d %A %j %U %W", "9999-12-31 Friday 365 52 52"},
+      // ISO weeks that belong to the year before and the year after.
+      {"2021-01-03 00:00:00", "%G-W%V-%u %g", "2020-W53-7 20"},
+      {"2024-12-30 00:00:00", "%G-W%V-%u %U %W", "2025-W01-1 52 53"},
+      {"2000-02-29 12:00:00", "%j %n%t%%", "060 \n\t%"},
+      {"2000-01-05 00:00:00", "no conversion, 100%%", "no conversion, 100%"},
+  };
+  for (const Case &c : cases) {
+    std::string out = "<";
+    DateFormat(c.format).Append(out, c.date);
+    EXPECT_EQ(out, std::string("<") + c.expected) << c.format << " of " << c.date;
+  }
+  for (const char *refused : {"%z", "%Z", "%Q", "%Y %", "%_d", "%Ey", "%-"}) {
+    try {
+      DateFormat format(refused);
+      ADD_FAILURE() << refused << " is taken";
+    } catch (const HostError &e) {
+      EXPECT_EQ(e.code(), ExitCode::kUsage);
+      EXPECT_NE(std::string(e.what()).find("--date-format: "), std::string::npos) << e.what();
+    }
+  }
+}
+
 // What an export or a schema shows on a terminal: lines and tabs as they
 // are, every other control character escaped, also a C1 control whose two
 // bytes arrive in two pieces.
@@ -120,6 +165,30 @@ TEST(Names, OutputNamesAreUniqueAndSafe) {
   EXPECT_EQ(names.Take("\xC3\xA4rger"), "\xC3\xA4rger_3");
   EXPECT_EQ(names.Take("argeR"), "argeR");
   EXPECT_EQ(FoldCase("Not UTF-8: \xFF\xC3"), "not utf-8: \xFF\xC3");
+
+  // The first 256 code points are folded without ICU: each, alone and
+  // within a word, folds as ICU folds it.
+#ifndef _WIN32
+  const UnicodeCallTable &icu = UnicodeCalls();
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap *folding = icu.ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (unsigned code = 0; code < 0x100; ++code) {
+    std::string one = code < 0x80 ? std::string(1, static_cast<char>(code))
+                                  : std::string{static_cast<char>(0xC0 | (code >> 6)),
+                                                static_cast<char>(0x80 | (code & 0x3F))};
+    for (const std::string &text : {one, "Ab" + one + "Cd"}) {
+      char folded[32];
+      status = U_ZERO_ERROR;
+      int32_t n = icu.ucasemap_utf8FoldCase(folding, folded, sizeof folded, text.data(),
+                                            static_cast<int32_t>(text.size()), &status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      EXPECT_EQ(FoldCase(text), std::string(folded, static_cast<size_t>(n)))
+          << "U+" << std::hex << code;
+    }
+  }
+  icu.ucasemap_close(folding);
+#endif
 
   // A limit on the answer: the name cut where a character begins, before
   // its suffix.

@@ -76,6 +76,9 @@ case $runpath in
   '$ORIGIN/'*) ;;
   *) fail "the installed mdbfilter has the run path '$runpath', not one from \$ORIGIN" ;;
 esac
+sh "$SOURCE/scripts/check-run-paths.sh" "$prefix/$BINDIR/mdbfilter" \
+  "$prefix/$LIBDIR/libmdbfilter.so.$VERSION" "$prefix/$LIBDIR/libhostutil.so.$VERSION" ||
+  fail "a run path of the installed tree names the current directory"
 
 # The sample, run from another folder: by its path, through PATH, and through
 # a symbolic link elsewhere (as packages link programs into a bin folder).
@@ -117,7 +120,7 @@ if command -v groff >/dev/null 2>&1; then
   groff -man -Tascii -ww -P-bcou "$man" >"$tmp/man.txt" 2>"$tmp/groff.log"
   [ ! -s "$tmp/groff.log" ] || { cat "$tmp/groff.log" >&2; fail "groff warns about the manual page"; }
   "$prefix/$BINDIR/mdbfilter" --help >"$tmp/help"
-  for c in $(awk '/^[^ ]/ { s = $0; next } s == "COMMANDS" && /^    [a-z]/ { print $1 }' "$tmp/help"); do
+  for c in $(awk '/^[^ ]/ || /^  [^ ]/ { s = $0; next } s == "COMMANDS" && /^    [a-z]/ { print $1 }' "$tmp/help"); do
     "$prefix/$BINDIR/mdbfilter" "$c" --help >>"$tmp/help"
     grep -q "^ *mdbfilter $c - " "$tmp/man.txt" || fail "the manual page has no part for $c"
   done

@@ -25,6 +25,7 @@ constexpr uint32_t kLargePage = 4096;
 // The smallest room a record takes in a page: its offset entry and a byte.
 constexpr uint32_t kSmallestRecord = 3;
 constexpr int kClosedGraceMs = 2000;
+constexpr const char *kNoUserTables = ": the database has no user tables";
 
 // The child's failure, with the words that say what it did.
 struct Stopped {
@@ -197,8 +198,9 @@ void LaterRead::Greet(uint32_t first) {
   catalog_ = tables;
   greeted_ = true;
   runGreeted_ = true;
-  if (tables == 0)
-    throw HostError(ExitCode::kNoUserTables, path_ + ": the database has no user tables");
+  if (tables == 0 && !options_.noTablesIsAFact) {
+    throw HostError(ExitCode::kNoUserTables, path_ + kNoUserTables);
+  }
   next_ = first;
   sentInRun_ = 0;
 }
@@ -310,6 +312,7 @@ void LaterRead::TakeRow(std::string_view payload, bool stopSent) {
   if (!rows_.Build(wire_, &why)) Malformed(why);
   if (stopSent) return;  // the rest of a table passed over
   ++table_.rows;
+  table_.datesOutOfRange += rows_.datesOutOfRange();
   consumer_.Row(table_, rows_.values());
 }
 
@@ -483,6 +486,11 @@ LaterSummary LaterRead::Run() {
   }
   child_.reset();
   Finish();
+  // No user tables, where that is a fact: the summary says so.
+  if (greeted_ && catalog_ == 0 && summary_.problem == ExitCode::kOk) {
+    summary_.problem = ExitCode::kNoUserTables;
+    summary_.problemLine = path_ + kNoUserTables;
+  }
   return summary_;
 }
 

@@ -46,6 +46,9 @@ struct LaterOptions {
   BinaryForm binary = BinaryForm::kOmit;
   bool keepControls = true;
   bool keepGoing = false;
+  // A file without user tables ends with kNoUserTables in the summary
+  // instead of a HostError.
+  bool noTablesIsAFact = false;
 };
 
 struct LaterSummary {

@@ -56,8 +56,29 @@ later::LaterOptions LaterOptionsOf(const ReadOptions &options) {
   o.binary = options.binary;
   o.keepControls = options.keepControls;
   o.keepGoing = options.keepGoing;
+  o.noTablesIsAFact = options.noTablesIsAFact;
   return o;
 }
+
+// Says, as a read of the older layout does, how many of a table's dates
+// were written as null.
+class SayingDates : public TableConsumer {
+ public:
+  SayingDates(TableConsumer &inner, const std::string &path, const ReadOptions &options)
+      : inner_(inner), path_(path), options_(options) {}
+  bool BeginTable(const TableInfo &table) override { return inner_.BeginTable(table); }
+  void Row(const TableInfo &table, Span<const Value> values) override { inner_.Row(table, values); }
+  void EndTable(const TableInfo &table) override {
+    SayDatesOutOfRange(options_, path_, table);
+    inner_.EndTable(table);
+  }
+  bool PassOverRest(const TableInfo &table) override { return inner_.PassOverRest(table); }
+
+ private:
+  TableConsumer &inner_;
+  const std::string &path_;
+  const ReadOptions &options_;
+};
 
 ReadSummary SummaryOf(const later::LaterSummary &s, const later::LaterOptions &o,
                       const ReadOptions &options) {
@@ -93,7 +114,8 @@ ReadSummary ReadLaterLayout(FileStream &stream, const std::string &path, const I
                                                "reader: " + std::strerror(errno));
   }
   stream.ReportTo(progress);
-  later::LaterSummary s = later::ReadLaterDatabase(fd, stream.size(), path, o, consumer);
+  SayingDates saying(consumer, path, options);
+  later::LaterSummary s = later::ReadLaterDatabase(fd, stream.size(), path, o, saying);
   // The reader does not tell how far into the file it is; at its end it is
   // through.
   if (progress != nullptr) progress->reached.store(stream.size(), std::memory_order_relaxed);

@@ -258,7 +258,10 @@ bool RowBuilder::Put(size_t i, const WireValue &v, std::string *why) {
       return true;
     case FieldKind::kDate: {
       char date[kDateLength + 1];
-      if (!FormatDate(date, v.real, MDB_DATE_BASE_JULIAN)) return true;
+      if (!FormatDate(date, v.real, MDB_DATE_BASE_JULIAN)) {
+        ++datesOutOfRange_;
+        return true;
+      }
       spans_[i] = {text_.size(), kDateLength};
       text_.append(date, kDateLength);
       out.type = Value::Type::kDate;
@@ -269,7 +272,7 @@ bool RowBuilder::Put(size_t i, const WireValue &v, std::string *why) {
       if (!v.bytes.empty()) PutText(i, v.bytes);
       return true;
     case FieldKind::kEmpty:
-      PutBinary(i, v.bytes);
+      if (!v.bytes.empty()) PutBinary(i, v.bytes);
       return true;
   }
   return true;
@@ -277,6 +280,7 @@ bool RowBuilder::Put(size_t i, const WireValue &v, std::string *why) {
 
 bool RowBuilder::Build(const std::vector<WireValue> &row, std::string *why) {
   text_.clear();
+  datesOutOfRange_ = 0;
   if (row.size() != values_.size()) {
     *why = "a row of " + std::to_string(row.size()) + " values for " +
            std::to_string(values_.size()) + " columns";

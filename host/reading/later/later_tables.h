@@ -17,7 +17,8 @@
 // Every value must come in the form its column's type takes (an integer in
 // its type's range, a real that a Single can hold, bytes for the others) or
 // as null; any other is the reader's fault. Text arrives as UTF-8; a byte
-// sequence that is not becomes U+FFFD.
+// sequence that is not becomes U+FFFD. A date of no year 100 to 9999, and a
+// binary value of no bytes, are null.
 #ifndef MDBFILTER_HOST_READING_LATER_LATER_TABLES_H
 #define MDBFILTER_HOST_READING_LATER_LATER_TABLES_H
 
@@ -58,6 +59,8 @@ class RowBuilder {
   // not of a form its column takes. The values live until the next call.
   bool Build(const std::vector<WireValue> &row, std::string *why);
   Span<const Value> values() const { return Span<const Value>(values_.data(), values_.size()); }
+  // The row's dates that are no date of 0100-01-01 to 9999-12-31 (nulls).
+  uint64_t datesOutOfRange() const { return datesOutOfRange_; }
 
  private:
   bool Put(size_t i, const WireValue &v, std::string *why);
@@ -71,6 +74,7 @@ class RowBuilder {
   std::vector<Value> values_;
   std::vector<std::pair<size_t, size_t>> spans_;  // of each text in text_
   std::string text_;
+  uint64_t datesOutOfRange_ = 0;
 };
 
 }  // namespace later

@@ -95,7 +95,7 @@ TEST_F(LaterCli, TablesColumnsAndInfoOfEveryFile) {
     EXPECT_EQ(Lines(named.out).size(), f.tables.size());
     Result info = RunCli({"info", f.path});
     EXPECT_EQ(info.code, 0) << info.err;
-    EXPECT_NE(info.out.find("\nformat: " + f.format + " ("), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("-byte pages, " + f.format + " ("), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("\nreader: the later-layout reader, with libmdb "), std::string::npos);
     EXPECT_NE(info.out.find("\ntables: " + std::to_string(f.tables.size()) + "\n"),
               std::string::npos);

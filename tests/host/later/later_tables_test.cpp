@@ -137,6 +137,8 @@ TEST(LaterTables, ValuesTakeTheFiltersWrittenForms) {
       {11, Bytes("\x01\xfe"), BinaryForm::kBase64, true, "Af4="},
       {11, Bytes("\x01\xfe"), BinaryForm::kBytes, true, "bytes:\x01\xfe"},
       {9, Bytes("\x01\xfe"), BinaryForm::kOmit, true, "null"},
+      {9, Bytes(""), BinaryForm::kHex, true, "null"},
+      {8, Real(-693000), BinaryForm::kHex, true, "null"},  // the year 2
       {4, Null(), BinaryForm::kHex, true, "null"},
   };
   for (const auto &c : cases) {
@@ -147,6 +149,17 @@ TEST(LaterTables, ValuesTakeTheFiltersWrittenForms) {
     ASSERT_TRUE(builder.Build({c.value}, &why)) << int(c.type) << ": " << why;
     EXPECT_EQ(Written(builder.values()[0]), c.written) << int(c.type);
   }
+}
+
+TEST(LaterTables, DatesOutsideTheYearsWrittenAreCountedPerRow) {
+  RowBuilder builder(BinaryForm::kHex, true);
+  TableInfo table = TableOf({8, 8, 8});
+  builder.BeginTable(table);
+  std::string why;
+  ASSERT_TRUE(builder.Build({Real(1e9), Real(36526), Real(0.0 / 0.0)}, &why)) << why;
+  EXPECT_EQ(builder.datesOutOfRange(), 2u);
+  ASSERT_TRUE(builder.Build({Real(1), Null(), Real(2)}, &why)) << why;
+  EXPECT_EQ(builder.datesOutOfRange(), 0u);
 }
 
 TEST(LaterTables, ValuesOfTheWrongFormOrRangeAreTheReadersFault) {

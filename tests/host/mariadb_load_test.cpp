@@ -1,0 +1,190 @@
+// The MySQL SQL loaded by MariaDB itself, when its server is installed: a
+// throwaway server in a scratch folder (a Unix socket there, no TCP) whose
+// character set is latin1, as many servers' default still is, and a client
+// that starts its session in latin1 too. What export --format sql --dialect
+// mysql writes loads whole, and its names and values come back as written.
+// Skipped when mariadbd, mariadb-install-db or the mariadb client is
+// missing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rig/cli_harness.h"
+#include "rig/corpus_manifest.h"
+#include "rig/script.h"
+
+namespace {
+
+using namespace clitest;
+namespace fs = std::filesystem;
+
+std::string ShellQuote(const std::string &s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string MysqlName(const std::string &name) {
+  std::string out = "`";
+  for (char c : name) out += c == '`' ? std::string("``") : std::string(1, c);
+  return out + "`";
+}
+
+// A program on PATH or in the server's folder; "" when there is none.
+std::string Program(const std::vector<std::string> &names) {
+  for (const std::string &name : names) {
+    if (std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0) return name;
+    if (fs::exists("/usr/sbin/" + name)) return "/usr/sbin/" + name;
+  }
+  return std::string();
+}
+
+class Mariadb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = Program({"mariadbd", "mysqld"});
+    install_ = Program({"mariadb-install-db", "mysql_install_db"});
+    client_ = Program({"mariadb", "mysql"});
+    if (server_.empty() || install_.empty() || client_.empty()) {
+      GTEST_SKIP() << "no MariaDB server programs";
+    }
+    dir_ = scratch_.Path("db");
+    fs::create_directories(dir_);
+    // The server refuses to run as root: it runs as the mysql user then.
+    if (geteuid() == 0) {
+      if (std::system("id mysql >/dev/null 2>&1") != 0) GTEST_SKIP() << "root without mysql";
+      as_ = "runuser -u mysql -- ";
+      fs::permissions(scratch_.dir(), fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+      ASSERT_EQ(std::system(("chown mysql " + ShellQuote(dir_)).c_str()), 0);
+    }
+    ASSERT_EQ(
+        std::system((as_ + install_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
+                     " --auth-root-authentication-method=normal --skip-test-db >" +
+                     ShellQuote(scratch_.Path("install.log")) + " 2>&1")
+                        .c_str()),
+        0)
+        << ReadFile(scratch_.Path("install.log"));
+    std::string start = as_ + server_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
+                        " --socket=" + ShellQuote(Socket()) + " --pid-file=" + ShellQuote(Pid()) +
+                        " --log-error=" + ShellQuote(dir_ + "/log") +
+                        " --skip-networking --skip-grant-tables --skip-log-bin"
+                        " --innodb-buffer-pool-size=16M --character-set-server=latin1"
+                        " --collation-server=latin1_swedish_ci >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    started_ = true;
+    bool up = false;
+    for (int i = 0; i < 300 && !up; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      up = fs::exists(Socket()) && Run("SELECT 1", "utf8mb4").find("error") != 0;
+    }
+    ASSERT_TRUE(up) << ReadFile(dir_ + "/log");
+  }
+  void TearDown() override {
+    if (!started_) return;
+    std::string pid = ReadFile(Pid());
+    if (pid.empty()) return;
+    kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
+    for (int i = 0; i < 200 && fs::exists(Pid()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (fs::exists(Pid())) kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+  }
+  std::string Socket() const { return dir_ + "/sock"; }
+  std::string Pid() const { return dir_ + "/pid"; }
+
+  // Runs the client on a database (statements from sql, or the file when
+  // sql is empty), its session in the character set given; answers what it
+  // printed (tab-separated, no headers), or "error: ..." with its messages.
+  std::string Run(const std::string &sql, const std::string &charset,
+                  const std::string &file = "/dev/null", const std::string &database = "") {
+    const std::string out = scratch_.Path("client.out"), err = scratch_.Path("client.err");
+    std::string command = client_ + " --no-defaults -S " + ShellQuote(Socket()) +
+                          " -u root -N -B --default-character-set=" + charset;
+    if (!database.empty()) command += " -D " + ShellQuote(database);
+    if (!sql.empty()) command += " -e " + ShellQuote(sql);
+    command += " <" + ShellQuote(file) + " >" + ShellQuote(out) + " 2>" + ShellQuote(err);
+    if (std::system(command.c_str()) != 0) return "error: " + ReadFile(err);
+    return ReadFile(out);
+  }
+  // Loads an SQL file as a latin1 client would, into a new database.
+  std::string Load(const std::string &sqlText, const std::string &database) {
+    WriteFile(scratch_.Path("load.sql"), sqlText);
+    std::string made = Run("CREATE DATABASE " + MysqlName(database), "utf8mb4");
+    if (!made.empty()) return made;
+    return Run("", "latin1", scratch_.Path("load.sql"), database);
+  }
+
+  Scratch scratch_;
+  std::string server_, install_, client_;
+  std::string dir_;
+  std::string as_;
+  bool started_ = false;
+};
+
+TEST_F(Mariadb, TextLatin1CannotHoldAndNamesEndingInBlanksLoad) {
+  // Cyrillic text (windows-1251), names that MySQL refuses as they are (a
+  // blank at the end) and that then meet others.
+  Script s;
+  s.Open(0).Section("Notes ", {TextField("Title"), TextField("Title "), MemoField("Body\t")});
+  s.Text("\xcf\xf0\xe8\xe2\xe5\xf2").Text("tab\tand 'quote'").Memo("\\back").Record();
+  s.SectionEnd().Section("Notes", {IntegerField(" n ")}).Int(7).Record().End();
+  std::string db = scratch_.Path("t.mdb");
+  WriteReplayDatabase(db, s.text());
+  Result sql = RunReplay(
+      {"export", db, "--format", "sql", "--dialect", "mysql", "--codepage", "windows-1251"});
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  ASSERT_EQ(Load(sql.out, "t"), "");
+  EXPECT_EQ(Run("SHOW TABLES", "utf8mb4", "/dev/null", "t"), "Notes\nNotes_2\n");
+  EXPECT_EQ(Run("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 't' "
+                "ORDER BY TABLE_NAME, ORDINAL_POSITION",
+                "utf8mb4"),
+            "Title\nTitle_2\nBody\n n\n");
+  EXPECT_EQ(Run("SELECT * FROM `Notes`", "utf8mb4", "/dev/null", "t"),
+            "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\ttab\\tand 'quote'\t\\\\back\n");
+  EXPECT_EQ(Run("SELECT * FROM `Notes_2`", "utf8mb4", "/dev/null", "t"), "7\n");
+  // Values compare as the data holds them: case and accents kept apart.
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM `Notes` WHERE `Title` = '"
+                "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2'",
+                "utf8mb4", "/dev/null", "t"),
+            "0\n");
+  // The tables that schema makes take the rows alone.
+  Result schema = RunReplay({"schema", db, "--dialect", "mysql", "--codepage", "windows-1251"});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  Result rows = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql", "--no-create",
+                           "--codepage", "windows-1251"});
+  ASSERT_EQ(rows.code, 0) << rows.err;
+  ASSERT_EQ(Load(schema.out + rows.out, "t2"), "");
+  EXPECT_EQ(Run("SELECT `Title` FROM `Notes`", "utf8mb4", "/dev/null", "t2"),
+            "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n");
+}
+
+TEST_F(Mariadb, EveryCorpusTableLoadsWithAllItsRows) {
+  const std::string corpusDir = corpus::Dir(SharedDir());
+  if (corpusDir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";
+  int n = 0;
+  for (const corpus::File &f : corpus::LoadManifest(corpusDir)) {
+    if (!f.oldLayout || f.tables.empty()) continue;
+    SCOPED_TRACE(f.file);
+    Result sql = RunCli({"export", corpusDir + "/" + f.file, "--format", "sql", "--dialect",
+                         "mysql", "--codepage", f.codepage});
+    ASSERT_EQ(sql.code, 0) << sql.err;
+    const std::string database = "f" + std::to_string(++n);
+    ASSERT_EQ(Load(sql.out, database), "");
+    for (const corpus::Table &t : f.tables) {
+      const std::string name = corpus::WholeName(t, f.codepage);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Run("SELECT COUNT(*) FROM " + MysqlName(name), "utf8mb4", "/dev/null", database),
+                std::to_string(t.rows) + "\n");
+    }
+  }
+}
+
+}  // namespace
