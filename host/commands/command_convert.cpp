@@ -44,7 +44,8 @@ constexpr auto kWorkerLook = std::chrono::milliseconds(20);
 
 // A job stops where it is when the run was asked to stop.
 struct Interrupted {};
-void StopIfInterrupted() {
+// Only the SQLite build converts (the Windows one has no SQLite).
+[[maybe_unused]] void StopIfInterrupted() {
   if (InterruptRequested() != 0) throw Interrupted();
 }
 

@@ -34,7 +34,9 @@ constexpr CommonOption kCommonOptions[] = {
         each table (ending sooner once the detector's answer has settled),
         and a detector chooses the Windows code page of their
         script (windows-1250 to -1257, or CP932, CP936, CP949, CP950, which
-        also sets the double-byte --charset word); a sample too small or too
+        also sets the double-byte --charset word); a sample too small
+        (fewer than 12 bytes above 0x7F, unless they are all parts of 4 or
+        more double-byte characters of the detector's answer) or too
         uncertain stays windows-1252. A code page other than windows-1252 is
         named in one line on standard error; info shows the code page and
         how it was chosen. NAME, or a --charset word (whose default is its
@@ -273,8 +275,9 @@ constexpr CommandText kSchema = {
     sqlite; identifiers are quoted for the dialect. The mysql SQL starts
     with SET NAMES utf8mb4 and makes every table DEFAULT CHARSET=utf8mb4
     COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
-    compared as the data holds it); its names drop the blanks at their end,
-    which MySQL refuses.
+    compared as the data holds it), with TEXT for the Text columns of a
+    table too wide for a MySQL row of VARCHARs; its names drop the blanks
+    at their end, which MySQL refuses.
 )",
     Options(kSchemaOptions),
     kReadingAndKeepGoing};
@@ -448,7 +451,8 @@ constexpr const char *kValues = R"(VALUES
     table on standard error giving their count (see --date-format for
     other forms); text and memos in UTF-8,
     with their line breaks and tabs (see --blank-controls). A text or memo
-    of length 0 is a missing value, and null. OLE Object and Binary values
+    of length 0 (also a memo whose long value holds no byte) is a missing
+    value, and null in every output. OLE Object and Binary values
     are binary: BLOBs in SQLite, X'...' literals in SQL
     (decode('...','hex') for PostgreSQL), hex digits in CSV, TSV and JSON
     (see --binary); a Binary value of length 0 is null. Fields that are
@@ -461,7 +465,9 @@ constexpr const char *kValues = R"(VALUES
     unique as Name, Name_2, ... in every output. Names shown on a terminal
     or in a message have their control characters escaped (\n, \x1b); in
     SQL every name is a quoted identifier and every value a literal of the
-    dialect, control characters escaped. A table without columns is left
+    dialect, control characters escaped, and names longer than the dialect
+    keeps are cut (PostgreSQL: 63 bytes, MySQL: 64 characters of any
+    script), still unique. A table without columns is left
     out of SQL and SQLite output, with a line on standard error.
 )";
 

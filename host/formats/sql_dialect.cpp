@@ -24,6 +24,15 @@ constexpr uint8_t kAccessByte = 2;
 constexpr uint8_t kAccessInteger = 3;
 // MySQL refuses a name that ends in one of these.
 constexpr const char *kMysqlTrailingBlanks = " \t\n\v\f\r";
+// What MySQL's row can hold: the declared sizes of a row's columns at most
+// 65535 bytes, and what the storage engine keeps in the row (each value of
+// up to 255 bytes whole, a longer one or a LONGTEXT as a reference of about
+// 20 bytes) about half of its 16 KB page, 8126 bytes; both with room to
+// spare.
+constexpr uint64_t kMysqlMostDeclared = 65500;
+constexpr uint64_t kMysqlMostInRow = 8000;
+constexpr uint64_t kMysqlShortBytes = 255;
+constexpr uint64_t kMysqlLongInRow = 21;
 
 }  // namespace
 
@@ -225,7 +234,7 @@ std::string SqlName(std::string_view name, Dialect dialect) {
   for (int pass = 0; pass < 2; ++pass) {
     size_t end = kept.find_last_not_of(kMysqlTrailingBlanks);
     kept = kept.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    if (pass == 0) kept = CutToBytes(kept, IdentifierLimit(dialect));
+    if (pass == 0) kept = IdentifierLimit(dialect).Cut(kept);
   }
   return std::string(kept);
 }
@@ -239,16 +248,11 @@ std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool cre
   if (dialect == Dialect::kSqlite) {
     throw HostError(ExitCode::kUsage, "--schema-name is for --dialect postgres and mysql");
   }
-  // MySQL counts characters, PostgreSQL bytes.
-  size_t length = name.size();
-  if (dialect == Dialect::kMysql) {
-    length = static_cast<size_t>(
-        std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  }
-  if (length == 0 || length > IdentifierLimit(dialect)) {
+  const NameLimit limit = IdentifierLimit(dialect);
+  if (name.empty() || !limit.Fits(name)) {
     throw HostError(ExitCode::kUsage, "--schema-name takes a name of 1 to " +
-                                          std::to_string(IdentifierLimit(dialect)) +
-                                          (dialect == Dialect::kMysql ? " characters" : " bytes"));
+                                          std::to_string(limit.count) +
+                                          (limit.characters ? " characters" : " bytes"));
   }
   const std::string quoted = QuoteIdentifier(name, dialect);
   if (dialect == Dialect::kPostgres) {
@@ -259,28 +263,28 @@ std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool cre
          quoted + ";\n";
 }
 
-size_t IdentifierLimit(Dialect dialect) {
-  constexpr size_t kPostgresLimit = 63;  // NAMEDATALEN - 1
-  constexpr size_t kMysqlLimit = 64;     // characters; as bytes never more
+NameLimit IdentifierLimit(Dialect dialect) {
+  constexpr size_t kPostgresBytes = 63;    // NAMEDATALEN - 1
+  constexpr size_t kMysqlCharacters = 64;  // NAME_CHAR_LEN
   switch (dialect) {
     case Dialect::kPostgres:
-      return kPostgresLimit;
+      return kPostgresBytes;
     case Dialect::kMysql:
-      return kMysqlLimit;
+      return NameLimit::Characters(kMysqlCharacters);
     case Dialect::kSqlite:
       break;
   }
-  return 0;
+  return NameLimit();
 }
 
 std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect) {
-  const size_t limit = IdentifierLimit(dialect);
+  const NameLimit limit = IdentifierLimit(dialect);
   std::vector<std::string> names;
   names.reserve(table.columns.size());
   bool fits = true;
   for (const ColumnInfo &c : table.columns) {
     names.push_back(SqlName(c.outputName, dialect));
-    fits = fits && names.back() == c.outputName && (limit == 0 || names.back().size() <= limit);
+    fits = fits && names.back() == c.outputName && limit.Fits(names.back());
   }
   if (fits) return names;  // the output names are unique already
   UniqueNames taken;
@@ -292,15 +296,33 @@ std::string DropTableStatement(std::string_view name, Dialect dialect) {
   return "DROP TABLE IF EXISTS " + QuoteIdentifier(name, dialect) + ";\n";
 }
 
+bool MysqlRowTooLarge(const TableInfo &table) {
+  uint64_t inRow = 0, declared = 0;
+  for (const ColumnInfo &c : table.columns) {
+    if (c.kind != FieldKind::kText) {
+      inRow += c.kind == FieldKind::kMemo || c.kind == FieldKind::kEmpty ? kMysqlLongInRow : 8;
+      declared += 12;
+      continue;
+    }
+    // VARCHAR(N) of utf8mb4 holds up to 4N bytes; the storage keeps a value
+    // of more than 255 bytes out of the row when it must.
+    uint64_t bytes = 4ull * std::max<uint32_t>(c.info.displayArg, 1);
+    inRow += bytes <= kMysqlShortBytes ? bytes + 1 : kMysqlLongInRow;
+    declared += bytes + 2;
+  }
+  return inRow > kMysqlMostInRow || declared > kMysqlMostDeclared;
+}
+
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect) {
   std::string s = "CREATE TABLE " + QuoteIdentifier(name, dialect) + " (";
   const std::vector<std::string> columnNames = SqlColumnNames(table, dialect);
+  const bool textAsText = dialect == Dialect::kMysql && MysqlRowTooLarge(table);
   for (size_t i = 0; i < table.columns.size(); ++i) {
     const ColumnInfo &c = table.columns[i];
     s += i == 0 ? "\n  " : ",\n  ";
     s += QuoteIdentifier(columnNames[i], dialect);
     s += ' ';
-    s += ColumnType(c, dialect);
+    s += textAsText && c.kind == FieldKind::kText ? std::string("TEXT") : ColumnType(c, dialect);
   }
   // Text in UTF-8 whatever the server's default, compared byte for byte
   // (values as the data holds them).

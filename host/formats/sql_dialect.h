@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reading/table_model.h"
+#include "text/names.h"
 
 namespace mdbhost {
 
@@ -34,10 +35,11 @@ std::string SqlName(std::string_view name, Dialect dialect);
 // UTF-8 whatever the server's and the client's defaults.
 constexpr const char *kMysqlSetNames = "SET NAMES utf8mb4;\n";
 
-// The longest identifier the dialect keeps whole, in bytes of UTF-8 (0: no
-// limit): PostgreSQL cuts longer ones to 63 bytes, MySQL refuses more than
-// 64 characters. Longer names are cut, and kept unique, before they are used.
-size_t IdentifierLimit(Dialect dialect);
+// The longest identifier the dialect keeps whole: PostgreSQL cuts longer
+// ones to 63 bytes, MySQL refuses more than 64 characters (of any script),
+// SQLite has no limit. Longer names are cut, and kept unique, before they are
+// used.
+NameLimit IdentifierLimit(Dialect dialect);
 // The table's columns as this dialect names them: unique, within the limit.
 std::vector<std::string> SqlColumnNames(const TableInfo &table, Dialect dialect);
 
@@ -53,6 +55,10 @@ std::string UseSchemaStatements(std::string_view name, Dialect dialect, bool cre
 
 // DROP TABLE IF EXISTS, ended by ";\n" (the same words in every dialect).
 std::string DropTableStatement(std::string_view name, Dialect dialect);
+// Whether a MySQL row of the table's column types could be larger than
+// MySQL takes (a table of many or wide VARCHAR columns in utf8mb4); its
+// Text columns are TEXT then.
+bool MysqlRowTooLarge(const TableInfo &table);
 // CREATE TABLE with every column typed, ended by ";\n".
 std::string CreateTableStatement(const TableInfo &table, std::string_view name, Dialect dialect);
 

@@ -71,6 +71,20 @@ FileStream::FileStream(const std::string &path, uint32_t bufferSize)
     size_ = facts.size;
     modifiedNs_ = facts.modifiedNs;
   }
+  SetUpHandle();
+}
+
+FileStream::FileStream(const std::string &name, std::vector<uint8_t> bytes, uint32_t bufferSize)
+    : path_(name),
+      memory_(std::move(bytes)),
+      inMemory_(true),
+      bufferSize_(bufferSize),
+      buffer_(new uint8_t[bufferSize]) {
+  size_ = memory_.size();
+  SetUpHandle();
+}
+
+void FileStream::SetUpHandle() {
   io_.hostReserved0 = this;
   io_.Read = &FileStream::Read;
   io_.Seek = &FileStream::Seek;

@@ -51,6 +51,10 @@ class FileStream {
 
   // Opens the file for reading; throws HostError (kCannotRead) naming it.
   explicit FileStream(const std::string &path, uint32_t bufferSize = kDefaultBufferSize);
+  // A database already in memory (a host that holds the file itself),
+  // named in messages.
+  FileStream(const std::string &name, std::vector<uint8_t> bytes,
+             uint32_t bufferSize = kDefaultBufferSize);
   ~FileStream();
   FileStream(const FileStream &) = delete;
   FileStream &operator=(const FileStream &) = delete;
@@ -99,6 +103,8 @@ class FileStream {
   static int32_t Seek(HostStreamIo *io, int32_t origin, int32_t offset);
   static int32_t Tell(HostStreamIo *io, uint32_t *position);
   static FileStream *Of(HostStreamIo *io) { return static_cast<FileStream *>(io->hostReserved0); }
+  // The handle and the I/O object, once the file is there.
+  void SetUpHandle();
 
   int64_t Position() const;
   void MoveTo(int64_t position);
@@ -115,7 +121,7 @@ class FileStream {
 
   std::string path_;
   int fd_ = -1;
-  std::vector<uint8_t> memory_;  // standard input, read whole
+  std::vector<uint8_t> memory_;  // standard input, read whole, or the bytes given
   int memoryFd_ = -1;            // memory_ as a file, once shared
   bool inMemory_ = false;
   uint64_t size_ = 0;

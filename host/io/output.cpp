@@ -154,9 +154,16 @@ Output::Output(int fd, std::string name)
       buffer_(new char[kBufferSize]),
       terminal_(platform::IsTerminal(fd)) {}
 
+Output::Output(std::string *sink, std::string name)
+    : fd_(-1), sink_(sink), name_(std::move(name)), buffer_(new char[kBufferSize]) {}
+
 Output::~Output() = default;
 
 void Output::WriteAll(const char *p, size_t n) {
+  if (sink_ != nullptr) {
+    sink_->append(p, n);
+    return;
+  }
   if (terminal_) {
     shown_.clear();
     AppendForTerminal(shown_, std::string_view(p, n), &afterC1Lead_);

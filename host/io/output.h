@@ -23,6 +23,8 @@ class Output {
   // When the descriptor is a terminal, control characters other than line
   // ends and tabs are written escaped.
   Output(int fd, std::string name);
+  // Appends to a string in memory instead (a host that keeps the output).
+  Output(std::string *sink, std::string name);
   ~Output();
   Output(const Output &) = delete;
   Output &operator=(const Output &) = delete;
@@ -55,6 +57,7 @@ class Output {
   void WriteAll(const char *p, size_t n);
 
   int fd_;
+  std::string *sink_ = nullptr;
   std::string name_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;

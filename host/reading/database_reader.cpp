@@ -8,6 +8,7 @@
 #include "reading/later/later_source.h"
 #include "reading/salvage_losses.h"
 #include "reading/sample_pass.h"
+#include "reading/stated_counts.h"
 #include "reading/table_reader.h"
 #include "system/host_error.h"
 #include "text/code_page.h"
@@ -126,6 +127,25 @@ std::string SayLosses(Reading &r, ReadSummary *summary) {
   summary->partialTables.insert(summary->partialTables.end(), losses.cutShort.begin(),
                                 losses.cutShort.end());
   return losses.summary;
+}
+
+// The counts the file keeps against the tables read whole: the first line
+// of damage ("" for none). With keepGoing each damaged table gets its line,
+// its records kept, and counts among the tables read in part.
+std::string CheckCounts(Reading &r, ReadSummary *summary) {
+  const CountDamage found = CheckStatedCounts(
+      [&r](uint32_t page, uint8_t *bytes) { return r.stream.ReadWholePage(page, bytes); },
+      r.tablesRead);
+  if (found.lines.empty()) return std::string();
+  const std::string prefix = r.path + ": damaged file: ";
+  if (r.keepGoing) {
+    for (const std::string &line : found.lines) {
+      Warn(Printable(prefix + line + "; its records kept"));
+    }
+    summary->partialTables.insert(summary->partialTables.end(), found.tables.begin(),
+                                  found.tables.end());
+  }
+  return prefix + found.lines.front();
 }
 
 constexpr const char *kNoUserTables = ": the database has no user tables";
@@ -324,6 +344,8 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
   }
   FilterSession::Outcome outcome;
   std::string damage = ReadWithSalvage(reading, options.keepGoing, &summary, &outcome);
+  std::string countDamage = CheckCounts(reading, &summary);
+  if (damage.empty()) damage = countDamage;
   // What the salvage did not come back from is damage too.
   std::string lost = SayLosses(reading, &summary);
   std::string missing = stream.Missing();

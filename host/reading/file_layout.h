@@ -70,8 +70,10 @@ constexpr uint32_t kNameEndFromEnd = 5;
 //        7 |    1 | 0
 //        8 |    1 | 1
 // A definition page's bytes 12..13 name the table's first data page, and
-// each data page names the next there (0 ends the chain).
+// each data page names the next there (0 ends the chain). Its bytes 36..39
+// hold the table's count of rows (32-bit); files that keep no count hold 0.
 constexpr size_t kNextPageOffset = 12;
+constexpr size_t kDefinitionRowCountOffset = 36;
 constexpr uint16_t kRowFlagsMask = 0xF000;
 constexpr uint16_t kRowPositionMask = 0x0FFF;
 constexpr size_t kCatalogRowColumnCount = 2;

@@ -68,6 +68,15 @@ FilterLibrary::FilterLibrary(const std::string &path) : path_(path) {
     Unload();
     throw HostError(ExitCode::kFailure, path + " is not a filter library: it has no VwGetRtns");
   }
+  TakeEntries(getRtns);
+}
+
+FilterLibrary::FilterLibrary(VwGetRtnsFn getRtns, const std::string &name) : path_(name) {
+  TakeEntries(getRtns);
+}
+
+void FilterLibrary::TakeEntries(VwGetRtnsFn getRtns) {
+  const std::string &path = path_;
   void *table[kTableCount] = {};
   getRtns(table, kTableCount);
   Take(entries_.streamOpen, table[VW_RTN_STREAM_OPEN]);

@@ -42,6 +42,9 @@ class FilterLibrary {
   // Loads the library and takes its entry points; throws HostError when the
   // file cannot be loaded or is not this filter.
   explicit FilterLibrary(const std::string &path);
+  // A filter linked into the host's own program (a host that builds it in,
+  // such as a fuzz target): its VwGetRtns, and a name for messages.
+  FilterLibrary(VwGetRtnsFn getRtns, const std::string &name);
   ~FilterLibrary();
   FilterLibrary(const FilterLibrary &) = delete;
   FilterLibrary &operator=(const FilterLibrary &) = delete;
@@ -55,6 +58,9 @@ class FilterLibrary {
 
  private:
   void *FindSymbol(const char *name) const;
+  // Takes the entry points from VwGetRtns and checks them; throws HostError
+  // (unloading the library) when they are not this filter's.
+  void TakeEntries(VwGetRtnsFn getRtns);
   void Unload();
 
   std::string path_;

@@ -121,7 +121,10 @@ FilterSession::FilterSession(const FilterLibrary &library, FilterEvents &events)
 }
 
 FilterSession::~FilterSession() {
-  if (stream_ != nullptr) entries_.streamClose(stream_->handle(), proc_);
+  // VwStreamClose is the do-nothing routine (SODummy under a second name),
+  // which takes any arguments: it is called as the function of none that it
+  // is, not through the two-argument type of its table slot.
+  if (stream_ != nullptr) reinterpret_cast<void (*)()>(entries_.streamClose)();
   uint64_t hostValue = 0;
   if (local_ != nullptr) entries_.localDown(local_, &hostValue);
   entries_.freeProc(proc_);

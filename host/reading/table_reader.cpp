@@ -274,7 +274,9 @@ void TableReader::FinishText() {
   const size_t index = static_cast<size_t>(v - values_.data());
   // Chunks of a field described as binary are an OLE value's bytes.
   const bool binary = table_.columns[index].info.dataType == MDB_DATA_EMPTY;
-  if (binary && binary_ == BinaryForm::kOmit) {
+  // A value that delivered no byte (a memo whose long value holds none) is
+  // a value of length 0, and null as every other one is.
+  if ((binary && binary_ == BinaryForm::kOmit) || raw_.empty()) {
     v->type = Value::Type::kNull;
     return;
   }

@@ -110,6 +110,35 @@ double OneScriptShare(std::string_view utf8) {
   return high == 0 ? 0.0 : static_cast<double>(oneScript) / static_cast<double>(high);
 }
 
+namespace {
+
+// Whether the UTF-8 text is one character above ASCII that the code page
+// defines.
+bool OneDefinedCharacter(const std::string &utf8) {
+  const auto *s = reinterpret_cast<const uint8_t *>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(s, i, length, c);
+  return i == length && c >= 0x80 && c != 0xFFFD && UnicodeCalls().u_charType(c) != U_UNASSIGNED;
+}
+
+}  // namespace
+
+size_t DoubleByteCharacters(std::string_view sample, const std::string &codePage) {
+  TextDecoder decoder(codePage);
+  size_t characters = 0;
+  for (size_t i = 0; i < sample.size(); ++i) {
+    if (static_cast<unsigned char>(sample[i]) < 0x80) continue;
+    if (i + 1 >= sample.size() || !OneDefinedCharacter(decoder.Decode(sample.substr(i, 2)))) {
+      return 0;
+    }
+    ++characters;
+    ++i;
+  }
+  return characters;
+}
+
 struct CodePageDetector::State {
   std::unique_ptr<uchardet, DetectorDeleter> detector;
   bool failed = false;   // the detector refused the data: no answer
@@ -164,10 +193,10 @@ Detection CodePageDetector::Finish(std::string_view sample, bool details) {
   if (guess.name == d.codePage && !details) return d;
   TextDecoder decoder(guess.name);
   d.confidence = OneScriptShare(decoder.Decode(sample));
-  if (guess.name == d.codePage || d.highBytes < kLeastHighBytes ||
-      d.confidence < kLeastConfidence) {
-    return d;
-  }
+  const bool enough = d.highBytes >= kLeastHighBytes ||
+                      (guess.charSet != 0 &&
+                       DoubleByteCharacters(sample, guess.name) >= kLeastDoubleByteCharacters);
+  if (guess.name == d.codePage || !enough || d.confidence < kLeastConfidence) return d;
   d.codePage = guess.name;
   d.charSet = guess.charSet;
   d.leftDefault = true;

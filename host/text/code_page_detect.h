@@ -31,7 +31,12 @@ struct Detection {
 };
 
 // Fewest bytes above 0x7F, and least confidence, that leave windows-1252.
+// The floor of bytes is there for a few accented Western letters; a
+// double-byte answer (Shift_JIS, Big5, GB18030, EUC-KR) counts below it
+// when the bytes above 0x7F are all parts of valid double-byte characters,
+// at least kLeastDoubleByteCharacters of them.
 constexpr size_t kLeastHighBytes = 12;
+constexpr size_t kLeastDoubleByteCharacters = 4;
 constexpr double kLeastConfidence = 0.9;
 
 // Sizes of the sample, in bytes, at which a detector fed piece by piece is
@@ -75,6 +80,11 @@ Detection DetectCodePage(std::string_view sample);
 // undefined character (U+FFFD, a C1 control) counts as such a letter that
 // fits no word. 0 when the text has none.
 double OneScriptShare(std::string_view utf8);
+
+// The double-byte characters that the sample's bytes above 0x7F form in the
+// code page, each of two bytes and defined there; 0 when any of those bytes
+// is no part of one.
+size_t DoubleByteCharacters(std::string_view sample, const std::string &codePage);
 
 }  // namespace mdbhost
 

@@ -45,13 +45,38 @@ std::string_view CutToBytes(std::string_view text, size_t limit) {
   return text.substr(0, cut);
 }
 
-std::string UniqueNames::Take(std::string_view name, std::string_view fallback, size_t maxBytes) {
+namespace {
+
+bool BeginsCharacter(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+std::string_view NameLimit::Cut(std::string_view text) const {
+  if (!characters) return CutToBytes(text, count);
+  if (count == 0) return text;
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (BeginsCharacter(text[i]) && ++seen > count) return text.substr(0, i);
+  }
+  return text;
+}
+
+bool NameLimit::Fits(std::string_view name) const {
+  return Cut(name).size() == name.size();
+}
+
+std::string UniqueNames::Take(std::string_view name, std::string_view fallback, NameLimit limit) {
   std::string_view base = name.empty() ? fallback : name;
-  std::string candidate(CutToBytes(base, maxBytes));
+  std::string candidate(limit.Cut(base));
   for (int n = 2; Used(candidate); ++n) {
+    // The suffix is ASCII: as many characters as bytes.
     std::string suffix = "_" + std::to_string(n);
-    size_t room = maxBytes == 0 ? 0 : maxBytes > suffix.size() ? maxBytes - suffix.size() : 1;
-    candidate = std::string(CutToBytes(base, room)) + suffix;
+    NameLimit room = limit;
+    if (limit.count != 0)
+      room.count = limit.count > suffix.size() ? limit.count - suffix.size() : 1;
+    candidate = std::string(room.Cut(base)) + suffix;
   }
   Reserve(candidate);
   return candidate;

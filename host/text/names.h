@@ -13,13 +13,32 @@
 
 namespace mdbhost {
 
+// How long a name may be: at most `count` bytes of UTF-8 (a count alone
+// is bytes), or at most `count` characters; 0 for no limit.
+struct NameLimit {
+  size_t count = 0;
+  bool characters = false;
+
+  NameLimit() = default;
+  NameLimit(size_t bytes) : count(bytes) {}  // NOLINT: a count of bytes is a limit
+  static NameLimit Characters(size_t n) {
+    NameLimit limit(n);
+    limit.characters = true;
+    return limit;
+  }
+  bool Fits(std::string_view name) const;
+  // The longest start of the text within the limit, cut where a UTF-8
+  // character begins.
+  std::string_view Cut(std::string_view text) const;
+};
+
 class UniqueNames {
  public:
   // Answers the name, or the name with the first free suffix _2, _3, ...;
-  // an empty name is replaced by the fallback first. With maxBytes, the
-  // answer is at most that long: the name is cut where a UTF-8 character
-  // begins, before the suffix.
-  std::string Take(std::string_view name, std::string_view fallback = "Table", size_t maxBytes = 0);
+  // an empty name is replaced by the fallback first. Within a limit, the
+  // name is cut where a UTF-8 character begins, before the suffix.
+  std::string Take(std::string_view name, std::string_view fallback = "Table",
+                   NameLimit limit = NameLimit());
   // Marks a name as used without taking it (a member the output adds itself).
   void Reserve(std::string_view name);
   void Clear() { used_.clear(); }

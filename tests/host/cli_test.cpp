@@ -117,7 +117,8 @@ TEST_F(Cli, ExportCsvQuotesAndWritesEveryValue) {
     EXPECT_EQ(e.out.substr(0, c.firstLines.size()), c.firstLines) << c.options[0];
   }
   Result nulls = RunReplay({"export", db, "Customers", "--null", "NULL", "--no-header"});
-  EXPECT_EQ(Lines(nulls.out)[1], "-7,Zo\xC3\xAB,0,-0.0005,NULL,NULL,NULL,,NULL,NULL");
+  // The memo that arrives with no byte is null, as the empty text is.
+  EXPECT_EQ(Lines(nulls.out)[1], "-7,Zo\xC3\xAB,0,-0.0005,NULL,NULL,NULL,NULL,NULL,NULL");
 }
 
 // TSV is COPY's text format: one line per record whatever the values hold,
@@ -190,7 +191,7 @@ TEST_F(Cli, ExportJsonAndJsonLines) {
       std::string(130, 'x') + "\",\"Photo\":null,\"Seen\":\"1899-12-30 12:00:00\"}";
   const std::string customer2 =
       "{\"ID\":-7,\"Name\":\"Zo\xC3\xAB\",\"Active\":false,\"Price\":-0.0005,\"Ratio\":null,"
-      "\"Amount\":null,\"Born\":null,\"Notes\":\"\",\"Photo\":null,\"Seen\":null}";
+      "\"Amount\":null,\"Born\":null,\"Notes\":null,\"Photo\":null,\"Seen\":null}";
 
   Result json = RunReplay({"export", db, "--format", "json"});
   ASSERT_EQ(json.code, 0) << json.err;
@@ -347,7 +348,7 @@ TEST_F(Cli, ConvertWritesTypedColumnsAndKeepsWhatExists) {
                   "SELECT typeof(ID), typeof(Name), Active, Price, Ratio, Amount, Born, "
                   "length(Notes), Photo, Seen FROM Customers ORDER BY ID DESC"),
             "integer|text|1|1|0.1|2.5|2000-01-01 18:00:00|130|NULL|1899-12-30 12:00:00\n"
-            "integer|text|0|-0.0005|NULL|NULL|NULL|0|NULL|NULL\n");
+            "integer|text|0|-0.0005|NULL|NULL|NULL|NULL|NULL|NULL\n");
   EXPECT_EQ(Query(out, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
             "Customers\nOrders\nOrders_2\n");
 

@@ -394,6 +394,36 @@ TEST(CodePageChoice, TooFewBytesAboveAsciiStayWindows1252) {
   EXPECT_EQ(none.codePage, "windows-1252");
   EXPECT_EQ(none.highBytes, 0u);
 }
+
+// Below the floor of 12 bytes, a double-byte answer counts when the bytes
+// above 0x7F are all parts of defined double-byte characters, four or more:
+// five kana of the bundled example are taken, a lone byte spoils it.
+TEST(CodePageChoice, FewDoubleByteCharactersCountWhenTheyAreAllThereIs) {
+  const std::string kana = "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd ";  // konnichiwa
+  struct Case {
+    std::string sample, codePage;
+    size_t characters;
+  } cases[] = {
+      {kana, "cp932", 5},
+      {"ID " + kana.substr(0, 8), "cp932", 4},
+      {kana + "\xb1", "cp932", 0},       // a half-width kana: one byte alone
+      {kana.substr(0, 9), "cp932", 0},   // a lead byte without its trail
+      {"\x82\x20\x82\xb1", "cp932", 0},  // a lead byte before a blank
+      {Encode("客戶姓名", "big5"), "cp950", 4},
+      {Encode("고객이름", "cp949"), "cp949", 4},
+      {Encode("客户姓名", "cp936"), "cp936", 4},
+      {"Caf\xe9 M\xfcller", "cp932", 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(DoubleByteCharacters(c.sample, c.codePage), c.characters) << c.sample;
+  }
+  Detection staff = DetectCodePage(kana);
+  EXPECT_EQ(staff.encoding, "SHIFT_JIS");
+  EXPECT_EQ(staff.codePage, "cp932");
+  EXPECT_EQ(staff.charSet, MDB_CHARSET_SHIFT_JIS);
+  Detection spoilt = DetectCodePage(kana + "\xb1");
+  EXPECT_EQ(spoilt.codePage, "windows-1252") << spoilt.encoding;
+}
 #endif
 
 // The sample pass takes names and the first rows' text, never binary

@@ -329,3 +329,41 @@ TEST_F(Everyday, SchemaNamePutsTheTablesIntoASchemaOrDatabase) {
   EXPECT_EQ(RunCli({"schema", db, "--dialect", "mysql", "--schema-name", alphas + "\xCE\xB1"}).code,
             2);
 }
+
+// A memo that delivers no byte (a long value of length 0) is null in every
+// output, as an empty text and a memo of length 0 in the row are.
+TEST_F(Everyday, AnEmptyMemoIsNullInEveryOutput) {
+  std::string db = Fixture("memos.mdb", R"(table M
+column ID long
+column T text 10
+column N memo
+row 1 "" lv""
+row 2 "" in""
+row 3 "x" "y"
+)");
+  if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+  } cases[] = {
+      {{"--format", "csv", "--null", "NULL"}, "ID,T,N\r\n1,NULL,NULL\r\n2,NULL,NULL\r\n3,x,y\r\n"},
+      {{"--format", "tsv"}, "ID\tT\tN\n1\t\\N\t\\N\n2\t\\N\t\\N\n3\tx\ty\n"},
+      {{"--format", "jsonl"},
+       "{\"ID\":1,\"T\":null,\"N\":null}\n{\"ID\":2,\"T\":null,\"N\":null}\n"
+       "{\"ID\":3,\"T\":\"x\",\"N\":\"y\"}\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"export", db, "M"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = RunCli(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.options[1];
+  }
+  Result sql = RunCli({"export", db, "--format", "sql"});
+  EXPECT_NE(sql.out.find("VALUES (1, NULL, NULL);"), std::string::npos) << sql.out;
+  std::string out = scratch_.Path("memos.sqlite");
+  Result convert = RunCli({"convert", db, "-o", out, "--quiet"});
+  ASSERT_EQ(convert.code, 0) << convert.err;
+  EXPECT_EQ(Query(out, "SELECT ID, quote(T), quote(N) FROM M"),
+            "1|NULL|NULL\n2|NULL|NULL\n3|'x'|'y'\n");
+}

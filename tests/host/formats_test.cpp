@@ -108,7 +108,7 @@ TEST(Quoting, IdentifiersFitTheirDialect) {
     std::vector<std::string> names = SqlColumnNames(table, d);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_NE(FoldCase(names[0]), FoldCase(names[1]));
-    for (const std::string &n : names) EXPECT_LE(n.size(), IdentifierLimit(d));
+    for (const std::string &n : names) EXPECT_TRUE(IdentifierLimit(d).Fits(n)) << n;
     std::string create = CreateTableStatement(table, "t", d);
     EXPECT_NE(create.find(names[1]), std::string::npos) << create;
   }
@@ -117,6 +117,43 @@ TEST(Quoting, IdentifiersFitTheirDialect) {
   UniqueNames tables;
   EXPECT_EQ(tables.Take(table.outputName, "Table", 63), std::string(63, 'Q'));
   EXPECT_EQ(tables.Take(std::string(70, 'Q') + "two", "Table", 63), std::string(61, 'Q') + "_2");
+}
+
+// MySQL counts characters, not bytes: a Greek name of 34 letters (68 bytes)
+// stays whole, one of 64 letters too; longer ones are cut at 64 letters and
+// stay distinct. PostgreSQL cuts at 63 bytes, where a letter begins.
+TEST(Quoting, MysqlKeepsSixtyFourCharactersOfAnyScript) {
+  auto greek = [](size_t letters, const char *tail = "") {
+    std::string s;
+    for (size_t i = 0; i < letters; ++i) s += "\xCE\xB1";  // alpha
+    return s + tail;
+  };
+  struct Case {
+    std::string name;
+    std::string mysql, postgres;
+  } cases[] = {
+      {greek(34), greek(34), greek(31)},
+      {greek(64), greek(64), greek(31)},
+      {greek(65), greek(64), greek(31)},
+      {greek(63, "xy"), greek(63, "x"), greek(31)},
+      {std::string(70, 'a'), std::string(64, 'a'), std::string(63, 'a')},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SqlName(c.name, Dialect::kMysql), c.mysql) << c.name.size();
+    EXPECT_EQ(std::string(IdentifierLimit(Dialect::kPostgres).Cut(c.name)), c.postgres);
+  }
+  TableInfo table;
+  for (const char *tail : {"one", "two", ""}) {
+    ColumnInfo c;
+    c.outputName = greek(70, tail);
+    table.columns.push_back(c);
+  }
+  EXPECT_EQ(SqlColumnNames(table, Dialect::kMysql),
+            (std::vector<std::string>{greek(64), greek(62, "_2"), greek(62, "_3")}));
+  UniqueNames tables;
+  NameLimit mysql = IdentifierLimit(Dialect::kMysql);
+  EXPECT_EQ(tables.Take(greek(34), "Table", mysql), greek(34));
+  EXPECT_EQ(tables.Take(greek(34), "Table", mysql), greek(34, "_2"));
 }
 
 // MySQL refuses a name that ends in a blank: the blanks go, also where the
@@ -149,6 +186,34 @@ TEST(Quoting, MysqlNamesEndInNoBlank) {
   EXPECT_EQ(SqlColumnNames(table, Dialect::kMysql),
             (std::vector<std::string>{"a", "a_2", "b", "Column"}));
   EXPECT_EQ(SqlColumnNames(table, Dialect::kSqlite)[1], "a ");
+}
+
+// A MySQL row holds at most 65535 declared bytes, and the storage about 8 KB
+// of short values: tables whose VARCHAR columns of utf8mb4 could pass either
+// get TEXT columns instead; the others keep VARCHAR(N).
+TEST(Quoting, MysqlTablesTooWideForARowTakeText) {
+  struct Case {
+    int columns;
+    uint32_t size;
+    bool text;
+  } cases[] = {{7, 255, false}, {64, 255, false}, {70, 255, true},
+               {30, 60, false}, {40, 60, true},   {100, 10, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " of " + std::to_string(c.size));
+    TableInfo table;
+    for (int i = 0; i < c.columns; ++i) {
+      ColumnInfo column;
+      column.outputName = "c" + std::to_string(i);
+      column.kind = FieldKind::kText;
+      column.info.displayArg = c.size;
+      table.columns.push_back(column);
+    }
+    EXPECT_EQ(MysqlRowTooLarge(table), c.text);
+    std::string create = CreateTableStatement(table, "t", Dialect::kMysql);
+    EXPECT_EQ(create.find(" TEXT") != std::string::npos, c.text) << create;
+    EXPECT_EQ(CreateTableStatement(table, "t", Dialect::kPostgres).find(" TEXT"),
+              std::string::npos);
+  }
 }
 
 // What the command line changes in CSV, TSV and JSON: a record of every

@@ -65,14 +65,21 @@ class Mariadb : public ::testing::Test {
                       fs::perm_options::add);
       ASSERT_EQ(std::system(("chown mysql " + ShellQuote(dir_)).c_str()), 0);
     }
-    ASSERT_EQ(
-        std::system((as_ + install_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
-                     " --auth-root-authentication-method=normal --skip-test-db >" +
-                     ShellQuote(scratch_.Path("install.log")) + " 2>&1")
-                        .c_str()),
-        0)
+    // A temporary folder of its own: servers that bootstrap at the same time
+    // in the shared /tmp meet each other's temporary tables.
+    fs::create_directories(dir_ + "/tmp");
+    if (!as_.empty()) {
+      ASSERT_EQ(std::system(("chown mysql " + ShellQuote(dir_ + "/tmp")).c_str()), 0);
+    }
+    ASSERT_EQ(std::system((as_ + install_ + " --no-defaults --datadir=" +
+                           ShellQuote(dir_ + "/data") + " --tmpdir=" + ShellQuote(dir_ + "/tmp") +
+                           " --auth-root-authentication-method=normal --skip-test-db >" +
+                           ShellQuote(scratch_.Path("install.log")) + " 2>&1")
+                              .c_str()),
+              0)
         << ReadFile(scratch_.Path("install.log"));
     std::string start = as_ + server_ + " --no-defaults --datadir=" + ShellQuote(dir_ + "/data") +
+                        " --tmpdir=" + ShellQuote(dir_ + "/tmp") +
                         " --socket=" + ShellQuote(Socket()) + " --pid-file=" + ShellQuote(Pid()) +
                         " --log-error=" + ShellQuote(dir_ + "/log") +
                         " --skip-networking --skip-grant-tables --skip-log-bin"
@@ -164,6 +171,96 @@ TEST_F(Mariadb, TextLatin1CannotHoldAndNamesEndingInBlanksLoad) {
   ASSERT_EQ(Load(schema.out + rows.out, "t2"), "");
   EXPECT_EQ(Run("SELECT `Title` FROM `Notes`", "utf8mb4", "/dev/null", "t2"),
             "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n");
+}
+
+// MySQL keeps 64 characters of a name, whatever their bytes: Greek column
+// names of 34 and of 40 letters (the longest a field description holds;
+// 68 and 80 bytes of UTF-8) load whole; and with --schema-name the tables go
+// into that database, made when missing.
+TEST_F(Mariadb, LongGreekNamesAndASchemaNameLoad) {
+  const std::string alpha34(34, '\xE1'), alpha40(40, '\xE1');  // windows-1253
+  Script s;
+  s.Open(0).Section("T", {IntegerField(alpha34), IntegerField(alpha40)}).Int(1).Int(2).Record();
+  s.End();
+  std::string db = scratch_.Path("g.mdb");
+  WriteReplayDatabase(db, s.text());
+  Result sql = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql", "--codepage",
+                          "windows-1253", "--schema-name", "Archiv 1"});
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  WriteFile(scratch_.Path("g.sql"), sql.out);
+  ASSERT_EQ(Run("", "latin1", scratch_.Path("g.sql")), "");
+  auto utf8 = [](size_t letters) {
+    std::string out;
+    for (size_t i = 0; i < letters; ++i) out += "\xCE\xB1";
+    return out;
+  };
+  EXPECT_EQ(Run("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                "'Archiv 1' ORDER BY ORDINAL_POSITION",
+                "utf8mb4"),
+            utf8(34) + "\n" + utf8(40) + "\n");
+  EXPECT_EQ(Run("SELECT * FROM `T`", "utf8mb4", "/dev/null", "Archiv 1"), "1\t2\n");
+}
+
+TEST_F(Mariadb, TablesOfManyOrWideTextColumnsLoad) {
+  // In utf8mb4 a VARCHAR(N) may take 4N bytes: 100 of 60 characters are too
+  // many for the row the storage keeps, 70 of 255 for the 65535 bytes
+  // MySQL declares; their Text columns are TEXT. A table of few stays
+  // VARCHAR.
+  Script s;
+  s.Open(0);
+  const struct {
+    const char *name;
+    int columns;
+    uint32_t size;
+  } tables[] = {{"Many", 100, 60}, {"Wide", 70, 255}, {"Few", 3, 255}};
+  for (const auto &t : tables) {
+    std::vector<FieldDef> fields;
+    for (int c = 0; c < t.columns; ++c)
+      fields.push_back(TextField("c" + std::to_string(c), t.size));
+    if (&t != &tables[0]) s.SectionEnd();
+    s.Section(t.name, fields);
+    for (int c = 0; c < t.columns; ++c) s.Text(std::string(t.size, 'x'));
+    s.Record();
+  }
+  s.End();
+  std::string db = scratch_.Path("wide.mdb");
+  WriteReplayDatabase(db, s.text());
+  Result sql = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql"});
+  ASSERT_EQ(sql.code, 0) << sql.err;
+  ASSERT_EQ(Load(sql.out, "w"), "");
+  EXPECT_EQ(Run("SELECT TABLE_NAME, DATA_TYPE, COUNT(*) FROM information_schema.COLUMNS WHERE "
+                "TABLE_SCHEMA = 'w' GROUP BY TABLE_NAME, DATA_TYPE ORDER BY TABLE_NAME",
+                "utf8mb4"),
+            "Few\tvarchar\t3\nMany\ttext\t100\nWide\ttext\t70\n");
+  EXPECT_EQ(Run("SELECT LENGTH(`c69`) FROM `Wide`", "utf8mb4", "/dev/null", "w"), "255\n");
+}
+
+// The README's fast route: schema, then each table's TSV through LOAD DATA,
+// in the shell loop the README gives (its mysql with this server's socket).
+TEST_F(Mariadb, TheReadmesBulkRouteLoadsEveryTable) {
+  const std::string db = scratch_.Path("shop.mdb");
+  if (!WriteFixture(db, ReadFile(std::string(EXAMPLES_DIR) + "/shop-older.txt"))) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  ASSERT_EQ(Run("CREATE DATABASE shop", "utf8mb4"), "");
+  const std::string bin = fs::path(MDBFILTER_CLI).parent_path().string();
+  const std::string script = R"sh(
+mysql() { "$CLIENT" --no-defaults -S "$SOCKET" -u root "$@"; }
+mdbfilter schema shop.mdb --dialect mysql | mysql shop
+mdbfilter tables shop.mdb | while IFS= read -r t; do
+  mdbfilter export shop.mdb "$t" --format tsv -o "$t.tsv"
+  mysql --local-infile=1 shop -e "LOAD DATA LOCAL INFILE '$t.tsv' INTO TABLE \`$t\` CHARACTER SET utf8mb4 IGNORE 1 LINES"
+done
+)sh";
+  WriteFile(scratch_.Path("load.sh"), script);
+  std::string command = "cd " + ShellQuote(scratch_.dir()) + " && PATH=" + ShellQuote(bin) +
+                        ":$PATH CLIENT=" + ShellQuote(client_) + " SOCKET=" + ShellQuote(Socket()) +
+                        " sh -e load.sh >" + ShellQuote(scratch_.Path("load.out")) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch_.Path("load.out"));
+  EXPECT_EQ(Run("SELECT (SELECT COUNT(*) FROM Customers), (SELECT COUNT(*) FROM Products), "
+                "(SELECT COUNT(*) FROM Orders), (SELECT Name FROM Customers WHERE ID = 3)",
+                "utf8mb4", "/dev/null", "shop"),
+            "3\t3\t2\tChlo\xC3\xA9 Martin\n");
 }
 
 TEST_F(Mariadb, EveryCorpusTableLoadsWithAllItsRows) {

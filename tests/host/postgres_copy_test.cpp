@@ -185,6 +185,33 @@ TEST_F(Postgres, ASchemaNameMakesAndFillsThatSchema) {
             "0\n");
 }
 
+// The README's fast route: schema, then each table's TSV through COPY, in
+// the shell loop the README gives.
+TEST_F(Postgres, TheReadmesBulkRouteLoadsEveryTable) {
+  const std::string db = scratch_.Path("shop.mdb");
+  if (!WriteFixture(db, ReadFile(std::string(EXAMPLES_DIR) + "/shop-older.txt"))) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  const std::string bin = fs::path(MDBFILTER_CLI).parent_path().string();
+  const std::string script = R"sh(
+mdbfilter schema shop.mdb --dialect postgres | psql
+mdbfilter tables shop.mdb | while IFS= read -r t; do
+  mdbfilter export shop.mdb "$t" --format tsv |
+    psql -c "COPY \"$t\" FROM STDIN (FORMAT text, HEADER)"
+done
+)sh";
+  WriteFile(scratch_.Path("load.sh"), script);
+  std::string command = "cd " + ShellQuote(scratch_.dir()) + " && PATH=" + ShellQuote(bin) +
+                        ":$PATH PGHOST=" + ShellQuote(dir_) +
+                        " PGUSER=pg PGDATABASE=postgres sh -e load.sh >" +
+                        ShellQuote(scratch_.Path("load.out")) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(scratch_.Path("load.out"));
+  EXPECT_EQ(Psql("SELECT (SELECT count(*) FROM \"Customers\"), (SELECT count(*) FROM "
+                 "\"Products\"), (SELECT count(*) FROM \"Orders\"), (SELECT \"Name\" FROM "
+                 "\"Customers\" WHERE \"ID\" = 3)"),
+            "3|3|2|Chlo\xC3\xA9 Martin\n");
+}
+
 TEST_F(Postgres, EveryCorpusTableLoadsWithAllItsRows) {
   const std::string corpusDir = corpus::Dir(SharedDir());
   if (corpusDir.empty()) GTEST_SKIP() << "the shared corpus folder is absent";

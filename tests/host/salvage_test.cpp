@@ -235,3 +235,42 @@ TEST(SalvageTables, TablesWithoutColumnDescriptionsAreReportedNotConverted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table's data chain that leads back to its first page is damage met
+// before any row comes twice: each row of the loop once, exit 11, and with
+// --keep-going the next table whole.
+TEST(SalvageOfPageChains, ALoopGivesEachRowOnce) {
+  clitest::Scratch scratch;
+  const std::string db = scratch.Path("loop.mdb");
+  if (!clitest::WriteFixture(db,
+                             "table Looping definition=12 rows-per-page=1\ncolumn ID long\n"
+                             "row 1\nrow 2\nrow 3\ntable After\ncolumn ID long\nrow 9\n")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  std::string file = clitest::ReadFile(db);
+  auto u16 = [&file](size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(file[at]) |
+                               (static_cast<uint8_t>(file[at + 1]) << 8));
+  };
+  constexpr size_t kPage = 2048, kNext = 12;
+  const size_t first = u16(12 * kPage + kNext);  // the definition page names it
+  size_t last = first;
+  while (u16(last * kPage + kNext) != 0) last = u16(last * kPage + kNext);
+  ASSERT_NE(last, first);
+  file[last * kPage + kNext] = static_cast<char>(first & 0xFF);
+  file[last * kPage + kNext + 1] = static_cast<char>(first >> 8);
+  clitest::WriteFile(db, file);
+
+  clitest::Result counts = clitest::RunCli({"tables", db, "--counts"});
+  EXPECT_EQ(counts.code, 11);
+  clitest::Result kept = clitest::RunCli({"tables", db, "--counts", "--keep-going"});
+  EXPECT_EQ(kept.code, 11);
+  EXPECT_EQ(kept.out, "Looping\t3\tpartial\nAfter\t1\n");
+  clitest::Result rows = clitest::RunCli({"export", db, "Looping", "-o", "-", "--keep-going"});
+  EXPECT_EQ(rows.code, 11);
+  EXPECT_EQ(rows.out, "ID\r\n1\r\n2\r\n3\r\n");
+}
+
+}  // namespace

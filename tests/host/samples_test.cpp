@@ -40,10 +40,17 @@ TEST(Samples, WriteConvertAndExportAsTheReadmeShows) {
 
   Result info = RunCli({"info", staff});
   EXPECT_NE(info.out.find("variant: 2 (newer)\n"), std::string::npos) << info.out;
-  Result greetings = RunCli({"export", staff, "Greetings", "--charset", "sjis"});
-  EXPECT_EQ(greetings.out,
-            "ID,Language,Text\r\n1,Japanese,\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1"
-            "\xE3\x81\xAF\r\n2,English,hello\r\n");
+  const std::string greetings =
+      "ID,Language,Text\r\n1,Japanese,\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1"
+      "\xE3\x81\xAF\r\n2,English,hello\r\n";
+  EXPECT_EQ(RunCli({"export", staff, "Greetings", "--charset", "sjis"}).out, greetings);
+#ifdef MDBFILTER_HOST_DETECT
+  // Its five Japanese characters are enough for the detector's answer.
+  Result detected = RunCli({"export", staff, "Greetings"});
+  EXPECT_EQ(detected.out, greetings);
+  EXPECT_EQ(detected.err,
+            "mdbfilter: " + staff + ": text read as cp932 (detected); --codepage NAME to choose\n");
+#endif
 }
 
 }  // namespace
