@@ -160,6 +160,7 @@ constexpr FormatOption kFormatOptions[] = {
     {"no-create", "sql", false, false, false, true},
     {"drop", "sql", false, false, false, true},
     {"schema-name", "sql", false, false, false, true},
+    {"inserts", "sql", false, false, false, true},
 };
 
 // Refuses the options that the format does not take.
@@ -188,6 +189,7 @@ std::unique_ptr<SqlWriter> MakeSqlWriter(const ParsedArgs &parsed, const std::st
   SqlWriter::Tables tables = SqlTablesOption(parsed);
   auto writer = std::make_unique<SqlWriter>(dialect, tables);
   writer->set_source(file);
+  writer->set_insertPerRow(parsed.Has("inserts"));
   if (parsed.Has("schema-name")) {
     writer->set_useSchema(UseSchemaStatements(parsed.Get("schema-name"), dialect,
                                               tables != SqlWriter::Tables::kRowsOnly));
@@ -286,6 +288,7 @@ bool TakeExportOptions(const Args &args, ExportRequest *r) {
       {"boolean-words", 0, false},
       {"spreadsheet-safe", 0, false},
       {"schema-name", 0, true},
+      {"inserts", 0, false},
   });
   if (ParseCommand(args, optionDefs, "export", &parsed)) return false;
   r->file = FirstFile(parsed, "export");

@@ -164,8 +164,12 @@ constexpr OptionText kExportOptions[] = {
     {"--dialect DIALECT", "sql: sqlite (default), postgres or mysql",
      "        sql: sqlite (the default), postgres or mysql.\n"},
     {"--no-create", "sql: only the rows, for tables that exist",
-     R"(        sql: only the rows (INSERT statements, in their transaction), for
-        tables that exist, such as those mdbfilter schema makes.
+     R"(        sql: only the rows (in their transaction), for tables that exist,
+        such as those mdbfilter schema makes.
+)"},
+    {"--inserts", "sql: one INSERT per row (no COPY, no INSERT of many rows)",
+     R"(        sql: one INSERT statement per row, for tools that cannot run
+        postgres's COPY ... FROM stdin or take INSERTs of many rows.
 )"},
     {"--drop", "sql: DROP TABLE IF EXISTS before CREATE TABLE",
      "        sql: DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
@@ -337,9 +341,13 @@ constexpr CommandText kExport = {
     jsonl  One object per row. Unless one TABLE is named or --output-dir
            is given, each object's first member is "table", the table's
            name (a column called table is then table_2).
-    sql    CREATE TABLE and INSERT statements in one transaction (see
+    sql    CREATE TABLE statements and the rows in one transaction (see
            --no-create and --drop; the CREATE TABLE statements are those
-           of mdbfilter schema).
+           of mdbfilter schema). The rows go as each server loads them
+           fastest: for postgres one COPY ... FROM stdin block per table (the
+           rows in COPY's text format, as tsv writes them, ended by \.);
+           for mysql and sqlite INSERTs of many rows, each at most about
+           1 MB; --inserts writes one INSERT per row.
     The progress line appears when standard error is a terminal and the
     rows do not go to it, and is erased at the end.
 )",
@@ -481,7 +489,9 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
         exists (give --force to replace it)
     9   the file is not a database of the 2048-byte-page layout nor of a
         later layout, a database of a later layout that this build cannot
-        read, or one that the later-layout reader cannot open
+        read (named by the Access that writes it and its format: Access
+        95/97, Jet 3; Access 2000-2003, Jet 4; Access 2007 and later, ACE),
+        or one that the later-layout reader cannot open
     10  the database holds no user tables
     11  the file is damaged: the reader gave up while reading it, or the
         later-layout reader stopped (it crashed or was killed, was silent

@@ -1,5 +1,6 @@
 #include "formats/sql_writer.h"
 
+#include "formats/tsv_writer.h"
 #include "text/terminal.h"
 
 namespace mdbhost {
@@ -29,7 +30,8 @@ std::string SqlWriter::TableName(const TableInfo &table) {
 void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
   std::string name = TableName(table);
   out.Put('\n');
-  insertPrefix_.clear();
+  rowsPrefix_.clear();
+  rowsOpen_ = false;
   if (table.columns.empty()) {
     // No SQL table can be made without a column: the table is left out, and
     // said so on standard error (never in the SQL, where a name could end a
@@ -39,13 +41,14 @@ void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
   }
   if (tables_ == Tables::kDropAndCreate) out.Write(DropTableStatement(name, dialect_));
   if (tables_ != Tables::kRowsOnly) out.Write(CreateTableStatement(table, name, dialect_));
-  insertPrefix_ = "INSERT INTO " + QuoteIdentifier(name, dialect_) + " (";
+  copying_ = dialect_ == Dialect::kPostgres && !insertPerRow_;
+  rowsPrefix_ = (copying_ ? "COPY " : "INSERT INTO ") + QuoteIdentifier(name, dialect_) + " (";
   const std::vector<std::string> columnNames = SqlColumnNames(table, dialect_);
   for (size_t i = 0; i < columnNames.size(); ++i) {
-    if (i > 0) insertPrefix_ += ", ";
-    insertPrefix_ += QuoteIdentifier(columnNames[i], dialect_);
+    if (i > 0) rowsPrefix_ += ", ";
+    rowsPrefix_ += QuoteIdentifier(columnNames[i], dialect_);
   }
-  insertPrefix_ += ") VALUES (";
+  rowsPrefix_ += copying_ ? ") FROM stdin;\n" : ") VALUES ";
 }
 
 void SqlWriter::AppendLiteral(std::string &out, const Value &v) const {
@@ -84,18 +87,82 @@ void SqlWriter::AppendLiteral(std::string &out, const Value &v) const {
   }
 }
 
+void SqlWriter::AppendCopyRow(Span<const Value> values) {
+  char number[kNumberRoom];
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line_ += '\t';
+    const Value &v = values[i];
+    switch (v.type) {
+      case Value::Type::kNull:
+        line_ += TsvWriter::kCopyNull;
+        break;
+      case Value::Type::kBoolean:
+        line_ += v.integer != 0 ? 't' : 'f';
+        break;
+      case Value::Type::kDate:
+      case Value::Type::kText:
+        AppendCopyField(line_, v.text);
+        break;
+      case Value::Type::kBytes:
+        // bytea's hex form, \x and the digits, its backslash escaped.
+        line_ += "\\\\x";
+        AppendHex(line_, v.text);
+        break;
+      case Value::Type::kInteger:
+        line_.append(number, FormatInteger(number, v.integer));
+        break;
+      case Value::Type::kCurrency:
+        line_.append(number, FormatCurrency(number, v.integer));
+        break;
+      case Value::Type::kReal:
+        line_.append(number, FormatReal(number, v.real));
+        break;
+    }
+  }
+  line_ += '\n';
+}
+
 void SqlWriter::Row(Output &out, const TableInfo &, Span<const Value> values) {
-  if (insertPrefix_.empty()) return;
-  line_ = insertPrefix_;
+  if (rowsPrefix_.empty()) return;
+  line_.clear();
+  if (copying_) {
+    if (!rowsOpen_) out.Write(rowsPrefix_);
+    rowsOpen_ = true;
+    AppendCopyRow(values);
+    out.Write(line_);
+    return;
+  }
+  line_ += '(';
   for (size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line_ += ", ";
     AppendLiteral(line_, values[i]);
   }
-  line_ += ");\n";
+  line_ += ')';
+  if (rowsOpen_ && batchLength_ + line_.size() > kBatchBytes) EndRows(out);
+  if (!rowsOpen_) {
+    out.Write(rowsPrefix_);
+  } else {
+    out.Write(",\n");
+  }
   out.Write(line_);
+  rowsOpen_ = !insertPerRow_;
+  batchLength_ = rowsOpen_ ? batchLength_ + line_.size() : 0;
+  if (!rowsOpen_) out.Write(";\n");
+}
+
+void SqlWriter::EndRows(Output &out) {
+  if (!rowsOpen_) return;
+  out.Write(copying_ ? "\\.\n" : ";\n");
+  rowsOpen_ = false;
+  batchLength_ = 0;
+}
+
+void SqlWriter::EndTable(Output &out, const TableInfo &) {
+  EndRows(out);
 }
 
 void SqlWriter::EndFile(Output &out) {
+  EndRows(out);
   out.Write("\nCOMMIT;\n");
 }
 

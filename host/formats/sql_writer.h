@@ -1,8 +1,12 @@
 // SQL text: CREATE TABLE for each table (after DROP TABLE IF EXISTS when
-// asked, or none: rows only, into tables made before) and one INSERT per
-// row, in one transaction per file. Every identifier is quoted and every value written
-// as a literal of the dialect, so nothing in the file can change what a
-// statement does.
+// asked, or none: rows only, into tables made before) and its rows, in one
+// transaction per file. The rows go as each server loads them fastest: for
+// PostgreSQL one COPY ... FROM stdin block per table, in COPY's text format
+// (the escapes of the TSV writer) and ended by \.; for MySQL and SQLite
+// INSERTs of many rows, each at most about kBatchBytes long; or, when asked,
+// one INSERT per row in every dialect. Every identifier is quoted and every
+// value written as a literal of the dialect (or a field of COPY's text
+// format), so nothing in the file can change what a statement does.
 #ifndef MDBFILTER_HOST_SQL_WRITER_H
 #define MDBFILTER_HOST_SQL_WRITER_H
 
@@ -21,8 +25,13 @@ class SqlWriter : public FormatWriter {
       : dialect_(dialect), tables_(tables) {}
 
   void BeginFile(Output &out) override;
+  // The most bytes of rows one INSERT of many rows takes (a row longer than
+  // that goes alone): well within every server's packet limit.
+  static constexpr size_t kBatchBytes = 1024 * 1024;
+
   void BeginTable(Output &out, const TableInfo &table) override;
   void Row(Output &out, const TableInfo &table, Span<const Value> values) override;
+  void EndTable(Output &out, const TableInfo &table) override;
   void EndFile(Output &out) override;
   void PassOver(const TableInfo &table) override { TableName(table); }
   const char *extension() const override { return ".sql"; }
@@ -32,6 +41,9 @@ class SqlWriter : public FormatWriter {
   // The statements that put the tables into a schema of their own (see
   // UseSchemaStatements), written before the transaction.
   void set_useSchema(std::string statements) { useSchema_ = std::move(statements); }
+  // One INSERT per row, in every dialect: for tools that cannot run COPY or
+  // take statements of many rows.
+  void set_insertPerRow(bool on) { insertPerRow_ = on; }
 
   // A value as a literal of the dialect, appended to out.
   void AppendLiteral(std::string &out, const Value &v) const;
@@ -39,13 +51,23 @@ class SqlWriter : public FormatWriter {
  private:
   // The table's SQL name, unique among the tables of the file.
   std::string TableName(const TableInfo &table);
+  // A row as a line of COPY's text format, appended to line_.
+  void AppendCopyRow(Span<const Value> values);
+  // Ends the COPY block or the INSERT of many rows that is open.
+  void EndRows(Output &out);
 
   Dialect dialect_;
   Tables tables_;
   std::string source_;
   std::string useSchema_;
   UniqueNames tableNames_;
-  std::string insertPrefix_;  // empty for a table without columns
+  bool insertPerRow_ = false;
+  // "INSERT INTO ... VALUES " or "COPY ... FROM stdin;\n"; empty for a table
+  // without columns.
+  std::string rowsPrefix_;
+  bool copying_ = false;    // PostgreSQL's rows go as COPY
+  bool rowsOpen_ = false;   // a COPY block or an INSERT of many rows is open
+  size_t batchLength_ = 0;  // bytes of the open INSERT
   std::string line_;
 };
 

@@ -33,6 +33,26 @@ void WriteOctal(Output &out, unsigned char c) {
 
 }  // namespace
 
+size_t AppendCopyField(std::string &out, std::string_view text) {
+  size_t nuls = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char letter = kEscapes.letter[static_cast<unsigned char>(text[i])];
+    if (letter == 0) continue;
+    out.append(text.data() + start, i - start);
+    start = i + 1;
+    if (letter == 1) {
+      out += kReplacement;
+      ++nuls;
+    } else {
+      out += '\\';
+      out += letter;
+    }
+  }
+  out.append(text.data() + start, text.size() - start);
+  return nuls;
+}
+
 TsvWriter::TsvWriter(bool header, std::string nullText)
     : header_(header), nullText_(std::move(nullText)) {
   if (nullText_.find_first_of("\t\r\n") != std::string::npos) {

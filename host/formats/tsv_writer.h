@@ -25,6 +25,10 @@
 
 namespace mdbhost {
 
+// A text as a field of COPY's text format (the escapes above, a NUL as
+// U+FFFD), appended to out; answers the NULs replaced.
+size_t AppendCopyField(std::string &out, std::string_view text);
+
 class TsvWriter : public FormatWriter {
  public:
   static constexpr const char *kCopyNull = "\\N";

@@ -54,8 +54,9 @@ Identification Identify(FileStream &stream) {
     for (const char *signature : kLaterSignatures) {
       if (std::memcmp(first + kSignatureOffset, signature, kSignatureLength) == 0) {
         id.kind = Identification::Kind::kLaterLayout;
-        id.reason = std::string("a database of a later Access layout (\"") + signature +
-                    "\", version " + std::to_string(first[kLaterVersionOffset]) + ")";
+        id.reason = LaterLayoutDescription(signature, first[kLaterVersionOffset]) +
+                    "; mdbfilter reads only the older layout of Access 1.x and 2.0 (2048-byte "
+                    "pages)";
         return id;
       }
     }
@@ -86,6 +87,24 @@ Identification Identify(FileStream &stream) {
   return id;
 }
 
+LaterLayoutName NameOfLaterLayout(const char *signature, uint8_t version) {
+  constexpr uint8_t kJet3 = 0, kJet4 = 1, kFirstAce = 2;
+  if (std::strcmp(signature, kLaterSignatures[0]) == 0) {
+    if (version == kJet3) return {"Access 95/97", "Jet 3"};
+    if (version == kJet4) return {"Access 2000-2003", "Jet 4"};
+    return {"an Access version mdbfilter does not know", "Jet"};
+  }
+  if (version >= kFirstAce) return {"Access 2007 and later", "ACE"};
+  return {"an Access version mdbfilter does not know", "ACE"};
+}
+
+std::string LaterLayoutDescription(const char *signature, uint8_t version) {
+  LaterLayoutName name = NameOfLaterLayout(signature, version);
+  return std::string("a database of a later Access layout: ") + name.product + ", the " +
+         name.format + " format (\"" + signature + "\", version byte " + std::to_string(version) +
+         ")";
+}
+
 void RequireOlderLayout(FileStream &stream) {
   RequireOlderLayout(stream, Identify(stream));
 }
@@ -96,9 +115,7 @@ void RequireOlderLayout(FileStream &stream, const Identification &id) {
   }
   if (id.kind == Identification::Kind::kLaterLayout) {
     throw HostError(ExitCode::kNotThisFormat,
-                    stream.path() + ": " + id.reason +
-                        "; this build of mdbfilter reads only the older layout of 2048-byte "
-                        "pages (it was built without the later-layout reader)");
+                    stream.path() + ": " + id.reason + ": this build has no later-layout reader");
   }
   if (id.kind != Identification::Kind::kOlderLayout) {
     throw HostError(ExitCode::kNotThisFormat, stream.path() + ": " + id.reason);

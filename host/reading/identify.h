@@ -5,6 +5,7 @@
 #ifndef MDBFILTER_HOST_IDENTIFY_H
 #define MDBFILTER_HOST_IDENTIFY_H
 
+#include <cstdint>
 #include <string>
 
 namespace mdbhost {
@@ -23,6 +24,22 @@ struct Identification {
 };
 
 Identification Identify(FileStream &stream);
+
+// A database of a later layout as its users know it, from the signature at
+// the start of its first page and the version byte after it: the Access
+// versions that write it and the format's name.
+//   "Standard Jet DB", version 0   Access 95/97, Jet 3
+//   "Standard Jet DB", version 1   Access 2000-2003, Jet 4
+//   "Standard ACE DB", version 2+  Access 2007 and later, ACE
+// Another version is named as one of that signature's format.
+struct LaterLayoutName {
+  const char *product;
+  const char *format;
+};
+LaterLayoutName NameOfLaterLayout(const char *signature, uint8_t version);
+// "a database of a later Access layout: Access 95/97, the Jet 3 format
+// ("Standard Jet DB", version byte 0)".
+std::string LaterLayoutDescription(const char *signature, uint8_t version);
 
 // Throws HostError with a line naming the file unless the file looks like a
 // database of the older layout: kIncomplete for one that is cut off before

@@ -248,10 +248,16 @@ TEST_F(Cli, SqlFromTheFileCannotChangeWhatAStatementDoes) {
     Result other = RunReplay({"export", db, "--format", "sql", "--dialect", dialect});
     EXPECT_EQ(other.code, 0) << other.err;
   }
+  // PostgreSQL's rows: a line of COPY data, or with --inserts a literal.
   Result pg = RunReplay({"export", db, "--format", "sql", "--dialect", "postgres"});
-  EXPECT_NE(pg.out.find("VALUES ('it''s''); DROP TABLE \"a\"\"b\"; --', 3, TRUE);"),
+  EXPECT_NE(pg.out.find(" FROM stdin;\nit's'); DROP TABLE \"a\"\"b\"; --\t3\tt\n\\.\n"),
             std::string::npos)
       << pg.out;
+  Result pgInserts =
+      RunReplay({"export", db, "--format", "sql", "--dialect", "postgres", "--inserts"});
+  EXPECT_NE(pgInserts.out.find("VALUES ('it''s''); DROP TABLE \"a\"\"b\"; --', 3, TRUE);"),
+            std::string::npos)
+      << pgInserts.out;
   Result my = RunReplay({"export", db, "--format", "sql", "--dialect", "mysql"});
   EXPECT_NE(my.out.find("INSERT INTO `a\"b` (`c\"d`, `sqlite_x`, `ok`) VALUES"), std::string::npos)
       << my.out;
@@ -435,7 +441,9 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
 #else
       {{"tables", scratch_.Path("later.mdb")},
        9,
-       scratch_.Path("later.mdb") + ": a database of a later Access layout (\"Standard Jet DB\""},
+       scratch_.Path("later.mdb") +
+           ": a database of a later Access layout: Access 95/97, the Jet 3 format (\"Standard Jet "
+           "DB\", version byte 0)"},
 #endif
       {{"info", scratch_.Path("short.mdb")},
        9,

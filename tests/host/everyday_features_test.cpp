@@ -306,7 +306,7 @@ TEST_F(Everyday, SchemaNamePutsTheTablesIntoASchemaOrDatabase) {
        "\"a\";\nBEGIN;\n\nCREATE TABLE \"T\""},
       {{"export", db, "--format", "sql", "--dialect", "postgres", "--schema-name", "a",
         "--no-create"},
-       "SET client_encoding = 'UTF8';\nSET search_path TO \"a\";\nBEGIN;\n\nINSERT INTO \"T\""},
+       "SET client_encoding = 'UTF8';\nSET search_path TO \"a\";\nBEGIN;\n\nCOPY \"T\""},
       {{"export", db, "--format", "sql", "--dialect", "mysql", "--schema-name", "a"},
        "SET NAMES utf8mb4;\nCREATE DATABASE IF NOT EXISTS `a`;\nUSE `a`;\nSTART TRANSACTION;\n"},
   };
@@ -360,7 +360,8 @@ row 3 "x" "y"
     EXPECT_EQ(r.out, c.expected) << c.options[1];
   }
   Result sql = RunCli({"export", db, "--format", "sql"});
-  EXPECT_NE(sql.out.find("VALUES (1, NULL, NULL);"), std::string::npos) << sql.out;
+  EXPECT_NE(sql.out.find("VALUES (1, NULL, NULL),\n(2, NULL, NULL),"), std::string::npos)
+      << sql.out;
   std::string out = scratch_.Path("memos.sqlite");
   Result convert = RunCli({"convert", db, "-o", out, "--quiet"});
   ASSERT_EQ(convert.code, 0) << convert.err;

@@ -8,6 +8,7 @@
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
 #include "formats/sql_dialect.h"
+#include "formats/sql_writer.h"
 #include "formats/tsv_writer.h"
 #include "io/output.h"
 #include "rig/cli_harness.h"
@@ -92,6 +93,103 @@ TEST(Quoting, CsvJsonAndSqlEscapeWhatTheirFormatsRequire) {
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kSqlite), "t_sqlite_stat1");
   EXPECT_EQ(SqlTableName("SQLITE_x", Dialect::kSqlite), "t_SQLITE_x");
   EXPECT_EQ(SqlTableName("sqlite_stat1", Dialect::kPostgres), "sqlite_stat1");
+}
+
+// The rows of SQL output in each dialect's bulk form, and one INSERT per
+// row when asked: values of every type, and texts that the forms escape.
+TEST(SqlRows, EachDialectWritesItsBulkFormOrAnInsertPerRow) {
+  TableInfo table;
+  table.outputName = "T";
+  for (const char *name : {"n", "t", "b", "x"}) {
+    ColumnInfo c;
+    c.outputName = name;
+    table.columns.push_back(c);
+  }
+  Value v[2][4];
+  v[0][0].type = Value::Type::kInteger;
+  v[0][0].integer = -7;
+  v[0][1].type = Value::Type::kText;
+  v[0][1].text = "a\tb\\c\n\\.";
+  v[0][2].type = Value::Type::kBoolean;
+  v[0][2].integer = 1;
+  v[0][3].type = Value::Type::kBytes;
+  v[0][3].text = std::string_view("\x00\xff", 2);
+  v[1][0].type = Value::Type::kCurrency;
+  v[1][0].integer = 12345;
+  v[1][1].type = Value::Type::kText;
+  static const std::string kNul("N\0", 2);
+  v[1][1].text = kNul;
+  v[1][2].type = Value::Type::kBoolean;  // and a null in x
+  auto rows = [&](Dialect d, bool insertPerRow) {
+    SqlWriter writer(d, SqlWriter::Tables::kRowsOnly);
+    writer.set_insertPerRow(insertPerRow);
+    std::string all = Written([&](Output &o) {
+      writer.BeginFile(o);
+      writer.BeginTable(o, table);
+      for (auto &row : v) writer.Row(o, table, Span<const Value>(row, 4));
+      writer.EndTable(o, table);
+      writer.EndFile(o);
+    });
+    // The rows stand between the table's blank line and the COMMIT.
+    size_t start = all.find("\n\n") + 2;
+    return all.substr(start, all.rfind("\nCOMMIT;") - start);
+  };
+  EXPECT_EQ(rows(Dialect::kPostgres, false),
+            "COPY \"T\" (\"n\", \"t\", \"b\", \"x\") FROM stdin;\n"
+            "-7\ta\\tb\\\\c\\n\\\\.\tt\t\\\\x00ff\n"
+            "1.2345\tN\xEF\xBF\xBD\tf\t\\N\n"
+            "\\.\n");
+  EXPECT_EQ(rows(Dialect::kMysql, false),
+            "INSERT INTO `T` (`n`, `t`, `b`, `x`) VALUES (-7, _utf8mb4 X'6109625c630a5c2e', 1, "
+            "X'00ff'),\n(1.2345, _utf8mb4 X'4e00', 0, NULL);\n");
+  EXPECT_EQ(
+      rows(Dialect::kPostgres, true),
+      "INSERT INTO \"T\" (\"n\", \"t\", \"b\", \"x\") VALUES (-7, E'a\\x09b\\\\c\\x0a\\\\.', "
+      "TRUE, decode('00ff','hex'));\n"
+      "INSERT INTO \"T\" (\"n\", \"t\", \"b\", \"x\") VALUES (1.2345, E'N\xEF\xBF\xBD', FALSE, "
+      "NULL);\n");
+  EXPECT_EQ(rows(Dialect::kSqlite, true).find("),\n("), std::string::npos);
+}
+
+// An INSERT of many rows ends before it grows past kBatchBytes; a row longer
+// than that goes alone; every row is written once.
+TEST(SqlRows, InsertsOfManyRowsStayWithinTheirSize) {
+  TableInfo table;
+  table.outputName = "T";
+  table.columns.resize(1);
+  table.columns[0].outputName = "t";
+  const std::string text(100 * 1000, 'x'), huge(SqlWriter::kBatchBytes + 10, 'y');
+  for (Dialect d : {Dialect::kMysql, Dialect::kSqlite}) {
+    SqlWriter writer(d, SqlWriter::Tables::kRowsOnly);
+    std::string all = Written([&](Output &o) {
+      writer.BeginFile(o);
+      writer.BeginTable(o, table);
+      Value value;
+      value.type = Value::Type::kText;
+      for (int i = 0; i < 25; ++i) {
+        value.text = i == 12 ? std::string_view(huge) : std::string_view(text);
+        writer.Row(o, table, Span<const Value>(&value, 1));
+      }
+      writer.EndTable(o, table);
+      writer.EndFile(o);
+    });
+    std::vector<size_t> rowsPerInsert;
+    for (size_t at = all.find("INSERT"); at != std::string::npos;) {
+      size_t end = all.find(";\n", at);
+      ASSERT_NE(end, std::string::npos);
+      size_t next = all.find("INSERT", end);
+      std::string statement = all.substr(at, end - at);
+      size_t n = 1;
+      for (size_t p = statement.find("),\n("); p != std::string::npos;
+           p = statement.find("),\n(", p + 1))
+        ++n;
+      EXPECT_TRUE(statement.size() <= SqlWriter::kBatchBytes + 100 || n == 1) << statement.size();
+      rowsPerInsert.push_back(n);
+      at = next;
+    }
+    // 10 rows of 100 KB to an INSERT: 1 MB holds ten of them, not eleven.
+    EXPECT_EQ(rowsPerInsert, (std::vector<size_t>{10, 2, 1, 10, 2})) << static_cast<int>(d);
+  }
 }
 
 // PostgreSQL keeps 63 bytes of an identifier and MySQL 64 characters: longer

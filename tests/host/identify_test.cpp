@@ -73,16 +73,60 @@ TEST(Identify, RefusesWhatCannotBeADatabaseOfThisLayout) {
   }
 }
 
+// A later layout is refused by the name its users know: the Access that
+// writes it and the format, with the version byte as a detail.
+TEST(Identify, ALaterLayoutIsNamedAsItsUsersKnowIt) {
+  clitest::Scratch scratch;
+  struct Case {
+    const char *signature;
+    uint8_t version;
+    const char *named;
+  } cases[] = {
+      {"Standard Jet DB", 0,
+       "Access 95/97, the Jet 3 format (\"Standard Jet DB\", version byte 0)"},
+      {"Standard Jet DB", 1,
+       "Access 2000-2003, the Jet 4 format (\"Standard Jet DB\", version byte 1)"},
+      {"Standard ACE DB", 2,
+       "Access 2007 and later, the ACE format (\"Standard ACE DB\", version byte 2)"},
+      {"Standard ACE DB", 5,
+       "Access 2007 and later, the ACE format (\"Standard ACE DB\", version byte 5)"},
+      {"Standard Jet DB", 9,
+       "an Access version mdbfilter does not know, the Jet format (\"Standard Jet DB\", version "
+       "byte 9)"},
+  };
+  for (const Case &c : cases) {
+    std::string later = LayoutFile(8, 5, 6, 1);
+    std::memcpy(&later[4], c.signature, 15);
+    later[20] = static_cast<char>(c.version);
+    clitest::WriteFile(scratch.Path("f"), later);
+    FileStream stream(scratch.Path("f"));
+    Identification id = Identify(stream);
+    EXPECT_EQ(id.kind, Identification::Kind::kLaterLayout);
+    EXPECT_EQ(id.reason, std::string("a database of a later Access layout: ") + c.named +
+                             "; mdbfilter reads only the older layout of Access 1.x and 2.0 "
+                             "(2048-byte pages)");
+  }
+}
+
 TEST(Identify, TheLaterLayoutsOfTheCorpusAreNamed) {
   std::string shared = clitest::SharedDir();
   if (shared.empty()) GTEST_SKIP() << "the shared folder is absent";
-  for (const char *name : {"acc95.mdb", "acc97.mdb"}) {
-    std::string path = shared + "/corpus/" + name;
+  const struct {
+    const char *file, *named;
+  } later[] = {
+      {"corpus/acc95.mdb", "Access 95/97, the Jet 3 format"},
+      {"corpus/acc97.mdb", "Access 95/97, the Jet 3 format"},
+      {"corpus-later/nwind.mdb", "Access 95/97, the Jet 3 format"},
+      {"corpus-later/DateTestDatabase.mdb", "Access 2000-2003, the Jet 4 format"},
+      {"corpus-later/ASampleDatabase.accdb", "Access 2007 and later, the ACE format"},
+  };
+  for (const auto &l : later) {
+    std::string path = shared + "/" + l.file;
     if (!clitest::ReadFile(path).size()) GTEST_SKIP() << path << " is absent";
     FileStream stream(path);
     Identification id = Identify(stream);
-    EXPECT_EQ(id.kind, Identification::Kind::kLaterLayout) << name;
-    EXPECT_NE(id.reason.find("Standard Jet DB"), std::string::npos) << id.reason;
+    EXPECT_EQ(id.kind, Identification::Kind::kLaterLayout) << l.file;
+    EXPECT_NE(id.reason.find(l.named), std::string::npos) << id.reason;
   }
   for (const char *name :
        {"conformance-next/v1_basic.mdb", "corpus/KATOFLIA.MDB", "corpus/wzstruc2.mda"}) {
@@ -108,9 +152,10 @@ TEST(Identify, ALaterLayoutIsRefusedByNameWhereItIsNotRead) {
     EXPECT_EQ(e.code(), ExitCode::kNotThisFormat);
     EXPECT_EQ(std::string(e.what()),
               scratch.Path("later.mdb") +
-                  ": a database of a later Access layout (\"Standard Jet DB\", version 1); this "
-                  "build of mdbfilter reads only the older layout of 2048-byte pages (it was "
-                  "built without the later-layout reader)");
+                  ": a database of a later Access layout: Access 2000-2003, the Jet 4 format "
+                  "(\"Standard Jet DB\", version byte 1); mdbfilter reads only the older layout "
+                  "of Access 1.x and 2.0 (2048-byte pages): this build has no later-layout "
+                  "reader");
   }
 }
 

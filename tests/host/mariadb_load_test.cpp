@@ -173,6 +173,79 @@ TEST_F(Mariadb, TextLatin1CannotHoldAndNamesEndingInBlanksLoad) {
             "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n");
 }
 
+// export --format sql writes MySQL's rows as INSERTs of many rows, each at
+// most about 1 MB: they load what one INSERT per row (--inserts) loads,
+// value for value, for values of every type, a table of several such
+// INSERTs, and every corpus file.
+TEST_F(Mariadb, InsertsOfManyRowsLoadWhatOneInsertPerRowLoads) {
+  const std::string hostile = scratch_.Path("h.mdb");
+  std::string description = R"(table Odd
+column Title text 20
+column Body memo
+column Ok yesno
+column Price currency
+column Ratio double
+column Pic ole
+row "tab\there" "two\r\nlines, a \\ and 'quote'" true 12.3456 0.1 x"00ff5c0a"
+row null "a\x00b" false -0.5 -1e300 null
+table Long
+column ID long
+column Body memo
+)";
+  for (int r = 1; r <= 600; ++r)
+    description += "row " + std::to_string(r) + " \"0123456789\"*200\n";
+  if (!WriteFixture(hostile, description)) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  struct Source {
+    std::string db, codePage;
+  };
+  std::vector<Source> sources = {{hostile, "windows-1252"}};
+  const std::string corpusDir = corpus::Dir(SharedDir());
+  if (!corpusDir.empty()) {
+    for (const corpus::File &f : corpus::LoadManifest(corpusDir)) {
+      if (f.oldLayout && !f.tables.empty())
+        sources.push_back({corpusDir + "/" + f.file, f.codepage});
+    }
+  }
+  int n = 0;
+  // The rows export writes, loaded into a new database; answers its tables
+  // as the client prints them.
+  auto loaded = [&](const Source &source, bool inserts) {
+    std::vector<std::string> args = {"export",    source.db, "--format",   "sql",
+                                     "--dialect", "mysql",   "--codepage", source.codePage};
+    if (inserts) args.push_back("--inserts");
+    Result sql = RunCli(args);
+    EXPECT_EQ(sql.code, 0) << sql.err;
+    const std::string database = "m" + std::to_string(++n);
+    EXPECT_EQ(Load(sql.out, database), "");
+    std::string tables = Run("SHOW TABLES", "utf8mb4", "/dev/null", database);
+    std::string all;
+    for (size_t at = 0, end; (end = tables.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string name = tables.substr(at, end - at);
+      all +=
+          name + ":\n" + Run("SELECT * FROM " + MysqlName(name), "utf8mb4", "/dev/null", database);
+    }
+    return std::make_pair(all, sql.out);
+  };
+  for (const Source &source : sources) {
+    SCOPED_TRACE(source.db);
+    auto many = loaded(source, false);
+    auto each = loaded(source, true);
+    EXPECT_EQ(many.first, each.first);
+    EXPECT_NE(many.first.find('\t'), std::string::npos) << "rows were loaded";
+    if (source.db == hostile) {
+      // Long's 600 rows of 2 KB: two INSERTs of many rows.
+      size_t inserts = 0;
+      for (size_t at = many.second.find("INSERT INTO `Long`"); at != std::string::npos;
+           at = many.second.find("INSERT INTO `Long`", at + 1)) {
+        ++inserts;
+      }
+      EXPECT_EQ(inserts, 2u);
+    }
+  }
+}
+
 // MySQL keeps 64 characters of a name, whatever their bytes: Greek column
 // names of 34 and of 40 letters (the longest a field description holds;
 // 68 and 80 bytes of UTF-8) load whole; and with --schema-name the tables go

@@ -185,6 +185,69 @@ TEST_F(Postgres, ASchemaNameMakesAndFillsThatSchema) {
             "0\n");
 }
 
+// export --format sql writes PostgreSQL's rows as COPY blocks: they load
+// what one INSERT per row (--inserts) loads, value for value, for texts
+// that COPY's format escapes, values of every type, and every corpus file.
+TEST_F(Postgres, CopyBlocksLoadWhatInsertsLoad) {
+  const std::string hostile = scratch_.Path("h.mdb");
+  if (!WriteFixture(hostile, R"(table "Odd \"one\""
+column Title text 20
+column Body memo
+column Ok yesno
+column Price currency
+column Seen date
+column Ratio double
+column Pic ole
+row "tab\there" "two\r\nlines, a \\ and \\N" true 12.3456 36925.25 0.1 x"00ff5c0a"
+row "\\." "\x08\x0c\x0b\x01\x7f" false -0.5 0 -1e300 null
+row null "a\x00b" null null null null lv"\\.\n"
+fill 300
+)")) {
+    GTEST_SKIP() << "this build has no fixture writer";
+  }
+  struct Source {
+    std::string db, codePage;
+  };
+  std::vector<Source> sources = {{hostile, "windows-1252"}};
+  const std::string corpusDir = corpus::Dir(SharedDir());
+  if (!corpusDir.empty()) {
+    for (const corpus::File &f : corpus::LoadManifest(corpusDir)) {
+      if (f.oldLayout && !f.tables.empty())
+        sources.push_back({corpusDir + "/" + f.file, f.codepage});
+    }
+  }
+  // The rows export writes, loaded into tables made anew; answers every
+  // table of the public schema as COPY writes it back.
+  auto loaded = [&](const Source &source, bool inserts) {
+    EXPECT_EQ(Psql("DROP SCHEMA public CASCADE; CREATE SCHEMA public"), "");
+    std::vector<std::string> args = {
+        "export",     source.db,      "--format", "sql",
+        "--dialect",  "postgres",     "-o",       scratch_.Path("rows.sql"),
+        "--codepage", source.codePage};
+    if (inserts) args.push_back("--inserts");
+    Result sql = RunCli(args);
+    EXPECT_EQ(sql.code, 0) << sql.err;
+    EXPECT_EQ(ReadFile(scratch_.Path("rows.sql")).find(" FROM stdin;\n") == std::string::npos,
+              inserts);
+    EXPECT_EQ(PsqlFile(scratch_.Path("rows.sql")), "");
+    std::string names = Psql(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY "
+        "1");
+    std::string all;
+    for (size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string name = names.substr(at, end - at);
+      all += name + ":\n" + Psql("COPY " + SqlName(name) + " TO STDOUT");
+    }
+    return all;
+  };
+  for (const Source &source : sources) {
+    SCOPED_TRACE(source.db);
+    const std::string copied = loaded(source, false);
+    EXPECT_EQ(copied, loaded(source, true));
+    EXPECT_NE(copied.find('\t'), std::string::npos) << "rows were loaded";
+  }
+}
+
 // The README's fast route: schema, then each table's TSV through COPY, in
 // the shell loop the README gives.
 TEST_F(Postgres, TheReadmesBulkRouteLoadsEveryTable) {

@@ -124,11 +124,10 @@ TEST_F(RealFilter, MemosKeepTheirLineBreaksAndOleValuesTheirBytes) {
 
   Result postgres =
       RunCli({"export", Db("ole_values"), "--format", "sql", "--dialect", "postgres"});
-  EXPECT_NE(postgres.out.find("(1, decode('" + ole + "','hex'), "), std::string::npos)
-      << postgres.out;
+  EXPECT_NE(postgres.out.find("\n1\t\\\\x" + ole + "\t"), std::string::npos) << postgres.out;
   Result sqlite = RunCli({"export", Db("ole_values"), "--format", "sql"});
   EXPECT_NE(sqlite.out.find("(1, X'" + ole + "', "), std::string::npos) << sqlite.out;
-  EXPECT_NE(sqlite.out.find("(3, NULL, NULL, 'c');"), std::string::npos) << sqlite.out;
+  EXPECT_NE(sqlite.out.find("(3, NULL, NULL, 'c')"), std::string::npos) << sqlite.out;
 
   std::string out = scratch_.Path("ole.sqlite");
   Result conv = RunCli({"convert", Db("ole_values"), "-o", out});
@@ -140,7 +139,7 @@ TEST_F(RealFilter, MemosKeepTheirLineBreaksAndOleValuesTheirBytes) {
 
   // Text of length 0 is missing: NULL in SQL.
   Result texts = RunCli({"export", Db("text_null_and_empty"), "Texts", "--format", "sql"});
-  EXPECT_NE(texts.out.find("(2, NULL, 'y');"), std::string::npos) << texts.out;
+  EXPECT_NE(texts.out.find("(2, NULL, 'y')"), std::string::npos) << texts.out;
 }
 
 }  // namespace

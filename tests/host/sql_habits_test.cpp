@@ -115,15 +115,17 @@ TEST_F(SqlHabits, DropAndTextSizesInEveryDialect) {
     EXPECT_EQ(schema.out, c.schema + create);
     Result sql = RunCli({"export", db_, "--format", "sql", "--drop", "--dialect", c.dialect});
     ASSERT_EQ(sql.code, 0) << sql.err;
-    EXPECT_NE(sql.out.find("\n" + create + "INSERT INTO"), std::string::npos) << sql.out;
+    // PostgreSQL's rows come as COPY, the others' as INSERT.
+    const std::string rowsStart = c.dialect[0] == 'p' ? "COPY " : "INSERT INTO ";
+    EXPECT_NE(sql.out.find("\n" + create + rowsStart), std::string::npos) << sql.out;
     EXPECT_NE(sql.out.find(std::string("DROP TABLE IF EXISTS ") + q + "Orders" + q + ";\nCREATE"),
               std::string::npos);
-    // Rows only: the transaction and the INSERTs, no table made or dropped.
+    // Rows only: the transaction and the rows, no table made or dropped.
     Result rows = RunCli({"export", db_, "--format", "sql", "--no-create", "--dialect", c.dialect});
     ASSERT_EQ(rows.code, 0) << rows.err;
     EXPECT_EQ(rows.out.find("CREATE"), std::string::npos);
     EXPECT_EQ(rows.out.find("DROP"), std::string::npos);
-    EXPECT_NE(rows.out.find("INSERT INTO"), std::string::npos);
+    EXPECT_NE(rows.out.find(rowsStart), std::string::npos);
     EXPECT_NE(rows.out.find("COMMIT;"), std::string::npos);
   }
 }

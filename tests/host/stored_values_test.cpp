@@ -110,11 +110,16 @@ TEST_F(StoredValues, CurrencyAsDecimalLiteralsInEveryDialect) {
     Result r = Export("Money", {"--format", "sql", "--dialect", dialect});
     ASSERT_EQ(r.code, 0) << dialect << r.err;
     EXPECT_NE(r.out.find(type), std::string::npos) << dialect;
+    // PostgreSQL's rows are lines of COPY data, with the same decimals.
+    const bool copy = std::string(dialect) == "postgres";
+    auto row = [copy](const std::string &id, const std::string &amount) {
+      return copy ? "\n" + id + "\t" + amount + "\n" : "(" + id + ", " + amount + ")";
+    };
     for (size_t i = 0; i < kAmounts.size(); ++i) {
-      const std::string row = "(" + std::to_string(i + 1) + ", " + kAmounts[i] + ")";
-      EXPECT_NE(r.out.find(row), std::string::npos) << dialect << " " << row;
+      const std::string expected = row(std::to_string(i + 1), kAmounts[i]);
+      EXPECT_NE(r.out.find(expected), std::string::npos) << dialect << " " << expected;
     }
-    EXPECT_NE(r.out.find("(10, NULL)"), std::string::npos) << dialect;
+    EXPECT_NE(r.out.find(row("10", copy ? "\\N" : "NULL")), std::string::npos) << dialect;
   }
 }
 
@@ -173,7 +178,7 @@ TEST_F(StoredValues, BinaryValuesAsBytes) {
   Result omit = Export("Blobs", {"--format", "csv", "--binary", "omit"});
   EXPECT_EQ(omit.out, "ID,Key\r\n1,\r\n2,\r\n3,\r\n");
   Result sql = Export("Blobs", {"--format", "sql", "--dialect", "postgres"});
-  EXPECT_NE(sql.out.find("(1, decode('00ff0a','hex'))"), std::string::npos) << sql.out;
+  EXPECT_NE(sql.out.find("\n1\t\\\\x00ff0a\n"), std::string::npos) << sql.out;
 
   const std::string out = scratch_.Path("blobs.sqlite");
   ASSERT_EQ(RunCli({"convert", db_, "-o", out}).code, 0);

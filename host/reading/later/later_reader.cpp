@@ -504,8 +504,8 @@ struct FormatNames {
 };
 // By the library's number of the format.
 constexpr FormatNames kFormats[] = {
-    {"Jet 3", "Access 95 and 97"}, {"Jet 4", "Access 2000-2003"}, {"ACE 12", "Access 2007"},
-    {"ACE 14", "Access 2010"},     {"ACE 15", "Access 2013"},     {"ACE 16", "Access 2016"},
+    {"Jet 3", "Access 95/97"}, {"Jet 4", "Access 2000-2003"}, {"ACE 12", "Access 2007"},
+    {"ACE 14", "Access 2010"}, {"ACE 15", "Access 2013"},     {"ACE 16", "Access 2016"},
     {"ACE 17", "Access 2019"},
 };
 
