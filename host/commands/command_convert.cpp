@@ -44,10 +44,6 @@ constexpr auto kWorkerLook = std::chrono::milliseconds(20);
 
 // A job stops where it is when the run was asked to stop.
 struct Interrupted {};
-// Only the SQLite build converts (the Windows one has no SQLite).
-[[maybe_unused]] void StopIfInterrupted() {
-  if (InterruptRequested() != 0) throw Interrupted();
-}
 
 struct Job {
   std::string input;
@@ -172,6 +168,10 @@ struct ConvertSettings {
 };
 
 #ifdef MDBFILTER_HOST_SQLITE
+void StopIfInterrupted() {
+  if (InterruptRequested() != 0) throw Interrupted();
+}
+
 std::string Counted(uint64_t n, const char *what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }

@@ -331,10 +331,13 @@ int RemoveStaleTemporaries(const OutputTarget &target) {
   for (const auto &entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
     std::string name = entry.path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    // .NAME.partial-PID-N
+    // .NAME.partial-PID-N, nothing after N (the temporary file of another
+    // output may begin alike: .NAME.partial-5-1.csv.partial-PID-N)
     char *end = nullptr;
     unsigned long pid = std::strtoul(name.c_str() + prefix.size(), &end, 10);
     if (end == name.c_str() + prefix.size() || *end != '-') continue;
+    const char *n = end + 1;
+    if (*n == '\0' || std::strspn(n, "0123456789") != std::strlen(n)) continue;
     if (pid == platform::ProcessId() || platform::ProcessRuns(static_cast<unsigned>(pid))) continue;
     if (platform::RemoveFile(folder + name)) ++removed;
   }

@@ -205,7 +205,7 @@ void SendEmptyField(VwProcData *proc) {
 // The high byte of where variable value i begins, from the row alone: 1 when
 // the jump byte next to the mask is 0 (the data begins at 256 or beyond),
 // and 1 more for each entry up to i that is lower than the one before it.
-int32_t HighByteOf(const Row &r, int32_t i, VwProcData *proc) {
+inline int32_t HighByteOf(const Row &r, int32_t i, VwProcData *proc) {
   int32_t h = Byte(proc, r.end - r.maskBytes - 1) == 0 ? 1 : 0;
   for (int32_t v = 2; v <= i; ++v) {
     if (Byte(proc, r.end - r.tableBase - v) < Byte(proc, r.end - r.tableBase - v + 1)) ++h;

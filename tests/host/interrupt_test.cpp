@@ -109,13 +109,15 @@ TEST(Interrupt, AnyRunThatWritesAnOutputRemovesTheTemporaryFilesOfAKilledRun) {
     WriteReplayDatabase(db, OneTable().text());
     mkdir(scratch.Path("out").c_str(), 0755);
     // A run that was killed (its process is gone), one that still runs (this
-    // test), and a file of another output.
+    // test), a file of another output, and one of another output whose name
+    // begins alike.
     const std::string name = c.name,
-                      live = "." + name + ".partial-" + std::to_string(getpid()) + "-0";
-    std::string stale = scratch.Path("out/." + name + ".partial-2147483646-0");
-    std::string other = scratch.Path("out/.other.sqlite.partial-2147483646-0");
-    for (const std::string &p : {stale, scratch.Path("out/" + live), other})
-      WriteFile(p, "partial");
+                      live = "." + name + ".partial-" + std::to_string(getpid()) + "-0",
+                      alike = "." + name + ".partial-2147483646-0.x.partial-1-0";
+    for (const std::string &p : {"." + name + ".partial-2147483646-0", live,
+                                 std::string(".other.sqlite.partial-2147483646-0"), alike}) {
+      WriteFile(scratch.Path("out/" + p), "partial");
+    }
     std::vector<std::string> args;
     for (const std::string &a : c.args) {
       args.push_back(a == "DB"                     ? db
@@ -124,7 +126,7 @@ TEST(Interrupt, AnyRunThatWritesAnOutputRemovesTheTemporaryFilesOfAKilledRun) {
     }
     Result r = RunReplay(args);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::vector<std::string> left = {live, ".other.sqlite.partial-2147483646-0", name};
+    std::vector<std::string> left = {live, ".other.sqlite.partial-2147483646-0", alike, name};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(scratch.List("out"), left);
   }
