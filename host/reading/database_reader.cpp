@@ -85,6 +85,9 @@ void ChooseCodePage(const FilterLibrary &library, FileStream &stream, const std:
   summary->codePage =
       options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage;
   summary->codePageSource = options.codePageSource;
+  // Where a code page that the file records for its text would come in: one
+  // that all its text columns record, other than windows-1252 (which real
+  // files record even over Greek text), taken before any detection.
   if (!options.detectCodePage) return;
   // Before the stream claims the largest length: the sample pass notes
   // nothing as missing, and what it cannot read the real read reports.
