@@ -22,7 +22,9 @@ DatabaseStructure StructureOf(const ParsedArgs &parsed, const std::string &file)
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   FileStream stream(file);
-  return ReadStructureFirst(*library, stream, file, &options);
+  DatabaseStructure structure = ReadStructureFirst(*library, stream, file, &options);
+  if (!structure.notRead.empty()) Warn(file + ": " + structure.notRead);
+  return structure;
 }
 
 // A saved query: its name as a comment line, then its SQL, or why there is

@@ -205,6 +205,7 @@ void WriteStructureJson(Output &out, const DatabaseStructure &s) {
           [&out](const RelationshipStructure &r) { WriteRelationship(out, r); });
     Array(m.Key("queries"), s.queries, [&out](const QueryStructure &q) { WriteQuery(out, q); });
     Array(m.Key("objects"), s.objects, [&out](const ObjectStructure &o) { WriteObject(out, o); });
+    m.TextOrNull("notRead", s.notRead);
   }
   out.Put('\n');
 }

@@ -16,10 +16,13 @@
 //                 "rows": [{"attribute", "flag", "name1", "name2",
 //                           "expression", "order"}]}],
 //    "objects": [{"name", "type", "kind", "id", "parentId", "flags",
-//                 "created", "updated"}]}
+//                 "created", "updated"}],
+//    "notRead"}
 // A fact the file does not hold is null; a date the file does not hold is
-// null too. A property is {"name", "type", "engine", "value"}: a text, a
-// number, or (for other types) its bytes as hex digits.
+// null too; "notRead" is null, or why the file's structure is not known (a
+// later layout: its tables are not listed either). A property is {"name",
+// "type", "engine", "value"}: a text, a number, or (for other types) its
+// bytes as hex digits.
 #ifndef MDBFILTER_HOST_STRUCTURE_JSON_H
 #define MDBFILTER_HOST_STRUCTURE_JSON_H
 

@@ -135,6 +135,7 @@ struct DatabaseStructure {
   std::vector<QueryStructure> queries;
   std::vector<ObjectStructure> objects;  // every row of the catalog, in its order
   bool read = false;                     // the system tables were read at all
+  std::string notRead;  // why the structure of the file is not known, when it is not
 
   // By whole name, as the file writes it (exactly; names differ in case only
   // in damaged files), or null.

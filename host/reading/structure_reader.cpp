@@ -4,6 +4,7 @@
 #include <map>
 
 #include "io/file_stream.h"
+#include "reading/identify.h"
 #include "reading/property_value.h"
 #include "reading/query_text.h"
 #include "reading/table_model.h"
@@ -321,6 +322,14 @@ DatabaseStructure ReadStructure(const FilterLibrary &library, FileStream &stream
                                 const std::string &path, const ReadOptions &options,
                                 const std::function<void(const std::string &)> &warn,
                                 ReadSummary *summary) {
+  if (Identify(stream).kind == Identification::Kind::kLaterLayout) {
+    // Its rows come from the later layouts' reader, which gives no structure.
+    DatabaseStructure none;
+    none.notRead =
+        "mdbfilter reads no keys, indexes, saved queries or other objects of a later "
+        "layout, only its tables";
+    return none;
+  }
   ReadOptions pass = options;
   pass.keepGoing = false;
   pass.binary = BinaryForm::kBytes;

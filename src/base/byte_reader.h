@@ -40,6 +40,16 @@ inline bool SpanU32(ByteSpan s, int32_t pos, uint32_t *out) {
   return true;
 }
 
+// Little-endian words at bytes the caller has tested against their span
+// (the row reader, once per row).
+inline uint16_t LoadU16(const uint8_t *at) {
+  return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+inline uint32_t LoadU32(const uint8_t *at) {
+  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+         (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+
 // True when the byte at pos lies in the span and equals expected.
 inline bool SpanByteIs(ByteSpan s, int32_t pos, uint8_t expected) {
   uint8_t v = 0;

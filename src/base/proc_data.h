@@ -122,6 +122,43 @@ struct PageSet {
   uint8_t bits[kReadablePages / 8];
 };
 
+// The column plan of the current table (records/column_plan.cpp): what the
+// row reader does with each column, in column order with the newer
+// variant's holes left out, worked out once before the table's rows are read
+// from the column table, the variant and the options. A fixed value's step
+// names its width and reading; kChecked sends the column as the column
+// table says, testing each byte it reads. Made again after anything that
+// may change its sources (an open, a section start, the host setting a
+// block, the next table).
+enum PlanStep : uint8_t {
+  kStepInteger1,
+  kStepInteger2,
+  kStepInteger4,
+  kStepCurrency,       // the four bytes read of the eight
+  kStepCurrencyWhole,  // all eight (MDB_OPTION_WHOLE_VALUES)
+  kStepSingle,
+  kStepDouble,
+  kStepDate,  // eight bytes
+  kStepYesNo,
+  kStepChecked,
+};
+struct PlannedColumn {
+  PlanStep step;
+  uint8_t maskBit;      // 1 << (nullBit % 8)
+  uint8_t maskFromEnd;  // 1 + nullBit / 8: its mask byte is E - maskFromEnd
+  uint8_t offset;       // a fixed value's position in the row
+  uint8_t column;       // its entry in the column table
+};
+struct ColumnPlan {
+  int16_t count;
+  // Every fixed value the steps read lies in the page when S + fixedReach
+  // <= 2048, and every mask byte they test when E <= 2048 and E - maskReach
+  // >= 0 (S, E the row's first byte and its end).
+  int16_t fixedReach;
+  int16_t maskReach;
+  PlannedColumn columns[kColumnEntries];
+};
+
 struct VwProcData {
   VwSaveData save;
   VwSectionData section;
@@ -150,6 +187,8 @@ struct VwProcData {
   // chain's first page up to the position given before the next move.
   PageSet dataPagesRead;
   PageSet catalogPagesMet;
+  ColumnPlan columnPlan;
+  bool columnPlanReady;
   bool dataPagesKnown;
   bool catalogPagesKnown;
   ColumnCatalogIndex columnIndex;

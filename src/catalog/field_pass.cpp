@@ -470,6 +470,7 @@ void DescribeFields(VwProcData *proc) {
 
 void StartSection(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
+  proc->columnPlanReady = false;  // the column table is made anew
   CallSoSectionType(kSectionKind, 0, 0, proc);
   CallSoCharSet(proc->charSet, proc);
   CallSoSectionName(proc->section.tableName, proc);

@@ -213,6 +213,7 @@ void VwGetData(void *area, VwProcData *proc) {
 
 void VwSetData(const void *area, VwProcData *proc) {
   std::memcpy(&proc->save, area, sizeof proc->save);
+  proc->columnPlanReady = false;  // the variant may be another
   // The position may lie anywhere now: the pages the walks met before it are
   // marked again before their next move.
   proc->dataPagesKnown = false;
@@ -225,6 +226,7 @@ void VwGetSectionData(void *area, VwProcData *proc) {
 
 void VwSetSectionData(const void *area, VwProcData *proc) {
   std::memcpy(&proc->section, area, sizeof proc->section);
+  proc->columnPlanReady = false;
 }
 
 int32_t VwDoSpecial(void) {

@@ -77,6 +77,7 @@ uint32_t AskOptions() {
 int32_t OpenFile(HostStream *stream, uint16_t type, OpenInfoRecord *info, VwProcData *proc) {
   proc->charSet = info->charSet;
   proc->options = AskOptions();
+  proc->columnPlanReady = false;
   proc->longValuePageHeld = false;
   // Whatever the catalog searches saw belongs to the file read before, if any.
   proc->columnIndex.pages = 0;

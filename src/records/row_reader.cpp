@@ -22,11 +22,14 @@
 // started afresh with the section break, as after a table read to its end.
 #include "records/row_reader.h"
 
+#include <cstring>
 #include "base/damage.h"
 #include "base/output_calls.h"
 #include "catalog/catalog_walk.h"
 #include "pages/chain_bound.h"
 #include "pages/page_read.h"
+
+#include "records/column_plan.h"
 #include "records/field_values.h"
 #include "records/text_and_memo.h"
 
@@ -63,6 +66,7 @@ constexpr int kRowVariableCount = 3;
 constexpr int kRowHeaderLast = 3;
 constexpr int kFixedStart = 4;
 constexpr int kMaskBits = 8;
+constexpr int kMaskShift = 3;  // n / kMaskBits for n >= 0
 
 // A variable column's `offset` is 256 - I, I its number in the variable table;
 // a date column is variable when its offset is 128 or more.
@@ -378,6 +382,88 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
   SendEmptyField(proc);
 }
 
+// A planned fixed value as it would go out if present, read from the page
+// (fixed: its first byte) into word or bytes; answers what it sends, and
+// sets *reach to where fixedEnd goes when it is present, as SendColumn's
+// does.
+inline const void *PlannedValue(const PlannedColumn &p, const uint8_t *fixed, const Row &r,
+                                int32_t *word, uint8_t *bytes, int32_t *reach, VwProcData *proc) {
+  switch (p.step) {
+    case kStepInteger1:
+      *word = fixed[0];
+      *reach = p.offset + 1;
+      return word;
+    case kStepInteger2:
+      *word = static_cast<int16_t>(LoadU16(fixed));
+      *reach = p.offset + 2;
+      return word;
+    case kStepInteger4:
+      *word = static_cast<int32_t>(LoadU32(fixed));
+      *reach = p.offset + kSingleWidth;
+      return word;
+    case kStepCurrency:
+      *word = static_cast<int32_t>(LoadU32(fixed));
+      *reach = p.offset + kCurrencyStored;
+      return word;
+    case kStepCurrencyWhole:
+      std::memcpy(bytes, fixed, kCurrencyStored);
+      *reach = p.offset + kCurrencyStored;
+      return bytes;
+    case kStepSingle:
+      // Each width as a copy of its own size, a move or two.
+      std::memcpy(bytes, fixed, kSingleWidth);
+      *reach = r.columnCount == 0 ? p.offset : p.offset + kSingleWidth;
+      return r.columnCount == 0 ? nullptr : bytes;
+    case kStepDouble:
+      std::memcpy(bytes, fixed, kDoubleWidth);
+      *reach = r.columnCount == 0 ? p.offset : p.offset + kDoubleWidth;
+      return r.columnCount == 0 ? nullptr : bytes;
+    default:  // kStepDate
+      std::memcpy(bytes, fixed, kDoubleWidth);
+      if ((proc->options & kOptionWholeValues) == 0 && BelowSmallestDate(bytes)) {
+        std::memset(bytes, 0, kDoubleWidth);
+      }
+      *reach = p.offset + kDoubleWidth;
+      return bytes;
+  }
+}
+
+// The row's fields by the table's column plan. The fixed values and mask
+// bytes the plan reads were tested against the page for the whole row, so
+// each is read straight from it, whether or not its null bit says it is
+// present (which then only picks what goes out, without a branch on it); a
+// checked step sends its column as SendColumn does, with its own tests.
+void SendPlannedRow(const Row &r, VwProcData *proc) {
+  const ColumnPlan &plan = proc->columnPlan;
+  const uint8_t *fixed = proc->page + r.start;
+  const uint8_t *end = proc->page + r.end;
+  // The routine and the user words stay as the host set them while a row
+  // is read (as a text's characters take them): looked up once a row.
+  const SoFieldFn field = OutputRoutine<SoFieldFn, SO_FIELD>(proc);
+  const uint64_t user1 = proc->user1, user2 = proc->user2;
+  int32_t fixedEnd = kFixedStart;
+  for (int16_t i = 0; i < plan.count; ++i) {
+    const PlannedColumn &p = plan.columns[i];
+    if (p.step == kStepChecked) {
+      SendColumn(r, proc->section.columns[p.column], p.column, &fixedEnd, proc);
+      continue;
+    }
+    const bool set = (end[-p.maskFromEnd] & p.maskBit) != 0;
+    int32_t word = 0;
+    uint8_t bytes[kDoubleWidth] = {};
+    const void *value = &word;
+    if (p.step == kStepYesNo) {
+      word = r.columnCount != 0 && set ? p.maskBit : 0;
+    } else {
+      int32_t reach = fixedEnd;
+      value = PlannedValue(p, fixed + p.offset, r, &word, bytes, &reach, proc);
+      value = set ? value : nullptr;
+      fixedEnd = set ? reach : fixedEnd;
+    }
+    if (field != nullptr) field(value, user1, user2);
+  }
+}
+
 // Sends the fields of the row at s, one per column in column order; in the
 // newer variant entries without a name are holes and get no call.
 void SendRow(int32_t s, VwProcData *proc) {
@@ -387,9 +473,15 @@ void SendRow(int32_t s, VwProcData *proc) {
   r.end = s + PageU16OrDamage(proc, s + kRowLength, MDB_HERE);
   r.columnCount = Byte(proc, s + kRowColumnCount);
   r.variableCount = Byte(proc, s + kRowVariableCount);
-  r.maskBytes = r.columnCount == 0 ? 0 : (r.columnCount - 1) / kMaskBits + 1;
+  r.maskBytes = r.columnCount == 0 ? 0 : ((r.columnCount - 1) >> kMaskShift) + 1;
   r.tableBase = FindTrailer(r, proc);
 
+  const ColumnPlan &plan = proc->columnPlan;
+  if (proc->columnPlanReady && r.start + plan.fixedReach <= kPageSize && r.end <= kPageSize &&
+      r.end - plan.maskReach >= 0) {
+    SendPlannedRow(r, proc);
+    return;
+  }
   int32_t fixedEnd = kFixedStart;
   const int32_t count = proc->section.columnCount;
   const ColumnDesc *columns = proc->section.columns;
@@ -481,6 +573,7 @@ EntryOutcome NextTable(bool delivered, uint32_t breakWord, VwProcData *proc) {
   switch (found) {
     case kTableFound:
       proc->save.endOfTable = MDB_END_OF_TABLE_NO;
+      proc->columnPlanReady = false;
       StartMoveCount(proc);
       PageSetClear(&proc->dataPagesRead);
       proc->dataPagesKnown = true;
@@ -559,12 +652,14 @@ int32_t EndAfterDamage(VwProcData *proc) {
 }
 
 int32_t ReadOneRecord(HostStream *stream, uint32_t breakWord, VwProcData *proc) {
+  EnsureColumnPlan(proc);
   return ReadEntry(stream, breakWord, proc).lastBreak;
 }
 
 int32_t ReadRecords(HostStream *stream, VwProcData *proc) {
   proc->stream = stream;
   proc->stopWord = 0;
+  EnsureColumnPlan(proc);
   // A table passed over needs none of its pages.
   const bool passOver = proc->save.endOfTable == MDB_END_OF_TABLE_PASS_OVER;
   if (!passOver && DataPageInHand(proc)) proc->save.dataRowCount = RowCountOfPage(proc);

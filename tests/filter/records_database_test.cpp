@@ -3,6 +3,8 @@
 // what happens between tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -422,6 +424,52 @@ TEST(Databases, SavedPositionResumesAcrossSections) {
     VwSetSectionData(section.data(), host.proc());
     ASSERT_EQ(VwStreamSeek(&host.stream().handle, host.proc()), 1);
     EXPECT_EQ(Continue(host), rest) << "restore " << i;
+  }
+}
+
+// The same with tables of different columns (their values all of one
+// width, as the test host writes them by the section it started last),
+// nulls among them, in both variants: the restored section's rows read by
+// its own columns, not by those of the table read last.
+TEST(Databases, RestoredSectionReadsByItsOwnColumns) {
+  for (const char *variant : {"1", "2"}) {
+    SCOPED_TRACE(variant);
+    const fixture::Bytes file =
+        fixture::WriteDatabase(fixture::ParseDescription(std::string("variant ") + variant + R"(
+table First
+column ID long
+column X integer
+column Ok yesno
+column Y long
+row 1 5 true 9
+row null -2 false 10
+row 3 null true null
+table Second
+column Ok yesno
+column N long
+column M integer
+column Z long
+row true 7 8 null
+row false null -8 70000
+)"));
+    testhost::Options options;
+    options.recordBreakAnswer = 1;
+    testhost::TestHost host(file, options);
+    ASSERT_EQ(host.Open(), 0);
+    ASSERT_TRUE(host.Section());
+    ASSERT_TRUE(host.Read());
+    uint8_t save[MDB_SAVE_BLOCK_SIZE];
+    std::vector<uint8_t> section(MDB_SECTION_BLOCK_SIZE);
+    VwStreamTell(&host.stream().handle, host.proc());
+    VwGetData(save, host.proc());
+    VwGetSectionData(section.data(), host.proc());
+    Lines rest = Continue(host);
+    ASSERT_NE(std::find(rest.begin(), rest.end(), "Field 70110100"), rest.end())
+        << "the second table was read";
+    VwSetData(save, host.proc());
+    VwSetSectionData(section.data(), host.proc());
+    ASSERT_EQ(VwStreamSeek(&host.stream().handle, host.proc()), 1);
+    EXPECT_EQ(Continue(host), rest);
   }
 }
 
