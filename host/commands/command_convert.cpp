@@ -207,6 +207,9 @@ class CountingSqlite : public TableConsumer {
     }
     written_ = false;
     writer_.EndTable(table);
+    if (writer_.currencyRounded() > 0) {
+      Warn(RoundedCurrencyLine(source_, table.outputName, writer_.currencyRounded()));
+    }
   }
   int tables = 0;
   uint64_t rows = 0;

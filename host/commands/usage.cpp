@@ -436,7 +436,8 @@ constexpr const char *kValues = R"(VALUES
     (1.0000, -922337203685477.5808 to 922337203685477.5807; a number in
     JSON, a DECIMAL(19,4) or NUMERIC(19,4) literal in SQL, the decimal in
     SQLite's numeric column, which keeps it as an integer when it is whole
-    and as the nearest double otherwise); Single and Double as the shortest
+    and as the nearest double otherwise, exact up to 15 significant digits;
+    convert says how many of a table's amounts it held only so); Single and Double as the shortest
     decimal that reads back to the same number; dates as YYYY-MM-DD
     HH:MM:SS, rounded to the second, those before 1899-12-30 counted as
     Access counts them (-1.25 is 1899-12-29 06:00:00); a date outside

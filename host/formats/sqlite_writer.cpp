@@ -3,9 +3,23 @@
 #include "formats/sql_dialect.h"
 #include "system/host_error.h"
 #include "system/sqlite_calls.h"
+#include "text/terminal.h"
 #include "text/value_text.h"
 
 namespace mdbhost {
+
+bool SqliteKeepsCurrency(int64_t units) {
+  constexpr int64_t kUnitsPerWhole = 10000;
+  constexpr int64_t kFifteenDigits = 1000000000000000;  // units below this have at most 15
+  return units % kUnitsPerWhole == 0 || (units > -kFifteenDigits && units < kFifteenDigits);
+}
+
+std::string RoundedCurrencyLine(const std::string &source, std::string_view tableName,
+                                uint64_t count) {
+  return Printable(source) + ": table \"" + Printable(tableName) + "\": " + std::to_string(count) +
+         " currency amounts of more than 15 significant digits kept by SQLite as the nearest "
+         "double (the text and SQL outputs keep them exactly)";
+}
 
 SqliteWriter::SqliteWriter(const std::string &path, const std::string &name)
     : sqlite_(SqliteCalls()), name_(name) {
@@ -44,6 +58,7 @@ void SqliteWriter::Exec(const std::string &sql) {
 }
 
 bool SqliteWriter::BeginTable(const TableInfo &table) {
+  currencyRounded_ = 0;
   if (table.columns.empty()) return false;  // SQLite has no table without columns
   std::string name = tableNames_.Take(SqlTableName(table.outputName, Dialect::kSqlite));
   Exec(CreateTableStatement(table, name, Dialect::kSqlite));
@@ -70,7 +85,9 @@ void SqliteWriter::Row(const TableInfo &table, Span<const Value> values) {
         break;
       case Value::Type::kCurrency: {
         // The exact decimal, as text: the column's numeric affinity stores
-        // it as an integer when it is whole, else as the nearest double.
+        // it as an integer when it is whole, else as the nearest double,
+        // which gives the amount back only up to 15 significant digits.
+        if (!SqliteKeepsCurrency(v.integer)) ++currencyRounded_;
         char number[kNumberRoom];
         const char *end = FormatCurrency(number, v.integer);
         sqlite_.sqlite3_bind_text(insert_, column, number, static_cast<int>(end - number),

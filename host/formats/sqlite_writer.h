@@ -3,7 +3,9 @@
 #ifndef MDBFILTER_HOST_SQLITE_WRITER_H
 #define MDBFILTER_HOST_SQLITE_WRITER_H
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "reading/table_model.h"
 #include "text/names.h"
@@ -30,6 +32,9 @@ class SqliteWriter : public TableConsumer {
   void EndTable(const TableInfo &table) override;
   // Commits the transaction and closes the database.
   void Commit();
+  // Currency amounts of the last table begun that SQLite holds only to the
+  // nearest double (see SqliteKeepsCurrency).
+  uint64_t currencyRounded() const { return currencyRounded_; }
 
  private:
   void Exec(const std::string &sql);
@@ -40,7 +45,16 @@ class SqliteWriter : public TableConsumer {
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr;
   UniqueNames tableNames_;
+  uint64_t currencyRounded_ = 0;
 };
+
+// Whether SQLite's numeric affinity keeps an amount (in ten-thousandths)
+// exactly: a whole amount becomes an integer; any other is kept as a double,
+// which gives back at most 15 significant digits.
+bool SqliteKeepsCurrency(int64_t units);
+// The line that says how many of a table's amounts SQLite rounded.
+std::string RoundedCurrencyLine(const std::string &source, std::string_view tableName,
+                                uint64_t count);
 
 }  // namespace mdbhost
 

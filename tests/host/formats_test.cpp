@@ -9,6 +9,7 @@
 #include "formats/json_writer.h"
 #include "formats/sql_dialect.h"
 #include "formats/sql_writer.h"
+#include "formats/sqlite_writer.h"
 #include "formats/tsv_writer.h"
 #include "io/output.h"
 #include "rig/cli_harness.h"
@@ -388,3 +389,24 @@ TEST(ValueForms, CsvTsvAndJsonWriteTheFormsAsked) {
 }
 
 }  // namespace
+
+#ifdef MDBFILTER_HOST_SQLITE
+// SQLite's numeric affinity keeps a whole amount as an integer and any other
+// as a double: exact up to 15 significant digits, rounded beyond.
+TEST(SqliteCurrency, KeptExactlyUpToFifteenDigitsOrWhenWhole) {
+  const std::pair<int64_t, bool> cases[] = {
+      {0, true},
+      {-1, true},
+      {999999999999999, true},    // 99999999999.9999
+      {1000000000000000, true},   // 100000000000.0000, whole
+      {1000000000000001, false},  // 100000000000.0001
+      {-1000000000000001, false},
+      {INT64_MAX, false},        // 922337203685477.5807
+      {INT64_MIN, false},        // -922337203685477.5808
+      {INT64_MAX - 5807, true},  // 922337203685477.0000, whole
+  };
+  for (const auto &[units, kept] : cases) {
+    EXPECT_EQ(SqliteKeepsCurrency(units), kept) << units;
+  }
+}
+#endif

@@ -140,7 +140,11 @@ TEST_F(StoredValues, CurrencyInSqliteAsItsDecimal) {
   EXPECT_EQ(Query(out,
                   "SELECT typeof(Amount), Amount > 9.2233720368547e14 FROM Money "
                   "WHERE ID = 4"),
-            "real|1\n");
+            "real|1\n");  // The two are said, with their count.
+  EXPECT_NE(r.err.find("table \"Money\": 2 currency amounts of more than 15 significant digits "
+                       "kept by SQLite as the nearest double"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(StoredValues, DatesAsAccessCountsThemAndNullOutsideItsRange) {
