@@ -1,5 +1,7 @@
 # What `cmake --install BUILD --prefix P` puts under P (GNUInstallDirs):
 #   bin/mdbfilter                       the command-line host (run path ../lib)
+#   libexec/mdbfilter/mdbfilter-later-reader
+#                                       the later-layout reader (when built)
 #   lib/libmdbfilter.so.V, .so.M, .so   the filter (SONAME libmdbfilter.so.M)
 #   lib/libhostutil.so.V, .so.M, .so    the host utility library stand-in
 #   include/mdbfilter/                  mdbfilter.h, hostutil.h
@@ -48,6 +50,10 @@ install(FILES ${MDBFILTER_PACKAGE_BUILD_DIR}/mdbfilter.pc
 
 if(TARGET mdbfilter_cli)
   install(TARGETS mdbfilter_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET mdbfilter_later_reader)
+    install(TARGETS mdbfilter_later_reader
+            RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/mdbfilter)
+  endif()
   if(NOT CMAKE_CROSSCOMPILING)
     set(MDBFILTER_MAN_PAGE ${CMAKE_BINARY_DIR}/man/mdbfilter.1)
     add_custom_command(

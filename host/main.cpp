@@ -12,6 +12,7 @@
 #include "io/output.h"
 #include "mdbfilter/hostutil.h"
 #include "reading/filter_library.h"
+#include "reading/later/later_source.h"
 #include "system/platform.h"
 #include "text/terminal.h"
 
@@ -50,6 +51,7 @@ int Version(const mdbhost::Args &args) {
   } catch (const mdbhost::HostError &e) {
     std::printf("filter: %s\n", e.what());
   }
+  std::printf("%s\n", mdbhost::LaterLayoutsLine().c_str());
   return 0;
 }
 

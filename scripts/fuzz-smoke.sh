@@ -3,11 +3,14 @@
 # a fixed time in three processes side by side: the lifecycle target in two
 # (one reads whole files, then compares a table per step with a record per
 # step; the other goes back to saved positions, then meets a SoBail that
-# returns), and the host's reading layer and writers in the third. Fails on
-# any crash, sanitizer report, finding, hang (-timeout) or memory blow-up
-# (-rss_limit_mb).
+# returns), and the host's reading layer and writers in the third. Then,
+# where the build has the later layouts, a short run over the host's side of
+# the later-layout reader's protocol, seeded with what the real reader says
+# on the shared databases. Fails on any crash, sanitizer report, finding,
+# hang (-timeout) or memory blow-up (-rss_limit_mb).
 #
 #   FUZZ_SECONDS   wall-clock seconds of fuzzing (default 150)
+#   FUZZ_LATER_SECONDS  seconds of fuzzing the later layouts' protocol (30)
 #   FUZZ_BUILD     build folder (default build-fuzz)
 #   MDBFILTER_SHARED_DIR  shared folder whose databases join the seeds
 set -euo pipefail
@@ -15,6 +18,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-150}
+later_seconds=${FUZZ_LATER_SECONDS:-30}
 half=$(( seconds / 2 ))
 shared=${MDBFILTER_SHARED_DIR:-$root/../shared}
 
@@ -22,6 +26,12 @@ echo "-- building the fuzz target"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMDBFILTER_WERROR=ON -DMDBFILTER_FUZZ=ON -DMDBFILTER_TESTS=OFF -DMDBFILTER_HOST=ON -DMDBFILTER_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target mdbfilter_fuzz mdbhost_fuzz
+later=0
+if cmake --build "$build" --target help | grep -q '^mdbfilter_later_fuzz:'; then
+  later=1
+  cmake --build "$build" -j"$(nproc)" --target mdbfilter_later_fuzz mdbfilter_later_fuzz_seeds \
+    mdbfilter_later_reader
+fi
 if cmake --build "$build" --target help | grep -q '^mdbfilter_fuzz_seeds'; then
   cmake --build "$build" -j"$(nproc)" --target mdbfilter_fuzz_seeds
 fi
@@ -30,7 +40,7 @@ echo "-- writing the seeds"
 seeds="$build/seeds"
 host_seeds="$build/host-seeds"
 rm -rf "$seeds" "$host_seeds"
-rm -f "$build"/fuzz-mode*.log "$build"/fuzz-host.log
+rm -f "$build"/fuzz-mode*.log "$build"/fuzz-host.log "$build"/fuzz-later.log
 mkdir -p "$seeds" "$host_seeds" "$build/artifacts"
 if [ -x "$build/bin/mdbfilter_fuzz_seeds" ]; then
   "$build/bin/mdbfilter_fuzz_seeds" fuzz/seed_databases.txt "$seeds"
@@ -87,6 +97,14 @@ if [ -d "$shared/corpus" ]; then
   done
 fi
 echo "$(ls "$seeds" | wc -l) seeds, $(ls "$host_seeds" | wc -l) for the host target"
+later_seeds="$build/later-seeds"
+rm -rf "$later_seeds"
+mkdir -p "$later_seeds"
+if [ "$later" -eq 1 ] && [ -d "$shared/corpus-later" ]; then
+  "$build/bin/mdbfilter_later_fuzz_seeds" "$build/bin/mdbfilter-later-reader" "$later_seeds" \
+    "$shared"/corpus-later/*.mdb "$shared"/corpus-later/*.accdb "$shared"/corpus/acc9*.mdb
+  echo "$(ls "$later_seeds" | wc -l) seeds of the later layouts' protocol"
+fi
 
 run() {  # mode, seconds, log
   mkdir -p "$build/corpus-mode$1"
@@ -119,10 +137,18 @@ status=0
   status=1
 wait "$first" || status=1
 wait "$host" || status=1
+if [ "$later" -eq 1 ] && [ "$status" -eq 0 ]; then
+  echo "-- fuzzing the later layouts' protocol for ${later_seconds}s"
+  mkdir -p "$build/corpus-later"
+  ASAN_OPTIONS=detect_leaks=1 "$build/bin/mdbfilter_later_fuzz" "$build/corpus-later" \
+    "$later_seeds" -max_len=131072 -timeout=5 -rss_limit_mb=1536 -close_fd_mask=2 \
+    -max_total_time="$later_seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/later-" >"$build/fuzz-later.log" 2>&1 || status=1
+fi
 
 logs=()
 for m in 0 1 2 3; do logs+=("mode $m:$build/fuzz-mode$m.log"); done
-logs+=("host:$build/fuzz-host.log")
+logs+=("host:$build/fuzz-host.log" "later:$build/fuzz-later.log")
 for entry in "${logs[@]}"; do
   name=${entry%%:*} log=${entry#*:}
   [ -f "$log" ] || continue

@@ -2,9 +2,10 @@
 # ThreadSanitizer over a parallel convert: the host, the filter library and
 # the host utility library built with -fsanitize=thread, then a batch of
 # databases converted by four workers at once (each with its own filter
-# record), and the same batch again interrupted by SIGINT while the workers
-# are busy: the workers stop and are joined, no temporary file is left, and
-# the run ends with 130. Any report (a data race, a thread not joined) fails
+# record, or its own later-layout reader), and the same batch again
+# interrupted by SIGINT while the workers are busy: the workers stop and are
+# joined, no temporary file is left, and the run ends with 130. Any report (a
+# data race, a thread not joined) fails
 # the leg.
 #
 # Environment: TSAN_JOBS (parallel build jobs, default min(nproc, 8)).
@@ -24,17 +25,25 @@ for description in examples/*.txt tests/traces/*.txt; do
   name=$(basename "${description%.txt}")
   "$build"/bin/mdbfixture "$description" "$work/$name.mdb"
 done
+# The shared databases of the later layouts join them, where they are: a
+# batch of both layouts, each later one read by a reader of its own.
+shared=${MDBFILTER_SHARED_DIR:-../shared}
+shopt -s nullglob
+for f in "$shared"/corpus-later/*.mdb "$shared"/corpus-later/*.accdb "$shared"/corpus/acc9*.mdb; do
+  [ -f "$f" ] && cp "$f" "$work/later-$(basename "$f")"
+done
 # More files than workers, so that every worker takes several.
-originals=("$work"/*.mdb)
+originals=("$work"/*.mdb "$work"/*.accdb)
 for i in 1 2 3; do
-  for f in "${originals[@]}"; do cp "$f" "${f%.mdb}-copy$i.mdb"; done
+  for f in "${originals[@]}"; do cp "$f" "${f%.*}-copy$i.${f##*.}"; done
 done
 
-count=$(ls "$work"/*.mdb | wc -l)
+inputs=("$work"/*.mdb "$work"/*.accdb)
+count=${#inputs[@]}
 echo "tsan: converting $count databases with 4 workers"
 status=0
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
-  "$build"/bin/mdbfilter convert "$work"/*.mdb --output-dir "$work/out" --jobs 4 --quiet \
+  "$build"/bin/mdbfilter convert "${inputs[@]}" --output-dir "$work/out" --jobs 4 --quiet \
   || status=$?
 # Damaged descriptions end with their own exit codes (11); a race ends with 66.
 if [ "$status" -eq 66 ]; then

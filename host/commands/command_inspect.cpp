@@ -76,9 +76,11 @@ class SchemaList : public TableConsumer {
 
 // Access's names of the column types (MDB_ACCESS_...).
 const char *AccessTypeName(uint8_t type) {
+  // 15, 16 and 18 are types of the later layouts.
   static const char *const kNames[] = {
-      nullptr,  "Yes/No",    "Byte",   "Integer", "Long Integer", "Currency", "Single",
-      "Double", "Date/Time", "Binary", "Text",    "OLE Object",   "Memo",
+      nullptr,  "Yes/No",         "Byte",    "Integer", "Long Integer", "Currency", "Single",
+      "Double", "Date/Time",      "Binary",  "Text",    "OLE Object",   "Memo",     nullptr,
+      nullptr,  "Replication ID", "Decimal", nullptr,   "Complex",
   };
   return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : nullptr;
 }
@@ -109,7 +111,24 @@ constexpr uint16_t kNoFormat = 0xFFFF;
 // A column's display format: its name, "custom" for a format text of the
 // column's own (of which the reader keeps only which kinds of date and time
 // part it shows), nothing for none.
+// The named formats as a database of a later layout names them.
+constexpr const char *kNamedFormats[] = {
+    "General Number", "Currency",     "Euro",      "Fixed",       "Standard",   "Percent",
+    "Scientific",     "General Date", "Long Date", "Medium Date", "Short Date", "Long Time",
+    "Medium Time",    "Short Time",   "Yes/No",    "True/False",  "On/Off",
+};
+
+// A format a database of a later layout names by its text: a named one as
+// it is, "custom" for any other.
+std::string FormatByText(const std::string &text) {
+  for (const char *name : kNamedFormats) {
+    if (text == name) return name;
+  }
+  return "custom";
+}
+
 std::string DisplayFormat(const ColumnInfo &c) {
+  if (!c.formatText.empty()) return FormatByText(c.formatText);
   if (c.format == kNoFormat) return c.formatFlags != 0 ? "custom" : "";
   for (const FormatName &f : kFormatNames) {
     if (f.code == c.format && f.flags == c.formatFlags) return f.name;
@@ -153,6 +172,27 @@ void WriteStdout(const std::string &text) {
   Output out(1, "standard output");
   out.Write(text);
   out.Flush();
+}
+
+// info's lines on the file's layout: the older one's variant, or a later
+// one's format and reader; its size and pages.
+std::string LayoutLines(const ReadSummary &summary) {
+  std::string text;
+  if (summary.reader == ReadSummary::Reader::kLaterLayouts) {
+    text += "layout: " + std::to_string(summary.pageSize) + "-byte pages, " + summary.format + "\n";
+    text += "reader: the later-layout reader, with libmdb " + Printable(summary.library) + "\n";
+    text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
+    text += "pages: " + std::to_string(summary.fileSize / summary.pageSize) + "\n";
+    return text;
+  }
+  const char *variant = summary.dbFormat == 2   ? " (newer)"
+                        : summary.dbFormat == 1 ? " (older)"
+                                                : "";
+  text += "layout: 2048-byte pages (Access 1.x and 2.0)\n";
+  text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
+  text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
+  text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
+  return text;
 }
 
 }  // namespace
@@ -242,19 +282,13 @@ ExitCode RunInfo(const Args &args) {
   auto library = LoadFilter(parsed);
   TableList list(true);
   ReadSummary summary = ReadDatabase(*library, file, options, list);
-  const char *variant = summary.dbFormat == 2   ? " (newer)"
-                        : summary.dbFormat == 1 ? " (older)"
-                                                : "";
   std::string text = "file: " + Printable(file) + "\n";
-  text += "layout: 2048-byte pages (Access 1.x and 2.0)\n";
-  text += "variant: " + std::to_string(summary.dbFormat) + variant + "\n";
-  text += "size: " + std::to_string(summary.fileSize) + " bytes\n";
-  text += "pages: " + std::to_string(summary.fileSize / MDB_PAGE_SIZE) + "\n";
+  text += LayoutLines(summary);
   text += "tables: " + std::to_string(summary.tables) + "\n";
   text += "rows: " + std::to_string(summary.rows) + "\n";
   text += "code page: " + Printable(summary.codePage) + " (" +
           CodePageSourceName(summary.codePageSource) + ")\n";
-  if (options.detectCodePage) {
+  if (options.detectCodePage && summary.reader == ReadSummary::Reader::kFilter) {
     const Detection &d = summary.detection;
     char confidence[16];
     std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);

@@ -42,7 +42,10 @@ constexpr CommonOption kCommonOptions[] = {
         how it was chosen. NAME, or a --charset word (whose default is its
         double-byte code page, or windows-1252), chooses with no detection.
         (A build without the detector, such as the Windows one, reads
-        windows-1252 unless told.)
+        windows-1252 unless told.) In a database of a later layout, NAME or
+        a --charset word chooses the code page of Jet 3 text over the one
+        the file names, and nothing is detected; Jet 4 and ACE keep their
+        text as UTF-16.
 )"}},
     {"charset",
      {"--charset WORD", "the reader's character-set word (sjis, big5, ...)",
@@ -64,6 +67,9 @@ constexpr CommonOption kCommonOptions[] = {
         records of a table a command does not need (every table for tables
         without --counts, for schema and columns, those not named for
         export) are not read, so damage in them does not stop the command.
+        When the later-layout reader stops inside a table, the tables that
+        came whole and the records of that table so far are kept, and a new
+        reader goes on with the next table.
 )"}},
     {"filter",
      {"--filter PATH", "the filter library to load",
@@ -292,12 +298,14 @@ constexpr CommandText kColumns = {
     format.
 )",
     R"(    type    Yes/No, Byte, Integer, Long Integer, Currency, Single, Double,
-            Date/Time, Binary, Text, OLE Object, Memo
+            Date/Time, Binary, Text, OLE Object, Memo; in the later layouts
+            also Replication ID, Decimal and Complex
     size    a Text column's longest text; empty for Memo and OLE Object
     format  a named format (Currency, Medium Date, ...; General Number and
             Standard, General Date and Short Date are kept alike and named
-            together), custom for a format text of the column's own (known
-            in files of the older variant only), empty for none
+            together; a later layout names each by its own name), custom
+            for a format text of the column's own (known in files of the
+            older variant and of the later layouts), empty for none
     When the column table does not agree with the field descriptions, type
     is the kind of value the description gives (text, integer, ...).
 )",
@@ -378,7 +386,12 @@ constexpr CommandText kInfo = {
     of rows, and the code page of its text with how it was chosen
     (detected, default, --codepage or --charset); with detection, also the
     detector's answer, its confidence and the bytes it was given. A file
-    without user tables gets its facts too, and the status 10.
+    without user tables gets its facts too, and the status 10. For a
+    database of a later layout the layout line gives its page size and
+    format (Jet 3, Jet 4, ACE 12 ...) with the Access versions that write
+    it, a reader line the later-layout reader and its library's version in
+    place of the variant, and the code page is that of Jet 3 text (the
+    file's, or --codepage or --charset), or UTF-16.
 )",
     "",
     Span<const OptionText>(),
@@ -415,7 +428,9 @@ constexpr const CommandText *kCommands[] = {&kTables,  &kSchema, &kColumns, &kEx
 constexpr const char *kFiles = R"(FILES
     FILE must be a regular file; - reads the database from standard input
     (at most 64 MB, the largest database of this layout). A FIFO, a device
-    or a directory is refused at once.
+    or a directory is refused at once. The later-layout reader is handed
+    the database open for reading and nothing else of mdbfilter's: it
+    cannot write a file, and mdbfilter writes every output.
     An output PATH that names a regular file, or nothing yet, is written
     under a temporary name in the same folder (.NAME.partial-PID-N) and
     renamed into place when complete, keeping an existing file's mode; a
@@ -450,7 +465,9 @@ constexpr const char *kValues = R"(VALUES
     are binary: BLOBs in SQLite, X'...' literals in SQL
     (decode('...','hex') for PostgreSQL), hex digits in CSV, TSV and JSON
     (see --binary); a Binary value of length 0 is null. Fields that are
-    empty are null.
+    empty are null. In databases of the later layouts, Decimal and
+    Replication ID values are text as the library writes them, and the key
+    of a complex column (attachments, multiple values) is an integer.
     Tables go by their whole names, which mdbfilter reads from the
     database's catalog (the reader announces only their first 16 bytes);
     names that would repeat, also when they differ only in case, are made
@@ -471,12 +488,16 @@ constexpr const char *kExitStatus = R"(EXIT STATUS
     4   a TABLE named on the command line is not in the file
     5   an output is one of the input files, or (convert) the output
         exists (give --force to replace it)
-    9   the file is not a database of the 2048-byte-page layout, or a
-        database of a later layout, named by the Access that writes it and
-        its format (Access 95/97, Jet 3; Access 2000-2003, Jet 4; Access
-        2007 and later, ACE)
+    9   the file is not a database of the 2048-byte-page layout nor of a
+        later layout, a database of a later layout that this build cannot
+        read (named by the Access that writes it and its format: Access
+        95/97, Jet 3; Access 2000-2003, Jet 4; Access 2007 and later, ACE),
+        or one that the later-layout reader cannot open
     10  the database holds no user tables
-    11  the file is damaged: the reader gave up while reading it
+    11  the file is damaged: the reader gave up while reading it, or the
+        later-layout reader stopped (it crashed or was killed, was silent
+        for longer than MDBFILTER_LATER_TIMEOUT, ended early or sent what
+        mdbfilter does not take): "the later-layout reader stopped: ..."
     12  the file is incomplete: its size is not a whole number of pages, a
         page it names lies beyond its end, it changed while it was read, or
         a table's records came without their column descriptions
@@ -499,6 +520,18 @@ constexpr const char *kExamples = R"(EXAMPLES
     mdbfilter schema shop.mdb | sqlite3 shop.db
     mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
     mdbfilter convert *.mdb --output-dir converted/
+    mdbfilter convert archive/*.mdb archive/*.accdb --output-dir converted/ --jobs 4
+)";
+
+constexpr const char *kEnvironment = R"(ENVIRONMENT
+    MDBFILTER_LATER_READER
+        The later-layout reader to run. Default: the one beside the mdbfilter
+        executable, else the installed one (libexec/mdbfilter/ beside its
+        bin/).
+    MDBFILTER_LATER_TIMEOUT
+        The seconds the later-layout reader may be silent before it counts
+        as hung and is killed (it says how far it is at least once a second
+        while it reads). Default 10.
 )";
 
 // A command's help ends with where the rest is.
@@ -605,7 +638,7 @@ std::string ShortUsage() {
 
 std::string ManualText() {
   std::string s = R"(NAME
-    mdbfilter - read databases of the old 2048-byte-page Access layout
+    mdbfilter - read Access databases of the old layout and of the later ones
 
 SYNOPSIS
 )";
@@ -618,18 +651,23 @@ SYNOPSIS
 DESCRIPTION
     mdbfilter loads the filter library as a document-conversion host does
     and turns a database of the old layout (Access 1.x and 2.0) into CSV,
-    JSON, SQL or an SQLite database. Databases of later layouts are refused.
+    TSV, JSON, SQL or an SQLite database. Databases of the later layouts
+    (Access 95 to 2019: Jet 3, Jet 4, ACE) go the same ways through the
+    later-layout reader, mdbfilter-later-reader: a program of its own over
+    libmdb, run for each such file, whose crash, hang or malformed message
+    fails only that file. A build without it (the Windows one) refuses them.
     mdbfilter help COMMAND is mdbfilter COMMAND --help, the command's
     synopsis and options in short. mdbfilter --version prints the
-    program's version and the filter library it would load (beside the
-    program, or the one that --filter names) with the library's build.
+    program's version, the filter library it would load (beside the
+    program, or the one that --filter names) with the library's build, and
+    whether and through what it reads the later layouts.
 
 COMMANDS
 )";
   s += CommandList();
   for (const CommandText *c : kCommands) s += "\n" + CommandManual(*c);
   s += "\n" + CommonOptionsManual() + "\n" + kFiles + "\n" + kValues + "\n" + kExitStatus + "\n" +
-       kExamples;
+       kEnvironment + "\n" + kExamples;
   return s;
 }
 

@@ -96,6 +96,16 @@ void FileStream::SetUpHandle() {
 
 FileStream::~FileStream() {
   if (fd_ >= 0) platform::Close(fd_);
+  if (memoryFd_ >= 0) platform::Close(memoryFd_);
+}
+
+int FileStream::SharedDescriptor() {
+  if (!inMemory_) return fd_;
+  if (memoryFd_ < 0) {
+    memoryFd_ = platform::MemoryFileOf(
+        std::string_view(reinterpret_cast<const char *>(memory_.data()), memory_.size()));
+  }
+  return memoryFd_;
 }
 
 int64_t FileStream::ReadAt(uint64_t position, void *dest, uint32_t count) {

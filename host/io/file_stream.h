@@ -62,6 +62,11 @@ class FileStream {
   HostStream *handle() { return &handle_; }
   const std::string &path() const { return path_; }
   uint64_t size() const { return size_; }
+  // A descriptor of the file for another process to read from (read-only,
+  // not inherited unless handed over): the file's own, or for standard input
+  // a file in memory holding what was read. -1 (errno set) when there is
+  // none; the stream keeps it.
+  int SharedDescriptor();
   // Keeps progress up to date from now on (null: no more).
   void ReportTo(ReadProgress *progress);
   // The first failed system read, empty when none failed.
@@ -117,6 +122,7 @@ class FileStream {
   std::string path_;
   int fd_ = -1;
   std::vector<uint8_t> memory_;  // standard input, read whole, or the bytes given
+  int memoryFd_ = -1;            // memory_ as a file, once shared
   bool inMemory_ = false;
   uint64_t size_ = 0;
   int64_t modifiedNs_ = 0;

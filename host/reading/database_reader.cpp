@@ -5,6 +5,7 @@
 #include "io/file_stream.h"
 #include "reading/filter_session.h"
 #include "reading/identify.h"
+#include "reading/later/later_source.h"
 #include "reading/salvage_losses.h"
 #include "reading/sample_pass.h"
 #include "reading/stated_counts.h"
@@ -18,13 +19,6 @@ namespace mdbhost {
 namespace {
 
 // Says a line on standard error, or where the options send such lines.
-void Say(const ReadOptions &options, const std::string &line) {
-  if (options.say) {
-    options.say(line);
-  } else {
-    Warn(Printable(line));
-  }
-}
 
 TableRead TableReadOf(const TableInfo &table) {
   TableRead t;
@@ -49,11 +43,7 @@ class Counting : public TableConsumer {
   void EndTable(const TableInfo &table) override {
     rows += table.rows;
     tablesRead.push_back(TableReadOf(table));
-    if (table.datesOutOfRange > 0) {
-      Say(options_, path_ + ": table \"" + table.outputName +
-                        "\": " + std::to_string(table.datesOutOfRange) +
-                        " dates outside 0100-01-01 to 9999-12-31, or no number, written as null");
-    }
+    SayDatesOutOfRange(options_, path_, table);
     if (table.columns.empty() && table.rows > 0 && lostRecords.empty()) {
       lostRecords = "table \"" + table.outputName + "\": " + std::to_string(table.rows) +
                     " records without column descriptions could not be read";
@@ -271,6 +261,22 @@ void NoteProblem(const std::string &path, const std::string &missing, const std:
 
 }  // namespace
 
+void Say(const ReadOptions &options, const std::string &line) {
+  if (options.say) {
+    options.say(line);
+  } else {
+    Warn(Printable(line));
+  }
+}
+
+void SayDatesOutOfRange(const ReadOptions &options, const std::string &path,
+                        const TableInfo &table) {
+  if (table.datesOutOfRange == 0) return;
+  Say(options, path + ": table \"" + table.outputName +
+                   "\": " + std::to_string(table.datesOutOfRange) +
+                   " dates outside 0100-01-01 to 9999-12-31, or no number, written as null");
+}
+
 const char *CodePageSourceName(CodePageSource source) {
   switch (source) {
     case CodePageSource::kDetected:
@@ -279,6 +285,8 @@ const char *CodePageSourceName(CodePageSource source) {
       return "--codepage";
     case CodePageSource::kCharSetOption:
       return "--charset";
+    case CodePageSource::kFile:
+      return "the file's";
     case CodePageSource::kDefault:
       break;
   }
@@ -304,7 +312,11 @@ ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
 ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress) {
-  RequireOlderLayout(stream);
+  const Identification id = Identify(stream);
+  if (id.kind == Identification::Kind::kLaterLayout) {
+    return ReadLaterLayout(stream, path, id, options, consumer, progress);
+  }
+  RequireOlderLayout(stream, id);
   ReadSummary summary;
   ChooseCodePage(library, stream, path, options, &summary);
   TextDecoder decoder(summary.codePage);

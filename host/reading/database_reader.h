@@ -21,9 +21,10 @@ namespace mdbhost {
 class FileStream;
 struct ReadProgress;
 
-// How the code page of a read was chosen.
-enum class CodePageSource { kDefault, kDetected, kCodePageOption, kCharSetOption };
-// "default", "detected", "--codepage", "--charset".
+// How the code page of a read was chosen. kFile: the file names it (a
+// database of a later layout).
+enum class CodePageSource { kDefault, kDetected, kCodePageOption, kCharSetOption, kFile };
+// "default", "detected", "--codepage", "--charset", "the file's".
 const char *CodePageSourceName(CodePageSource source);
 
 struct ReadOptions {
@@ -63,6 +64,14 @@ struct ReadSummary {
   CodePageSource codePageSource = CodePageSource::kDefault;
   Detection detection;
   uint16_t dbFormat = 0;
+  // Which reader read the file: the filter, or for a later layout the
+  // later-layout reader, with the format it found ("Jet 4", ...), its page
+  // size and the version of the library it reads with.
+  enum class Reader { kFilter, kLaterLayouts };
+  Reader reader = Reader::kFilter;
+  std::string format;
+  uint32_t pageSize = MDB_PAGE_SIZE;
+  std::string library;
   uint64_t fileSize = 0;
   int tables = 0;
   uint64_t rows = 0;
@@ -74,11 +83,20 @@ struct ReadSummary {
   std::vector<std::string> partialTables;
 };
 
+// A line of a read on standard error, or where options.say sends it.
+void Say(const ReadOptions &options, const std::string &line);
+// The line that says how many of a table's dates were written as null, when
+// there were any.
+void SayDatesOutOfRange(const ReadOptions &options, const std::string &path,
+                        const TableInfo &table);
+
 // Options that read the next time as this read did, without detecting again.
 ReadOptions SameCodePage(const ReadOptions &options, const ReadSummary &summary);
 
 // Throws HostError (without keepGoing, also for damage and for what is
-// missing). `progress`, when given, follows the reading.
+// missing). `progress`, when given, follows the reading. A database of a
+// later layout is read by the later-layout reader (reading/later/), where
+// the build has it.
 ReadSummary ReadDatabase(const FilterLibrary &library, const std::string &path,
                          const ReadOptions &options, TableConsumer &consumer,
                          ReadProgress *progress = nullptr);

@@ -106,9 +106,16 @@ std::string LaterLayoutDescription(const char *signature, uint8_t version) {
 }
 
 void RequireOlderLayout(FileStream &stream) {
-  Identification id = Identify(stream);
+  RequireOlderLayout(stream, Identify(stream));
+}
+
+void RequireOlderLayout(FileStream &stream, const Identification &id) {
   if (id.kind == Identification::Kind::kIncomplete) {
     throw HostError(ExitCode::kIncomplete, stream.path() + ": " + id.reason);
+  }
+  if (id.kind == Identification::Kind::kLaterLayout) {
+    throw HostError(ExitCode::kNotThisFormat,
+                    stream.path() + ": " + id.reason + ": this build has no later-layout reader");
   }
   if (id.kind != Identification::Kind::kOlderLayout) {
     throw HostError(ExitCode::kNotThisFormat, stream.path() + ": " + id.reason);

@@ -45,6 +45,8 @@ std::string LaterLayoutDescription(const char *signature, uint8_t version);
 // database of the older layout: kIncomplete for one that is cut off before
 // its catalogs, kNotThisFormat for anything else.
 void RequireOlderLayout(FileStream &stream);
+// The same with the file's identification made.
+void RequireOlderLayout(FileStream &stream, const Identification &id);
 
 }  // namespace mdbhost
 

@@ -68,6 +68,9 @@ struct ColumnInfo {
   uint8_t accessSize = 0;
   uint16_t format = 0xFFFF;
   uint32_t formatFlags = 0;
+  // A database of a later layout names the display format itself: its
+  // text ("Medium Date", "$#,##0.00"), empty for none; `format` is 0xFFFF.
+  std::string formatText;
 };
 
 struct TableInfo {

@@ -90,6 +90,9 @@ int OpenInPlace(const std::string &path);
 // owner) of the file it replaces; failures are not reported.
 void TakeModeAndOwner(int fd, const FileFacts &of);
 int Duplicate(int fd);
+// A file in memory only, holding the bytes, open for reading from its start
+// and not inherited; -1 where the system has none.
+int MemoryFileOf(std::string_view bytes);
 bool RemoveFile(const std::string &path);
 // For a signal handler: removes the file and reports nothing.
 void RemoveFileFromSignal(const char *path);

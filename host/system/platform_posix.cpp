@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -133,6 +134,28 @@ void TakeModeAndOwner(int fd, const FileFacts &of) {
 
 int Duplicate(int fd) {
   return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int MemoryFileOf(std::string_view bytes) {
+#ifdef MFD_CLOEXEC
+  int fd = memfd_create("mdbfilter-input", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return fd;
+#else
+  (void)bytes;
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 
 bool RemoveFile(const std::string &path) {

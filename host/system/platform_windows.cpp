@@ -128,6 +128,11 @@ int Duplicate(int fd) {
   return _dup(fd);
 }
 
+int MemoryFileOf(std::string_view) {
+  errno = ENOSYS;
+  return -1;
+}
+
 bool RemoveFile(const std::string &path) {
   return _unlink(path.c_str()) == 0;
 }

@@ -432,11 +432,19 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheirExitCode) {
       {{"tables", scratch_.Path("missing.mdb")},
        3,
        scratch_.Path("missing.mdb") + ": No such file"},
+#ifdef MDBFILTER_LATER_LAYOUTS
+      // A later layout's header and nothing else: no catalog to read.
+      {{"tables", scratch_.Path("later.mdb")},
+       11,
+       scratch_.Path("later.mdb") +
+           ": damaged file: the later-layout reader cannot read its catalog"},
+#else
       {{"tables", scratch_.Path("later.mdb")},
        9,
        scratch_.Path("later.mdb") +
            ": a database of a later Access layout: Access 95/97, the Jet 3 format (\"Standard Jet "
            "DB\", version byte 0)"},
+#endif
       {{"info", scratch_.Path("short.mdb")},
        9,
        scratch_.Path("short.mdb") + ": not a database of the 2048-byte-page layout (8192 bytes"},

@@ -338,8 +338,9 @@ TEST_F(CorpusCli, TsvOfEveryTableReadsBackWithCopysRules) {
   }
 }
 
-// The later layouts name themselves; a real database cut short, or one whose
-// catalog pages do not name a catalog, is no database of this layout.
+// The later layouts name themselves (and a build without the later-layout
+// reader refuses them); a real database cut short, or one whose catalog
+// pages do not name a catalog, is no database of this layout.
 TEST_F(CorpusCli, WhatIsNoDatabaseOfThisLayoutIsRefusedInOneLine) {
   const std::string katoflia = ReadFile(dir_ + "/KATOFLIA.MDB");
   ASSERT_GT(katoflia.size(), 5u * 2048);
@@ -351,8 +352,12 @@ TEST_F(CorpusCli, WhatIsNoDatabaseOfThisLayoutIsRefusedInOneLine) {
     std::string path;
     std::vector<std::string> said;
   } cases[] = {
-      {dir_ + "/acc95.mdb", {"later Access layout", "\"Standard Jet DB\"", "older layout"}},
-      {dir_ + "/acc97.mdb", {"later Access layout", "\"Standard Jet DB\"", "older layout"}},
+#ifndef MDBFILTER_LATER_LAYOUTS
+      {dir_ + "/acc95.mdb",
+       {"later Access layout", "\"Standard Jet DB\"", "this build", "older layout"}},
+      {dir_ + "/acc97.mdb",
+       {"later Access layout", "\"Standard Jet DB\"", "this build", "older layout"}},
+#endif
       {scratch_.Path("four-pages.mdb"), {"not a database", "shorter than five pages"}},
       {scratch_.Path("no-catalog.mdb"), {"not a database", "pages 3 and 4"}},
   };

@@ -7,6 +7,7 @@
 #include "io/file_stream.h"
 #include "reading/identify.h"
 #include "rig/cli_harness.h"
+#include "system/host_error.h"
 
 namespace {
 
@@ -131,6 +132,30 @@ TEST(Identify, TheLaterLayoutsOfTheCorpusAreNamed) {
        {"conformance-next/v1_basic.mdb", "corpus/KATOFLIA.MDB", "corpus/wzstruc2.mda"}) {
     FileStream stream(shared + "/" + name);
     EXPECT_EQ(Identify(stream).kind, Identification::Kind::kOlderLayout) << name;
+  }
+}
+
+// What a build without the later-layout reader answers for a later layout
+// (the Windows build, or one without libmdb): the one line says which layout
+// it is and that this build reads only the older one.
+TEST(Identify, ALaterLayoutIsRefusedByNameWhereItIsNotRead) {
+  clitest::Scratch scratch;
+  std::string later = LayoutFile(8, 5, 6, 1);
+  std::memcpy(&later[4], "Standard Jet DB", 15);
+  later[20] = 1;
+  clitest::WriteFile(scratch.Path("later.mdb"), later);
+  FileStream stream(scratch.Path("later.mdb"));
+  try {
+    RequireOlderLayout(stream);
+    FAIL() << "a later layout passed for the older one";
+  } catch (const HostError &e) {
+    EXPECT_EQ(e.code(), ExitCode::kNotThisFormat);
+    EXPECT_EQ(std::string(e.what()),
+              scratch.Path("later.mdb") +
+                  ": a database of a later Access layout: Access 2000-2003, the Jet 4 format "
+                  "(\"Standard Jet DB\", version byte 1); mdbfilter reads only the older layout "
+                  "of Access 1.x and 2.0 (2048-byte pages): this build has no later-layout "
+                  "reader");
   }
 }
 

@@ -12,6 +12,9 @@
 #   FIXTURE           the fixture writer, which writes the sample database
 #   VERSION           the project version (M.m.p)
 #   BINDIR LIBDIR INCLUDEDIR MANDIR   the install folders, relative to the prefix
+#   LIBEXECDIR   the helper programs' folder, when the build has the
+#                later-layout reader (empty otherwise)
+#   SHARED       the shared folder of databases, when there is one
 set -eu
 
 fail() {
@@ -56,6 +59,7 @@ $LIBDIR/libmdbfilter.so.$VERSION
 $LIBDIR/pkgconfig/mdbfilter.pc
 $MANDIR/man1/mdbfilter.1
 EOF
+[ -z "${LIBEXECDIR:-}" ] || echo "$LIBEXECDIR/mdbfilter/mdbfilter-later-reader" >>"$tmp/files.expected"
 (cd "$prefix" && find . ! -type d | sed 's|^\./||; s|mdbfilterTargets-[a-z]*\.cmake$|mdbfilterTargets-CONFIG.cmake|' |
   LC_ALL=C sort) >"$tmp/files"
 LC_ALL=C sort "$tmp/files.expected" >"$tmp/files.sorted"
@@ -95,6 +99,19 @@ grep -q '^INSERT INTO "Orders"' "$tmp/orders.sql" || fail "export --format sql w
 "$prefix/$BINDIR/mdbfilter" --version >"$tmp/version"
 grep -q "^filter $prefix/$LIBDIR/libmdbfilter\.so\.$major, built " "$tmp/version" ||
   { cat "$tmp/version" >&2; fail "--version names another filter"; }
+
+# A database of a later layout through the installed later-layout reader,
+# found from the program's own place.
+if [ -n "${LIBEXECDIR:-}" ]; then
+  grep -q "by $prefix/$LIBEXECDIR/mdbfilter/mdbfilter-later-reader\$" "$tmp/version" ||
+    { cat "$tmp/version" >&2; fail "--version names another later-layout reader"; }
+  later=${SHARED:-}/corpus/acc97.mdb
+  if [ -f "$later" ]; then
+    printf 'Table1\t1\n' >"$tmp/later.expected"
+    "$prefix/$BINDIR/mdbfilter" tables "$later" --counts >"$tmp/later.tables"
+    same "$tmp/later.expected" "$tmp/later.tables" "the tables of a later layout"
+  fi
+fi
 
 # The manual page is made from the help: every option and command that the
 # help texts name is in it, and groff reads it without a warning.
