@@ -385,9 +385,9 @@ void SendColumn(const Row &r, const ColumnDesc &col, int16_t c, int32_t *fixedEn
 // A planned fixed value as it would go out if present, read from the page
 // (fixed: its first byte) into word or bytes; answers what it sends, and
 // sets *reach to where fixedEnd goes when it is present, as SendColumn's
-// does.
-inline const void *PlannedValue(const PlannedColumn &p, const uint8_t *fixed, const Row &r,
-                                int32_t *word, uint8_t *bytes, int32_t *reach, VwProcData *proc) {
+// does (anyColumns: the row's T is not 0).
+inline const void *PlannedValue(const PlannedColumn &p, const uint8_t *fixed, bool anyColumns,
+                                bool wholeValues, int32_t *word, uint8_t *bytes, int32_t *reach) {
   switch (p.step) {
     case kStepInteger1:
       *word = fixed[0];
@@ -412,15 +412,15 @@ inline const void *PlannedValue(const PlannedColumn &p, const uint8_t *fixed, co
     case kStepSingle:
       // Each width as a copy of its own size, a move or two.
       std::memcpy(bytes, fixed, kSingleWidth);
-      *reach = r.columnCount == 0 ? p.offset : p.offset + kSingleWidth;
-      return r.columnCount == 0 ? nullptr : bytes;
+      *reach = anyColumns ? p.offset + kSingleWidth : p.offset;
+      return anyColumns ? bytes : nullptr;
     case kStepDouble:
       std::memcpy(bytes, fixed, kDoubleWidth);
-      *reach = r.columnCount == 0 ? p.offset : p.offset + kDoubleWidth;
-      return r.columnCount == 0 ? nullptr : bytes;
+      *reach = anyColumns ? p.offset + kDoubleWidth : p.offset;
+      return anyColumns ? bytes : nullptr;
     default:  // kStepDate
       std::memcpy(bytes, fixed, kDoubleWidth);
-      if ((proc->options & kOptionWholeValues) == 0 && BelowSmallestDate(bytes)) {
+      if (!wholeValues && BelowSmallestDate(bytes)) {
         std::memset(bytes, 0, kDoubleWidth);
       }
       *reach = p.offset + kDoubleWidth;
@@ -441,8 +441,13 @@ void SendPlannedRow(const Row &r, VwProcData *proc) {
   // is read (as a text's characters take them): looked up once a row.
   const SoFieldFn field = OutputRoutine<SoFieldFn, SO_FIELD>(proc);
   const uint64_t user1 = proc->user1, user2 = proc->user2;
+  // Locals, which the host's calls cannot change: the record's memory they
+  // may (as far as the compiler knows).
+  const int16_t count = plan.count;
+  const bool anyColumns = r.columnCount != 0;
+  const bool wholeValues = (proc->options & kOptionWholeValues) != 0;
   int32_t fixedEnd = kFixedStart;
-  for (int16_t i = 0; i < plan.count; ++i) {
+  for (int16_t i = 0; i < count; ++i) {
     const PlannedColumn &p = plan.columns[i];
     if (p.step == kStepChecked) {
       SendColumn(r, proc->section.columns[p.column], p.column, &fixedEnd, proc);
@@ -453,10 +458,10 @@ void SendPlannedRow(const Row &r, VwProcData *proc) {
     uint8_t bytes[kDoubleWidth] = {};
     const void *value = &word;
     if (p.step == kStepYesNo) {
-      word = r.columnCount != 0 && set ? p.maskBit : 0;
+      word = anyColumns && set ? p.maskBit : 0;
     } else {
       int32_t reach = fixedEnd;
-      value = PlannedValue(p, fixed + p.offset, r, &word, bytes, &reach, proc);
+      value = PlannedValue(p, fixed + p.offset, anyColumns, wholeValues, &word, bytes, &reach);
       value = set ? value : nullptr;
       fixedEnd = set ? reach : fixedEnd;
     }
