@@ -4,6 +4,10 @@
 // bytes, the read ends with a summary or a HostError: never a crash, a
 // sanitizer report, a hang or memory without bound.
 //
+// The host asks for the system tables and for each table's Facts, which go
+// through the model's conversion (later_structure.h); a reader's bytes
+// without them read as well.
+//
 // Input: one control byte, then the bytes of the channel.
 //   bits 0     keepGoing (a reader that stops is followed by a new one,
 //              which plays on from where the last one stopped)
@@ -17,6 +21,7 @@
 #include <string_view>
 
 #include "reading/later/later_reader.h"
+#include "reading/later/later_structure.h"
 #include "system/host_error.h"
 
 namespace {
@@ -83,6 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   options.keepGoing = (control & 1) != 0;
   options.binary = static_cast<BinaryForm>((control >> 1) & 3);
   options.silenceLimitMs = 1;
+  options.systemTables = true;
+  uint64_t facts = 0;
+  options.facts = [&facts](const TableInfo &table, const TableStart &start,
+                           const TableFacts &given) {
+    const TableStructure t = StructureOfTable(
+        table, start, given, [&facts](const std::string &l) { facts += l.size(); });
+    for (const ColumnStructure &c : t.columns) facts += c.properties.size() + c.required;
+    for (const IndexStructure &i : t.indexes) facts += i.columns.size();
+  };
   const size_t piece = 1 + ((control >> 5) & 7) * 97;
   Touching consumer((control & 8) != 0, (control & 16) != 0);
   try {
@@ -90,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                   options, consumer);
   } catch (const HostError &) {
   }
-  gSink = consumer.sum();
+  gSink = consumer.sum() + facts;
   return 0;
 }

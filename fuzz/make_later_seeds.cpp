@@ -1,6 +1,7 @@
 // make_later_seeds READER OUT_DIR DATABASE...: seeds for the later-layout
 // protocol's fuzz target. Runs the later-layout reader on each database,
-// asks for the values of every table, and writes what it said on its
+// asks for the system tables, the Facts and the values of every table, and
+// writes what it said on its
 // channel (at most kMostBytes) behind each of a few control bytes (see
 // later_protocol_fuzzer.cpp).
 #include <fcntl.h>
@@ -26,7 +27,9 @@ constexpr unsigned char kControls[] = {0x0A, 0x01, 0x38};
 // What the reader says for the database at `fd`, asking for every value.
 std::string Record(const std::string &reader, int fd) {
   ChildProcess child(reader, {std::to_string(getpid())}, fd);
-  child.Send(EncodeOpen(OpenRequest{}));
+  OpenRequest open;
+  open.flags = kOpenSystemTables | kOpenFacts;
+  child.Send(EncodeOpen(open));
   FrameBuffer frames;
   std::string said;
   for (;;) {

@@ -454,10 +454,13 @@ constexpr CommandText kQueries = {
     it, rebuilt from the rows of its definition: SELECT [DISTINCTROW] ...
     FROM ... WHERE ... ORDER BY ...; a blank line between queries.
 )",
-    R"(    A query whose definition holds rows whose meaning is not known (joins,
-    grouping, parameters and the other kinds of query keep rows of their
-    own) is not rebuilt: a comment line says so and why. A NAME that is no
-    query is status 4.
+    R"(    The old layout's definitions show selections only; a query whose
+    definition holds rows whose meaning is not known (joins, grouping,
+    parameters and the other kinds of query keep rows of their own) is not
+    rebuilt: a comment line says so and why. The later layouts' show
+    parameters, joins, grouping, TOP, unions and crosstabs (TRANSFORM ...
+    PIVOT) too; action queries (make-table, append, update, delete) and
+    HAVING are not rebuilt. A NAME that is no query is status 4.
 )",
     Span<const OptionText>(),
     kReading};
@@ -613,8 +616,9 @@ constexpr const char *kStructure = R"(STRUCTURE
                 comment every control character is escaped.
     A system table that is missing or cannot be read leaves its part out,
     with a line on standard error; the rows are written all the same. A
-    database of a later layout has its tables only: queries, objects and
-    schema --format json say so.
+    database of a later layout has the same parts, as its reader gives
+    them (the properties of its tables and columns, its indexes; its
+    relationships, saved queries and objects from its system tables).
 )";
 
 constexpr const char *kExitStatus = R"(EXIT STATUS

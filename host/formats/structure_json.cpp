@@ -91,6 +91,13 @@ void WriteProperties(Output &out, const std::vector<Property> &properties) {
   Array(out, properties, [&out](const Property &p) {
     Members m(out);
     m.Text("name", p.name);
+    if (p.asText) {
+      // Known only as its text: no type or engine mark to tell.
+      m.Text("type", std::optional<std::string>());
+      m.Truth("engine", std::optional<bool>());
+      m.Text("value", p.text);
+      return;
+    }
     m.Text("type", std::string(TypeName(p.type)));
     m.Truth("engine", p.engine);
     if (p.type == kTypeText || p.type == kTypeMemo) {

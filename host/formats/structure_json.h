@@ -19,10 +19,11 @@
 //                 "created", "updated"}],
 //    "notRead"}
 // A fact the file does not hold is null; a date the file does not hold is
-// null too; "notRead" is null, or why the file's structure is not known (a
-// later layout: its tables are not listed either). A property is {"name",
-// "type", "engine", "value"}: a text, a number, or (for other types) its
-// bytes as hex digits.
+// null too; "notRead" is null, or why the file's structure is not known
+// (its tables are not listed either). A property is {"name", "type",
+// "engine", "value"}: a text, a number, or (for other types) its bytes as
+// hex digits; one known only as its text (as a later layout's reader gives
+// it) has a null type and engine mark, and its text as value.
 #ifndef MDBFILTER_HOST_STRUCTURE_JSON_H
 #define MDBFILTER_HOST_STRUCTURE_JSON_H
 

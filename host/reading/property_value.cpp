@@ -1,6 +1,7 @@
 #include "reading/property_value.h"
 
 #include <cstdint>
+#include <string>
 
 namespace mdbhost {
 
@@ -21,6 +22,8 @@ constexpr size_t kEntryNameAt = 4;
 constexpr size_t kEntryValueLengthAt = 6;
 constexpr uint8_t kTypeText = 10;
 constexpr uint8_t kTypeMemo = 12;
+// The digits of the longest integer a property's text is read as.
+constexpr size_t kLongestNumber = 18;
 
 uint32_t U16(std::string_view b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
@@ -41,6 +44,13 @@ int64_t NumberOf(std::string_view v) {
     default:
       return 0;
   }
+}
+
+// A text of an optional "-" and at most kLongestNumber digits.
+bool IsInteger(std::string_view text) {
+  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > digits && text.size() - digits <= kLongestNumber &&
+         text.find_first_not_of("0123456789", digits) == std::string_view::npos;
 }
 
 bool ReadNames(std::string_view block, TextDecoder &decoder, std::vector<std::string> *names) {
@@ -122,15 +132,30 @@ bool ReadPropertyValue(std::string_view bytes, TextDecoder &decoder,
   return true;
 }
 
+Property TextProperty(std::string name, std::string text) {
+  Property p;
+  p.name = std::move(name);
+  p.asText = true;
+  std::string word;
+  for (char c : text) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (word == "yes" || word == "true") {
+    p.number = 1;
+  } else if (IsInteger(text)) {
+    p.number = std::stoll(text);
+  }
+  p.text = std::move(text);
+  return p;
+}
+
 void TakeColumnProperties(const std::vector<Property> &properties, ColumnStructure *column) {
   for (const Property &p : properties) {
     column->properties.push_back(p);
-    const bool text = p.type == kTypeText || p.type == kTypeMemo;
+    const bool text = p.asText || p.type == kTypeText || p.type == kTypeMemo;
     if (p.name == "Required") {
       column->required = column->required || p.number != 0;
     } else if (p.name == "AllowZeroLength") {
       column->allowZeroLength = p.number != 0;
-    } else if (p.name == "DecimalPlaces" && !text) {
+    } else if (p.name == "DecimalPlaces" && (!text || (p.asText && IsInteger(p.text)))) {
       column->decimalPlaces = static_cast<int>(p.number);
     } else if (!text) {
       continue;
@@ -155,7 +180,7 @@ void TakeColumnProperties(const std::vector<Property> &properties, ColumnStructu
 void TakeTableProperties(const std::vector<Property> &properties, TableStructure *table) {
   for (const Property &p : properties) {
     table->properties.push_back(p);
-    if (p.type != kTypeText && p.type != kTypeMemo) continue;
+    if (!p.asText && p.type != kTypeText && p.type != kTypeMemo) continue;
     if (p.name == "Description") table->description = p.text;
     if (p.name == "ValidationRule") table->validationRule = p.text;
     if (p.name == "ValidationText") table->validationText = p.text;

@@ -47,6 +47,11 @@ struct PropertyBlock {
 bool ReadPropertyValue(std::string_view bytes, TextDecoder &decoder,
                        std::vector<PropertyBlock> *blocks);
 
+// A property known as its name and the text of its value (asText): its
+// number is 1 for "yes" and "true", 0 for "no" and "false" (in any case),
+// the integer a text of digits says, else 0.
+Property TextProperty(std::string name, std::string text);
+
 // The properties a column and a table keep in the model's own fields.
 void TakeColumnProperties(const std::vector<Property> &properties, ColumnStructure *column);
 void TakeTableProperties(const std::vector<Property> &properties, TableStructure *table);

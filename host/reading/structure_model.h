@@ -18,7 +18,10 @@ namespace mdbhost {
 // name, the Access type of its value (1 Yes/No, 2 Byte, 3 Integer, 4 Long,
 // 8 Date/Time, 9 Binary, 10 Text, 12 Memo), and the value: `text` for
 // texts, `number` for numbers and Yes/No (the byte, -1 or 0 read as the
-// truth it stands for), `bytes` for the others.
+// truth it stands for), `bytes` for the others. A property known only as
+// the text a reader of the file gives (`asText`: the later layouts') has
+// no type or engine mark; its text is the value, and its number the Yes/No
+// or integer the text says.
 struct Property {
   std::string name;
   uint8_t type = 0;
@@ -26,6 +29,7 @@ struct Property {
   std::string text;
   int64_t number = 0;
   std::string bytes;
+  bool asText = false;
 };
 
 struct ColumnStructure {

@@ -5,6 +5,8 @@
 
 #include "io/file_stream.h"
 #include "reading/identify.h"
+#include "reading/later/later_source.h"
+#include "reading/later_query_text.h"
 #include "reading/property_value.h"
 #include "reading/query_text.h"
 #include "reading/table_model.h"
@@ -245,7 +247,11 @@ std::optional<std::string> TextOrNothing(const SystemRows &x, size_t r, const ch
   return c.text;
 }
 
-void TakeQueries(const SystemRows &objects, const SystemRows &x, DatabaseStructure *s) {
+// The SQL of a query from its rows, by the attribute table of its layout.
+using Rebuild = bool (*)(const std::vector<QueryRow> &, std::string *, std::string *);
+
+void TakeQueries(const SystemRows &objects, const SystemRows &x, Rebuild rebuild,
+                 DatabaseStructure *s) {
   for (size_t o = 0; o < objects.rows.size(); ++o) {
     if (objects.Number(o, "Type") != kQueryType) continue;
     QueryStructure q;
@@ -268,26 +274,22 @@ void TakeQueries(const SystemRows &objects, const SystemRows &x, DatabaseStructu
     std::stable_sort(q.rows.begin(), q.rows.end(), [](const QueryRow &a, const QueryRow &b) {
       return a.attribute != b.attribute ? a.attribute < b.attribute : a.order < b.order;
     });
-    if (!RebuildQuery(q.rows, &q.sql, &q.problem)) q.sql.clear();
+    if (!rebuild(q.rows, &q.sql, &q.problem)) q.sql.clear();
     s->queries.push_back(std::move(q));
   }
 }
 
-// Builds the model from the rows taken.
-// `whole`: the pass came to the file's end, so a system table it did not
-// meet is not in the file.
-DatabaseStructure Build(Collector &c, TextDecoder &decoder, bool whole,
-                        const std::function<void(const std::string &)> &warn) {
-  DatabaseStructure s;
+// What the model of every layout takes from the rows of the system tables:
+// the tables in catalog order (with those the pass did not come to, from
+// the catalog), every object, and each table's id and dates. False when
+// the file has no catalog to read.
+// `whole`: the pass came to the file's end.
+bool Gather(Collector &c, bool whole, DatabaseStructure *out) {
+  DatabaseStructure &s = *out;
   s.tables = std::move(c.sections);
   const SystemRows &objects = c.rows[kObjects];
-  if (!objects.present) return s;  // no system tables at all: nothing to say
+  if (!objects.present) return false;
   s.read = true;
-  for (const char *name : {kColumns, kIndexes, kRelationships, kQueries}) {
-    if (whole && !c.rows[name].present) {
-      warn("the file has no " + std::string(name) + "; its facts are left out");
-    }
-  }
   TakeObjects(objects, &s);
   // The tables the pass did not come to, in the catalog's order.
   for (size_t r = 0; !whole && r < objects.rows.size(); ++r) {
@@ -305,6 +307,26 @@ DatabaseStructure Build(Collector &c, TextDecoder &decoder, bool whole,
     t.id = static_cast<uint32_t>(objects.Number(static_cast<size_t>(o), "Id"));
     t.created = DateOf(objects.At(static_cast<size_t>(o), "DateCreate"));
     t.updated = DateOf(objects.At(static_cast<size_t>(o), "DateUpdate"));
+  }
+  return true;
+}
+
+// The model of a file of this layout from the rows taken: each table's
+// columns from MSysColumns, its properties from its catalog row, its
+// indexes from MSysIndexes.
+DatabaseStructure Build(Collector &c, TextDecoder &decoder, bool whole,
+                        const std::function<void(const std::string &)> &warn) {
+  DatabaseStructure s;
+  if (!Gather(c, whole, &s)) return s;  // no system tables at all: nothing to say
+  for (const char *name : {kColumns, kIndexes, kRelationships, kQueries}) {
+    if (whole && !c.rows[name].present) {
+      warn("the file has no " + std::string(name) + "; its facts are left out");
+    }
+  }
+  const SystemRows &objects = c.rows[kObjects];
+  for (TableStructure &t : s.tables) {
+    const int o = ObjectRowOf(objects, t.name, kTableType);
+    if (o < 0) continue;
     std::vector<uint32_t> handles;
     TakeColumns(c.rows[kColumns], &t, &handles);
     const std::string &property = objects.Text(static_cast<size_t>(o), "LvProp");
@@ -312,8 +334,60 @@ DatabaseStructure Build(Collector &c, TextDecoder &decoder, bool whole,
     TakeIndexes(c.rows[kIndexes], handles, &t, warn);
   }
   TakeRelationships(c.rows[kRelationships], &s);
-  TakeQueries(objects, c.rows[kQueries], &s);
+  TakeQueries(objects, c.rows[kQueries], RebuildQuery, &s);
   return s;
+}
+
+// The model of a file of a later layout: the tables' structure as its
+// reader gave it (`facts`, by name), the objects, relationships and queries
+// from the rows of its system tables. A later layout has no MSysColumns or
+// MSysIndexes, and need not have MSysRelationships or MSysQueries.
+DatabaseStructure BuildLater(Collector &c, std::map<std::string, TableStructure> &facts,
+                             bool whole) {
+  DatabaseStructure s;
+  const bool cataloged = Gather(c, whole, &s);
+  for (TableStructure &t : s.tables) {
+    auto it = facts.find(t.name);
+    if (it == facts.end()) continue;
+    TableStructure &given = it->second;
+    t.columns = std::move(given.columns);
+    t.indexes = std::move(given.indexes);
+    t.properties = std::move(given.properties);
+    t.description = std::move(given.description);
+    t.validationRule = std::move(given.validationRule);
+    t.validationText = std::move(given.validationText);
+  }
+  if (!cataloged) return s;
+  TakeRelationships(c.rows[kRelationships], &s);
+  TakeQueries(c.rows[kObjects], c.rows[kQueries], RebuildLaterQuery, &s);
+  return s;
+}
+
+// The structure pass of a later layout, through its reader, which gives
+// each user table's structure beside it.
+DatabaseStructure ReadLaterStructure(FileStream &stream, const std::string &path,
+                                     const Identification &id, const ReadOptions &pass,
+                                     const std::function<void(const std::string &)> &say,
+                                     ReadSummary *summary) {
+  Collector collector;
+  std::map<std::string, TableStructure> facts;
+  LaterFacts given;
+  given.take = [&facts](TableStructure &&t) {
+    std::string name = t.name;
+    facts.emplace(std::move(name), std::move(t));
+  };
+  given.warn = say;
+  bool whole = false;
+  try {
+    const ReadSummary read = ReadLaterLayout(stream, path, id, pass, collector, nullptr, &given);
+    if (summary != nullptr) *summary = read;
+    whole = true;
+  } catch (const HostError &e) {
+    if (e.code() != ExitCode::kDamaged && e.code() != ExitCode::kIncomplete) throw;
+    // What the reader gave of the structure before it stopped is kept.
+    say("the structure is left as far as the later-layout reader came: " + std::string(e.what()));
+  }
+  return BuildLater(collector, facts, whole);
 }
 
 }  // namespace
@@ -322,21 +396,19 @@ DatabaseStructure ReadStructure(const FilterLibrary &library, FileStream &stream
                                 const std::string &path, const ReadOptions &options,
                                 const std::function<void(const std::string &)> &warn,
                                 ReadSummary *summary) {
-  if (Identify(stream).kind == Identification::Kind::kLaterLayout) {
-    // Its rows come from the later layouts' reader, which gives no structure.
-    DatabaseStructure none;
-    none.notRead =
-        "mdbfilter reads no keys, indexes, saved queries or other objects of a later "
-        "layout, only its tables";
-    return none;
-  }
   ReadOptions pass = options;
   pass.keepGoing = false;
   pass.binary = BinaryForm::kBytes;
   // Texts as the file holds them: names keep their control characters.
   pass.openWith = OpenOptions{true, true, false, true};
-  Collector collector;
   auto say = [&](const std::string &line) { warn(path + ": " + line); };
+  const Identification id = Identify(stream);
+  if (id.kind == Identification::Kind::kLaterLayout) {
+    // The system tables make its catalog; its user tables may be none.
+    pass.noTablesIsAFact = true;
+    return ReadLaterStructure(stream, path, id, pass, say, summary);
+  }
+  Collector collector;
   std::string codePage =
       options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage;
   bool whole = false;

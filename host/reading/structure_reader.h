@@ -22,6 +22,13 @@
 //                      Order, Name1, Name2, Expression, Flag
 // A system table that is missing or cannot be read leaves its facts out,
 // with a line saying so; the rows are never stopped by it.
+//
+// A database of a later layout has no MSysColumns or MSysIndexes: its
+// reader gives each table's columns' properties and indexes beside
+// the table (reading/later/later_structure.h), and its MSysObjects,
+// MSysRelationships and MSysQueries (the later layouts' attributes,
+// later_query_text.h) come as rows. A reader that stops leaves the
+// structure with what came before, with a line.
 #ifndef MDBFILTER_HOST_STRUCTURE_READER_H
 #define MDBFILTER_HOST_STRUCTURE_READER_H
 

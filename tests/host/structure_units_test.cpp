@@ -1,6 +1,6 @@
 // The pieces of the structure that stand alone: a saved query's SQL from its
-// rows, validation rules as CHECK conditions, default values as literals,
-// and the property value of a table.
+// rows (in the attributes of either layout), validation rules as CHECK conditions, default values
+// as literals, and the property value of a table.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/access_rules.h"
+#include "reading/later_query_text.h"
 #include "reading/property_value.h"
 #include "reading/query_text.h"
 
@@ -70,6 +71,115 @@ TEST(QueryText, RebuildsWhatItKnowsAndSaysWhyNotOtherwise) {
     std::string sql, problem;
     const bool rebuilt = RebuildQuery(c.rows, &sql, &problem);
     EXPECT_EQ(rebuilt, c.sql != nullptr);
+    if (c.sql != nullptr) {
+      EXPECT_EQ(sql, c.sql);
+    }
+    if (c.problem != nullptr) {
+      EXPECT_EQ(problem, c.problem);
+    }
+  }
+}
+
+TEST(LaterQueryText, RebuildsWhatItKnowsAndSaysWhyNotOtherwise) {
+  const QueryRow start = Q(0), end = Q(255);
+  const std::optional<std::string> none;
+  const struct {
+    const char *what;
+    std::vector<QueryRow> rows;
+    const char *sql;      // null: not rebuilt
+    const char *problem;  // then its reason
+  } cases[] = {
+      {"every part of a select query",
+       {start, Q(1, none, none, none, 1), Q(2, "From", none, none, 8),
+        Q(2, "Forms!Sales Dialog!Till", none, none, 10), Q(3, "10", none, none, 8 | 16),
+        Q(5, "Orders", none, "O"), Q(5, "Order Details"), Q(5, "Customers"), Q(6, none, "O.ID"),
+        Q(6, "Sum]x", "Sum(O.Total)"), Q(7, "O", "O.ID = [Order Details].ID", "Order Details", 2),
+        Q(7, "Customers", "Customers.ID = O.Customer", "O", 3), Q(8, none, "O.Total>[From]"),
+        Q(9, none, "O.ID", none, 0), Q(11, none, "O.ID"), Q(11, "D", "Sum(O.Total)"), end},
+       "PARAMETERS [From] DateTime, [Forms]![Sales Dialog]![Till] Text;\n"
+       "SELECT DISTINCTROW TOP 10 O.ID, Sum(O.Total) AS [Sum]]x]\n"
+       "FROM Customers RIGHT JOIN (Orders AS O LEFT JOIN [Order Details] ON O.ID = [Order "
+       "Details].ID) ON Customers.ID = O.Customer\n"
+       "WHERE O.Total>[From]\nGROUP BY O.ID\nORDER BY O.ID, Sum(O.Total) DESC;\n",
+       nullptr},
+      {"every column, no kind row, tables not joined",
+       {start, Q(3, none, none, none, 1 | 2), Q(5, "A"), Q(5, "B"), end},
+       "SELECT DISTINCT *\nFROM A, B;\n",
+       nullptr},
+      {"a union of distinct rows",
+       {start, Q(1, none, none, none, 9), Q(3, none, none, none, 3),
+        Q(5, none, "SELECT A \r\nFROM T\r\n", "X7YZ_____1"),
+        Q(5, none, "SELECT B\nFROM U", "X7YZ_____2"), Q(11, none, "A"), end},
+       "SELECT A \nFROM T\nUNION SELECT B\nFROM U\nORDER BY A;\n",
+       nullptr},
+      {"a union of every row",
+       {start, Q(1, none, none, none, 9), Q(3, none, none, none, 1), Q(5, none, "SELECT A", "1"),
+        Q(5, none, "SELECT B", "2"), end},
+       "SELECT A\nUNION ALL SELECT B;\n",
+       nullptr},
+      {"a crosstab",
+       {start, Q(1, none, none, none, 6), Q(5, "T"), Q(6, none, "T.Product", none, 2),
+        Q(6, "Quarter", "T.Q In (1,2)", none, 1), Q(6, "Amount", "Sum(T.X)", none, 0),
+        Q(9, none, "T.Product", none, 2), Q(9, none, "T.Q", none, 1), end},
+       "TRANSFORM Sum(T.X) AS Amount\nSELECT T.Product\nFROM T\nGROUP BY T.Product\n"
+       "PIVOT T.Q In (1,2);\n",
+       nullptr},
+      {"another kind",
+       {start, Q(1, none, none, none, 3), Q(5, "T"), end},
+       nullptr,
+       "it is a query of kind 3, which is not rebuilt"},
+      {"an attribute not known",
+       {start, Q(5, "T"), Q(10, none, "Count(*)>1"), end},
+       nullptr,
+       "its definition holds rows of attribute 10, whose meaning is not known"},
+      {"options not known",
+       {start, Q(3, none, none, none, 8 | 4), Q(5, "T"), end},
+       nullptr,
+       "its options hold bits (12) whose meaning is not known"},
+      {"a join of a kind not known",
+       {start, Q(5, "A"), Q(5, "B"), Q(7, "A", "A.x = B.x", "B", 4), end},
+       nullptr,
+       "it joins by kind 4, which is not known"},
+      {"a join of a table not read",
+       {start, Q(5, "A"), Q(7, "A", "A.x = C.x", "C", 1), end},
+       nullptr,
+       "a join of A and C does not follow its tables"},
+      {"a join of tables joined already",
+       {start, Q(5, "A"), Q(5, "B"), Q(7, "A", "A.x = B.x", "B", 1), Q(7, "B", "A.y = B.y", "A", 1),
+        end},
+       nullptr,
+       "a join of B and A does not follow its tables"},
+      {"a parameter of a type not known",
+       {start, Q(2, "P", none, none, 13), Q(5, "T"), end},
+       nullptr,
+       "a row of attribute 2 lacks what it needs"},
+      {"TOP without its number",
+       {start, Q(3, none, none, none, 16), Q(5, "T"), end},
+       nullptr,
+       "a row of attribute 3 lacks what it needs"},
+      {"a union of one part",
+       {start, Q(1, none, none, none, 9), Q(5, none, "SELECT A", "1"), end},
+       nullptr,
+       "its definition is no union of two or more parts"},
+      {"a part of a union in a select query",
+       {start, Q(5, "T"), Q(5, none, "SELECT A", "1"), end},
+       nullptr,
+       "it holds a part of a union, but is none"},
+      {"a crosstab without its value",
+       {start, Q(1, none, none, none, 6), Q(5, "T"), Q(6, none, "T.Q", none, 1), end},
+       nullptr,
+       "its crosstab has not one value and one column heading"},
+      {"no table", {start, Q(6, none, "1"), end}, nullptr, "its definition names no table"},
+      {"cut short",
+       {start, Q(5, "T")},
+       nullptr,
+       "its definition does not run from its start row to its end row"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string sql, problem;
+    const bool rebuilt = RebuildLaterQuery(c.rows, &sql, &problem);
+    EXPECT_EQ(rebuilt, c.sql != nullptr) << problem;
     if (c.sql != nullptr) {
       EXPECT_EQ(sql, c.sql);
     }

@@ -81,6 +81,9 @@ class LaterRead {
   void TakeRow(std::string_view payload, bool stopSent);
   void EndTable(const TableEnd &end);
   void CheckIndex(uint32_t index);
+  void TakeFacts(std::string_view payload);
+  // The Facts that came before a Table, checked against it.
+  void CheckFacts(const TableStart &start);
   [[noreturn]] void Failed(const Failure &failure);
   // The reader stopped: answers the table to go on with, or -1.
   int64_t AfterStop(const std::string &reason);
@@ -113,6 +116,8 @@ class LaterRead {
   std::vector<WireValue> wire_;
   int64_t beyondOffset_ = -1;  // the first offset the library looked for past the end
   std::string damage_;
+  bool factsPending_ = false;  // Facts came, their Table not yet
+  TableFacts facts_;
 };
 
 void LaterRead::Say(std::string_view line) {
@@ -130,10 +135,13 @@ void LaterRead::Start(uint32_t first) {
   child_ = start_();
   child_->set_lineObserver([this](std::string_view line) { Say(line); });
   frames_ = std::make_unique<FrameBuffer>();
+  factsPending_ = false;
   ++summary_.readersStarted;
   OpenRequest open;
   open.firstTable = first;
   open.textCodePage = options_.textCodePage;
+  open.flags = static_cast<uint8_t>((options_.systemTables ? kOpenSystemTables : 0) |
+                                    (options_.facts ? kOpenFacts : 0));
   Request(EncodeOpen(open));
 }
 
@@ -235,14 +243,45 @@ void LaterRead::CheckIndex(uint32_t index) {
   ++sentInRun_;
 }
 
+void LaterRead::TakeFacts(std::string_view payload) {
+  if (!options_.facts) Malformed("a Facts message that was not asked for");
+  if (!DecodeFacts(payload, &facts_)) Malformed("a Facts message");
+  if (facts_.index < next_ || facts_.index >= catalog_) Malformed("Facts of no table to come");
+  factsPending_ = true;
+}
+
+void LaterRead::CheckFacts(const TableStart &start) {
+  if (facts_.index != start.index)
+    Malformed("a Table message for another table than the Facts before it");
+  if (facts_.columns.size() != start.columns.size()) {
+    Malformed("Facts of " + std::to_string(facts_.columns.size()) + " columns for a table of " +
+              std::to_string(start.columns.size()));
+  }
+  for (const IndexFacts &index : facts_.indexes) {
+    for (uint16_t column : index.columns) {
+      if (column != kNoColumn && column >= start.columns.size())
+        Malformed("an index key on column " + std::to_string(column) + " of a table of " +
+                  std::to_string(start.columns.size()));
+    }
+  }
+}
+
 bool LaterRead::Step() {
   std::string_view payload = Next();
   Message kind;
   if (!KindOf(payload, &kind)) Malformed("an empty message");
+  if (factsPending_ && kind != Message::kTable && kind != Message::kProgress &&
+      kind != Message::kFailure) {
+    Malformed("Facts not followed by their table's Table");
+  }
   switch (kind) {
+    case Message::kFacts:
+      TakeFacts(payload);
+      return true;
     case Message::kTable: {
       TableStart start;
       if (!DecodeTable(payload, &start)) Malformed("a Table message");
+      if (factsPending_) CheckFacts(start);
       CheckIndex(start.index);
       BeginTable(start);
       return true;
@@ -283,6 +322,10 @@ void LaterRead::BeginTable(const TableStart &start) {
     ColumnInfo c = ColumnOf(start.columns[i], summary_.hello.format);
     c.outputName = columnNames.Take(c.name, "Column" + std::to_string(i + 1));
     table_.columns.push_back(std::move(c));
+  }
+  if (factsPending_) {
+    factsPending_ = false;
+    options_.facts(table_, start, facts_);
   }
   inTable_ = true;
   tableRows_ = 0;

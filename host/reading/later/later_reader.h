@@ -39,6 +39,11 @@ constexpr int kDefaultSilenceLimitMs = 10000;
 // The grace a child has to exit once it has sent End.
 constexpr int kExitGraceMs = 5000;
 
+// The Facts of a table, given with the table as it begins: as the
+// host describes it, and as its Table message did (before the consumer's
+// BeginTable). The places of its index keys are checked.
+using FactsSink = std::function<void(const TableInfo &, const TableStart &, const TableFacts &)>;
+
 struct LaterOptions {
   std::string program;       // the later-layout reader (LaterReaderPath())
   std::string textCodePage;  // of Jet 3 text; empty: the one the file names
@@ -49,6 +54,10 @@ struct LaterOptions {
   // A file without user tables ends with kNoUserTables in the summary
   // instead of a HostError.
   bool noTablesIsAFact = false;
+  // The system tables (named "MSys...") among the tables, in catalog order.
+  bool systemTables = false;
+  // When set, each table's Facts are asked for and go here.
+  FactsSink facts;
 };
 
 struct LaterSummary {

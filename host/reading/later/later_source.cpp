@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mdbfilter/hostutil.h"
 #include "reading/later/later_reader.h"
+#include "reading/later/later_structure.h"
 #endif
 
 namespace mdbhost {
@@ -43,6 +45,13 @@ int SilenceLimitMs() {
   return static_cast<int>(seconds * 1000);
 }
 
+// The option set for every file (--system), as the filter would find it.
+bool SystemTablesAsked() {
+  uint32_t word = 0;
+  uint32_t size = sizeof word;
+  return UTGetGlobalOption(MDB_OPTION_SYSTEM_TABLES, &word, &size) == 0 && word != 0;
+}
+
 later::LaterOptions LaterOptionsOf(const ReadOptions &options) {
   later::LaterOptions o;
   o.program = ReaderProgram();
@@ -54,9 +63,10 @@ later::LaterOptions LaterOptionsOf(const ReadOptions &options) {
     o.textCodePage = options.codePage.empty() ? DefaultCodePage(options.charSet) : options.codePage;
   }
   o.binary = options.binary;
-  o.keepControls = options.keepControls;
+  o.keepControls = options.openWith ? options.openWith->keepControls : options.keepControls;
   o.keepGoing = options.keepGoing;
   o.noTablesIsAFact = options.noTablesIsAFact;
+  o.systemTables = options.openWith ? options.openWith->systemTables : SystemTablesAsked();
   return o;
 }
 
@@ -106,8 +116,14 @@ ReadSummary SummaryOf(const later::LaterSummary &s, const later::LaterOptions &o
 
 ReadSummary ReadLaterLayout(FileStream &stream, const std::string &path, const Identification &,
                             const ReadOptions &options, TableConsumer &consumer,
-                            ReadProgress *progress) {
-  const later::LaterOptions o = LaterOptionsOf(options);
+                            ReadProgress *progress, const LaterFacts *facts) {
+  later::LaterOptions o = LaterOptionsOf(options);
+  if (facts != nullptr) {
+    o.facts = [facts](const TableInfo &table, const later::TableStart &start,
+                      const later::TableFacts &given) {
+      facts->take(later::StructureOfTable(table, start, given, facts->warn));
+    };
+  }
   const int fd = stream.SharedDescriptor();
   if (fd < 0) {
     throw HostError(ExitCode::kCannotRead, path + ": cannot hand the file to the later-layout " +
@@ -133,7 +149,8 @@ std::string LaterLayoutsLine() {
 #else
 
 ReadSummary ReadLaterLayout(FileStream &stream, const std::string &, const Identification &id,
-                            const ReadOptions &, TableConsumer &, ReadProgress *) {
+                            const ReadOptions &, TableConsumer &, ReadProgress *,
+                            const LaterFacts *) {
   RequireOlderLayout(stream, id);  // refuses it, saying this build cannot read it
   throw HostError(ExitCode::kNotThisFormat, stream.path() + ": " + id.reason);
 }

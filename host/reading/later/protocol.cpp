@@ -21,6 +21,36 @@ bool Open(FrameReader &reader, Message expected) {
   return reader.U8(&kind) && kind == static_cast<uint8_t>(expected);
 }
 
+void EncodeProperties(FrameWriter &w, const std::vector<PropertyText> &properties) {
+  w.U16(static_cast<uint16_t>(properties.size()));
+  for (const PropertyText &p : properties) w.Text(p.name).Text(p.value);
+}
+
+bool DecodeProperties(FrameReader &r, std::vector<PropertyText> *properties) {
+  uint16_t n = 0;
+  if (!r.U16(&n) || n > kMaxProperties) return false;
+  properties->assign(n, PropertyText());
+  for (PropertyText &p : *properties) {
+    if (!r.Text(&p.name) || !r.Text(&p.value, kMaxValue)) return false;
+  }
+  return true;
+}
+
+bool DecodeIndex(FrameReader &r, IndexFacts *index) {
+  uint8_t kind = 0;
+  uint8_t keys = 0;
+  if (!r.Text(&index->name) || !r.U8(&kind) || !r.U8(&index->flags) || !r.U8(&keys) ||
+      kind > static_cast<uint8_t>(IndexKind::kRelationship) || keys > kMaxIndexKeys) {
+    return false;
+  }
+  index->kind = static_cast<IndexKind>(kind);
+  index->columns.assign(keys, 0);
+  for (uint16_t &column : index->columns) {
+    if (!r.U16(&column)) return false;
+  }
+  return true;
+}
+
 bool DecodeColumn(FrameReader &r, Column *c) {
   return r.Text(&c->name) && r.U8(&c->type) && r.U16(&c->size) && r.U8(&c->precision) &&
          r.U8(&c->scale) && r.U8(&c->flags) && r.Text(&c->format);
@@ -175,6 +205,7 @@ std::string EncodeOpen(const OpenRequest &open) {
       .U16(open.version)
       .U32(open.firstTable)
       .Text(open.textCodePage)
+      .U8(open.flags)
       .Finish();
 }
 
@@ -189,7 +220,8 @@ std::string EncodeStop(uint32_t table) {
 bool DecodeOpen(std::string_view payload, OpenRequest *open) {
   FrameReader r(payload);
   return Open(r, Message::kOpen) && r.U16(&open->version) && r.U32(&open->firstTable) &&
-         r.Text(&open->textCodePage) && r.Done();
+         r.Text(&open->textCodePage) && r.U8(&open->flags) &&
+         (open->flags & ~kOpenKnownFlags) == 0 && r.Done();
 }
 
 bool DecodeRows(std::string_view payload, uint32_t *table, RowsWanted *wanted) {
@@ -329,6 +361,41 @@ bool DecodeFailure(std::string_view payload, Failure *failure) {
   }
   failure->kind = static_cast<FailureKind>(kind);
   return true;
+}
+
+std::string EncodeFacts(const TableFacts &facts) {
+  FrameWriter w(Message::kFacts);
+  w.U32(facts.index);
+  EncodeProperties(w, facts.properties);
+  w.U16(static_cast<uint16_t>(facts.columns.size()));
+  for (const std::vector<PropertyText> &column : facts.columns) EncodeProperties(w, column);
+  w.U16(static_cast<uint16_t>(facts.indexes.size()));
+  for (const IndexFacts &i : facts.indexes) {
+    w.Text(i.name).U8(static_cast<uint8_t>(i.kind)).U8(i.flags);
+    w.U8(static_cast<uint8_t>(i.columns.size()));
+    for (uint16_t column : i.columns) w.U16(column);
+  }
+  return w.Finish();
+}
+
+bool DecodeFacts(std::string_view payload, TableFacts *facts) {
+  FrameReader r(payload);
+  uint16_t columns = 0;
+  uint16_t indexes = 0;
+  if (!Open(r, Message::kFacts) || !r.U32(&facts->index) ||
+      !DecodeProperties(r, &facts->properties) || !r.U16(&columns) || columns > kMaxColumns) {
+    return false;
+  }
+  facts->columns.assign(columns, {});
+  for (std::vector<PropertyText> &column : facts->columns) {
+    if (!DecodeProperties(r, &column)) return false;
+  }
+  if (!r.U16(&indexes) || indexes > kMaxIndexes) return false;
+  facts->indexes.assign(indexes, IndexFacts());
+  for (IndexFacts &index : facts->indexes) {
+    if (!DecodeIndex(r, &index)) return false;
+  }
+  return r.Done();
 }
 
 bool DecodeRow(std::string_view payload, size_t columns, std::vector<WireValue> *values) {

@@ -12,10 +12,16 @@
 // failure.
 //
 // The conversation, parent (P) and child (C):
-//   P: Open            version, the first table to read, Jet 3 text code page
+//   P: Open            version, the first table to read, Jet 3 text code
+//                      page, and whether the system tables and the tables'
+//                      facts are wanted
 //   C: Hello           version, the file's format and page size, the library
-//   C: Catalog         the number of user tables
-//   then for each user table from the first asked for, in catalog order:
+//   C: Catalog         the number of tables: the user tables, and the system
+//                      tables (named "MSys...") when they were asked for
+//   then for each table from the first asked for, in catalog order:
+//     C: Facts         when asked for, before the table's Table: what the
+//                      library knows of its structure (the properties of the
+//                      table and of each column, the indexes)
 //     C: Table         its index, name, stored row count and columns
 //     P: Rows          none, a count, or the values
 //     C: Row ...       one per record, when the values were asked for
@@ -40,15 +46,20 @@
 namespace mdbhost {
 namespace later {
 
-constexpr uint16_t kProtocolVersion = 1;
+constexpr uint16_t kProtocolVersion = 2;
 // The longest value a row may carry (a memo or an OLE object), and the
 // longest frame: one such value with room for the rest of its row.
 constexpr uint32_t kMaxValue = 64u << 20;
 constexpr uint32_t kMaxFrame = kMaxValue + (1u << 20);
 // Names and other texts of the messages that are not values.
 constexpr uint32_t kMaxText = 4096;
-// The library's limit on the columns of a table.
+// The library's limit on the columns of a table, and on the columns of an
+// index's key.
 constexpr uint32_t kMaxColumns = 256;
+constexpr uint32_t kMaxIndexKeys = 10;
+// The properties of one table or column, and the indexes of a table.
+constexpr uint32_t kMaxProperties = 1024;
+constexpr uint32_t kMaxIndexes = 1024;
 constexpr size_t kLengthBytes = 4;
 
 enum class Message : uint8_t {
@@ -66,6 +77,7 @@ enum class Message : uint8_t {
   kTableFailed = 22,
   kEnd = 23,
   kFailure = 24,
+  kFacts = 25,
 };
 
 enum class RowsWanted : uint8_t { kNone = 0, kCount = 1, kValues = 2 };
@@ -86,10 +98,16 @@ enum class ValueForm : uint8_t { kNull = 0, kInteger = 1, kReal = 2, kBytes = 3 
 constexpr uint8_t kColumnFixed = 1;       // a fixed-length column
 constexpr uint8_t kColumnAutoNumber = 2;  // a Long Integer numbered by the database
 
+// What an Open asks for beside the user tables.
+constexpr uint8_t kOpenSystemTables = 1;  // the system tables are tables too
+constexpr uint8_t kOpenFacts = 2;         // each table's Facts
+constexpr uint8_t kOpenKnownFlags = kOpenSystemTables | kOpenFacts;
+
 struct OpenRequest {
   uint16_t version = kProtocolVersion;
-  uint32_t firstTable = 0;   // user tables before it are passed over
+  uint32_t firstTable = 0;   // tables before it are passed over
   std::string textCodePage;  // Jet 3 text; empty: the code page the file names
+  uint8_t flags = 0;         // kOpen...
 };
 
 struct Hello {
@@ -109,6 +127,39 @@ struct Column {
   uint8_t scale = 0;
   uint8_t flags = 0;
   std::string format;  // the display format as the file names it, or empty
+};
+
+// A property as the library gives it: its name and its value's text.
+struct PropertyText {
+  std::string name;
+  std::string value;
+};
+
+// An index as the library describes it.
+enum class IndexKind : uint8_t {
+  kIndex = 0,
+  kPrimaryKey = 1,
+  kRelationship = 2,  // the side of a relationship, not an index of its own
+};
+constexpr uint8_t kIndexUnique = 0x01;
+constexpr uint8_t kIndexIgnoreNulls = 0x02;
+constexpr uint8_t kIndexRequired = 0x08;
+// A key column the library names but the table does not have.
+constexpr uint16_t kNoColumn = 0xFFFF;
+
+struct IndexFacts {
+  std::string name;
+  IndexKind kind = IndexKind::kIndex;
+  uint8_t flags = 0;              // kIndex...
+  std::vector<uint16_t> columns;  // key columns in order: places in the table, or kNoColumn
+};
+
+// What the library knows of a table's structure beside its columns' types.
+struct TableFacts {
+  uint32_t index = 0;  // the table's, as its Table message gives it
+  std::vector<PropertyText> properties;
+  std::vector<std::vector<PropertyText>> columns;  // each column's, in column order
+  std::vector<IndexFacts> indexes;
 };
 
 struct TableStart {
@@ -223,6 +274,7 @@ std::string EncodeTableEnd(const TableEnd &end);
 std::string EncodeTableFailed(const TableFailed &failed);
 std::string EncodeEnd(uint32_t tables);
 std::string EncodeFailure(const Failure &failure);
+std::string EncodeFacts(const TableFacts &facts);
 bool DecodeHello(std::string_view payload, Hello *hello);
 bool DecodeCatalog(std::string_view payload, uint32_t *tables);
 bool DecodeTable(std::string_view payload, TableStart *table);
@@ -231,6 +283,10 @@ bool DecodeTableEnd(std::string_view payload, TableEnd *end);
 bool DecodeTableFailed(std::string_view payload, TableFailed *failed);
 bool DecodeEnd(std::string_view payload, uint32_t *tables);
 bool DecodeFailure(std::string_view payload, Failure *failure);
+// Also false for an index of an unknown kind or with more key columns than
+// kMaxIndexKeys; the places of the key columns are checked against the
+// table's columns when its Table comes.
+bool DecodeFacts(std::string_view payload, TableFacts *facts);
 
 // A row: the values of the table's columns in order, each its form and what
 // the form carries (an integer, a real, or bytes of at most kMaxValue).

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -114,25 +115,136 @@ TEST_F(LaterCli, TablesColumnsAndInfoOfEveryFile) {
   }
 }
 
-// The commands of the structure say that a later layout's keys, indexes,
-// queries and objects are not read; the others stay silent about it.
-TEST_F(LaterCli, TheStructureIsSaidToBeNotRead) {
-  const std::string said = "reads no keys, indexes, saved queries or other objects of a later";
+// The structure of every file is read: its queries, its objects and the
+// whole structure come without a word on standard error, and know the
+// file's tables.
+TEST_F(LaterCli, TheStructureOfEveryFileIsRead) {
   for (const LaterFile &f : files_) {
     SCOPED_TRACE(f.path);
-    for (const std::vector<std::string> &command :
-         {std::vector<std::string>{"queries", f.path}, {"objects", f.path}}) {
-      Result r = RunCli(command);
-      EXPECT_EQ(r.code, 0) << r.err;
-      EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
-      EXPECT_EQ(Lines(r.out).size(), command[0] == "objects" ? 1u : 0u) << r.out;
-    }
+    Result queries = RunCli({"queries", f.path});
+    EXPECT_EQ(queries.code, 0) << queries.err;
+    EXPECT_EQ(queries.err, "");
+    Result objects = RunCli({"objects", f.path});
+    EXPECT_EQ(objects.code, 0) << objects.err;
+    EXPECT_EQ(objects.err, "");
     Result json = RunCli({"schema", f.path, "--format", "json"});
     EXPECT_EQ(json.code, 0) << json.err;
-    EXPECT_FALSE(nlohmann::json::parse(json.out)["notRead"].is_null());
-    Result schema = RunCli({"schema", f.path});
-    EXPECT_EQ(schema.err, "");
+    EXPECT_EQ(json.err, "");
+    const nlohmann::json model = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(model["notRead"].is_null());
+    for (const auto &[table, rows] : f.tables) {
+      EXPECT_NE(objects.out.find("\n" + table + "\ttable\t"), std::string::npos) << table;
+      bool listed = false;
+      for (const auto &t : model["tables"]) listed = listed || t["name"] == table;
+      EXPECT_TRUE(listed) << table;
+    }
   }
+}
+
+// Northwind as its reader gives it: primary keys (one of two columns),
+// indexes, required columns, defaults, rules and descriptions, relationships
+// that cascade, saved queries of every kind it holds, and its forms, reports,
+// macros and modules.
+TEST_F(LaterCli, NorthwindKeepsItsStructure) {
+  const std::string nwind = SharedDir() + "/corpus-later/nwind.mdb";
+  if (!std::filesystem::exists(nwind)) GTEST_SKIP() << "no nwind.mdb";
+  Result json = RunCli({"schema", nwind, "--format", "json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json model = nlohmann::json::parse(json.out);
+  std::map<std::string, nlohmann::json> tables;
+  for (const auto &t : model["tables"]) tables[t["name"]] = t;
+  auto primary = [&tables](const std::string &table) {
+    for (const auto &i : tables[table]["indexes"])
+      if (i["primary"] == true && i["unique"] == true) return i["columns"].dump();
+    return std::string("none");
+  };
+  EXPECT_EQ(primary("Order Details"), R"(["OrderID","ProductID"])");
+  EXPECT_EQ(primary("Orders"), R"(["OrderID"])");
+  EXPECT_EQ(primary("Umsätze"), R"(["OrderID"])");
+  EXPECT_EQ(tables["Orders"]["indexes"].size(), 6u);
+  EXPECT_EQ(tables["Orders"]["description"],
+            "Customer name, order date, and freight charge for each order.");
+  const auto &details = tables["Order Details"]["columns"];
+  EXPECT_EQ(details[1]["name"], "ProductID");
+  EXPECT_EQ(details[1]["required"], true);
+  EXPECT_EQ(details[0]["required"], false);
+  EXPECT_EQ(details[3]["default"], "1");
+  EXPECT_EQ(details[3]["validationRule"], ">0");
+  EXPECT_EQ(details[1]["description"], "Same as Product ID in Products table.");
+  EXPECT_EQ(tables["Orders"]["columns"][0]["autoNumber"], true);
+
+  std::map<std::string, std::string> relationships;
+  for (const auto &r : model["relationships"]) {
+    ASSERT_EQ(r["enforced"], true);
+    relationships[r["name"]] = r["table"].get<std::string>() + r["columns"].dump() + "->" +
+                               r["referencedTable"].get<std::string>() +
+                               r["referencedColumns"].dump() +
+                               (r["cascadeUpdates"] == true ? " updates" : "") +
+                               (r["cascadeDeletes"] == true ? " deletes" : "");
+  }
+  EXPECT_EQ(relationships.size(), 7u);
+  EXPECT_EQ(relationships["OrdersOrder Details"],
+            R"(Order Details["OrderID"]->Orders["OrderID"] deletes)");
+  EXPECT_EQ(relationships["CustomersOrders"],
+            R"(Orders["CustomerID"]->Customers["CustomerID"] updates)");
+  EXPECT_EQ(relationships["ShippersOrders"], R"(Orders["ShipVia"]->Shippers["ShipperID"])");
+
+  ASSERT_EQ(model["queries"].size(), 22u);
+  for (const auto &q : model["queries"]) EXPECT_TRUE(q["problem"].is_null()) << q["name"];
+  std::map<std::string, int> kinds;
+  for (const auto &o : model["objects"]) ++kinds[o["kind"]];
+  EXPECT_EQ(kinds["form"], 21);
+  EXPECT_EQ(kinds["report"], 13);
+  EXPECT_EQ(kinds["macro"], 7);
+  EXPECT_EQ(kinds["module"], 3);
+  EXPECT_EQ(kinds["query"], 22);
+  EXPECT_EQ(kinds["relationship"], 7);
+
+  Result queries =
+      RunCli({"queries", nwind, "Quarterly Orders", "customers and suppliers by city"});
+  EXPECT_EQ(queries.out,
+            "-- Customers and Suppliers by City\n"
+            "SELECT City, CompanyName, ContactName, \"Customers\" AS [Relationship] \n"
+            "FROM Customers\nUNION SELECT City, CompanyName, ContactName, \"Suppliers\"\n"
+            "FROM Suppliers\nORDER BY City, CompanyName;\n\n"
+            "-- Quarterly Orders\n"
+            "SELECT DISTINCTROW Customers.CustomerID, Customers.CompanyName, Customers.City, "
+            "Customers.Country\n"
+            "FROM Customers RIGHT JOIN Orders ON Customers.CustomerID = Orders.CustomerID\n"
+            "WHERE (((Orders.OrderDate) Between #1/1/95# And #12/31/95#));\n");
+  Result columns = RunCli({"columns", nwind, "Order Details"});
+  EXPECT_NE(columns.out.find("\nQuantity\tInteger\t2\tGeneral Number\tyes\t\t1\t>0\t\n"),
+            std::string::npos)
+      << columns.out;
+}
+
+// Northwind's SQL and its conversion keep its keys and relationships, and
+// its rows hold to them: SQLite with its foreign keys enforced finds no
+// violation.
+TEST_F(LaterCli, NorthwindLoadsIntoSqliteWithItsForeignKeys) {
+  const std::string nwind = SharedDir() + "/corpus-later/nwind.mdb";
+  if (!std::filesystem::exists(nwind)) GTEST_SKIP() << "no nwind.mdb";
+  Result schema = RunCli({"schema", nwind});
+  Result rows = RunCli({"export", nwind, "--format", "sql", "--no-create", "-o", "-"});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  ASSERT_EQ(rows.code, 0) << rows.err;
+  const std::string sql = "PRAGMA foreign_keys = ON;" + schema.out + rows.out;
+  EXPECT_EQ(ExecuteThenQuery(sql, "PRAGMA foreign_key_check"), "");
+  // Every index but the primary keys.
+  EXPECT_EQ(ExecuteThenQuery(sql,
+                             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                             "name NOT LIKE 'sqlite_%'"),
+            "24\n");
+  const std::string database = scratch_.Path("nwind.sqlite");
+  Result converted = RunCli({"convert", nwind, "-o", database});
+  ASSERT_EQ(converted.code, 0) << converted.err;
+  EXPECT_EQ(Query(database, "PRAGMA foreign_key_check"), "");
+  EXPECT_EQ(Query(database,
+                  "SELECT \"table\", on_update, on_delete FROM "
+                  "pragma_foreign_key_list('Order Details') ORDER BY 1"),
+            "Orders|NO ACTION|CASCADE\nProducts|NO ACTION|NO ACTION\n");
+  EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM pragma_table_info('Order Details') WHERE pk > 0"),
+            "2\n");
 }
 
 // Every format, of every table and of the first two rows of each, one file
@@ -185,7 +297,8 @@ TEST_F(LaterCli, TheSqlAndTheConversionLoadIntoSqlite) {
 }
 
 // The postgres and mysql dialects into their own servers, where they are
-// installed: schema, then the rows alone.
+// installed: schema, then the rows alone (Northwind with its keys and
+// foreign keys).
 TEST_F(LaterCli, TheSqlLoadsIntoPostgresAndMariadb) {
   bench::PostgresServer postgres;
   bench::MariadbServer mariadb;
@@ -218,6 +331,24 @@ TEST_F(LaterCli, TheSqlLoadsIntoPostgresAndMariadb) {
             "SELECT COUNT(*) FROM " + std::string(1, s.quote) + table + s.quote + ";", &got))
             << got;
         EXPECT_EQ(got, std::to_string(count) + "\n") << table;
+      }
+      if (f.path.find("/nwind.mdb") == std::string::npos) continue;
+      std::string names;
+      for (const auto &t : f.tables) names += (names.empty() ? "'" : ", '") + t.first + "'";
+      // Northwind's keys and relationships came with it, its rows holding
+      // to them.
+      for (const auto &[kind, made] :
+           {std::pair<const char *, const char *>{"PRIMARY KEY", "9\n"}, {"FOREIGN KEY", "7\n"}}) {
+        std::string got;
+        ASSERT_TRUE(s.server->Query(std::string("SELECT COUNT(*) FROM "
+                                                "information_schema.table_constraints WHERE "
+                                                "constraint_type = '") +
+                                        kind + "' AND table_schema = " +
+                                        (s.quote == '"' ? "current_schema()" : "DATABASE()") +
+                                        " AND table_name IN (" + names + ");",
+                                    &got))
+            << got;
+        EXPECT_EQ(got, made) << kind;
       }
     }
     s.server->Stop();

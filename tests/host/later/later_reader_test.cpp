@@ -79,9 +79,11 @@ class Input {
   int fd_;
 };
 
-Outcome Read(const char *behaviour, bool keepGoing, Recorder &recorder) {
+Outcome Read(const char *behaviour, bool keepGoing, Recorder &recorder,
+             const FactsSink &facts = nullptr) {
   setenv("STANDIN_BEHAVIOUR", behaviour, 1);
   LaterOptions options;
+  options.facts = facts;
   options.program = STANDIN_READER;
   options.silenceLimitMs = kShortSilenceMs;
   options.keepGoing = keepGoing;
@@ -228,3 +230,43 @@ TEST(LaterReader, AReaderThatCannotBeStartedIsTheHostsFailure) {
 }
 
 }  // namespace
+
+// Asked for, each table's Facts come before its Table and are checked
+// against it: Facts that were not asked for, that name another table, give
+// another number of columns or an index key past the columns, or are not
+// followed by their table, are the reader's failure as any malformed
+// message is (the table they came with is lost).
+TEST(LaterReader, FactsComeBeforeTheirTablesAndAreChecked) {
+  const struct {
+    const char *behaviour;
+    bool asked;
+    const char *line;
+    const char *keptGoing;
+  } cases[] = {
+      {"sound", true, "", "Alpha:3 Beta:3 Gamma:3"},
+      {"facts-unasked", false, "(a Facts message that was not asked for)", "Beta:3 Gamma:3"},
+      {"facts-wrong-columns", true, "(Facts of 2 columns for a table of 6)", "Alpha:3 Gamma:3"},
+      {"facts-bad-key", true, "(an index key on column 6 of a table of 6)", "Alpha:3 Gamma:3"},
+      {"facts-then-failed", true, "(Facts not followed by their table's Table)", "Alpha:3 Gamma:3"},
+      {"facts-other-table", true, "(a Table message for another table than the Facts before it)",
+       "Alpha:3 Gamma:3"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    std::string given;
+    const FactsSink sink = [&given](const TableInfo &table, const TableStart &start,
+                                    const TableFacts &facts) {
+      given += table.name + "/" + start.name + ":" + std::to_string(facts.columns.size()) + "," +
+               std::to_string(facts.indexes.size()) + " ";
+    };
+    Recorder alone;
+    Outcome out = Read(c.behaviour, false, alone, c.asked ? sink : FactsSink());
+    EXPECT_EQ(out.code, *c.line == '\0' ? ExitCode::kOk : ExitCode::kDamaged) << out.line;
+    EXPECT_NE(out.line.find(c.line), std::string::npos) << out.line;
+    if (*c.line == '\0') {
+      EXPECT_EQ(given, "Alpha/Alpha:6,3 Beta/Beta:6,3 Gamma/Gamma:6,3 ");
+    }
+    Recorder going;
+    EXPECT_EQ(Read(c.behaviour, true, going, c.asked ? sink : FactsSink()).tables, c.keptGoing);
+  }
+}

@@ -26,11 +26,38 @@ TableStart SampleTable() {
   return t;
 }
 
+TableFacts SampleFacts() {
+  TableFacts f;
+  f.index = 7;
+  f.properties = {{"Description", "Umsätze je Kunde"}};
+  f.columns = {{{"Required", "yes"}, {"DefaultValue", std::string(70000, '0')}}, {}};
+  f.indexes = {{"PrimaryKey", IndexKind::kPrimaryKey, kIndexUnique | kIndexRequired, {0}},
+               {"ByPrice", IndexKind::kIndex, kIndexIgnoreNulls, {1, kNoColumn}},
+               {"CustomersUmsätze", IndexKind::kRelationship, 0, {}}};
+  return f;
+}
+
 TEST(LaterProtocol, EveryMessageReadsBackAsWritten) {
-  OpenRequest open{kProtocolVersion, 3, "windows-1253"}, openBack;
+  OpenRequest open{kProtocolVersion, 3, "windows-1253", kOpenSystemTables | kOpenFacts}, openBack;
   ASSERT_TRUE(DecodeOpen(PayloadOf(EncodeOpen(open)), &openBack));
   EXPECT_EQ(openBack.firstTable, 3u);
   EXPECT_EQ(openBack.textCodePage, "windows-1253");
+  EXPECT_EQ(openBack.flags, kOpenSystemTables | kOpenFacts);
+
+  TableFacts facts;
+  ASSERT_TRUE(DecodeFacts(PayloadOf(EncodeFacts(SampleFacts())), &facts));
+  EXPECT_EQ(facts.index, 7u);
+  ASSERT_EQ(facts.properties.size(), 1u);
+  EXPECT_EQ(facts.properties[0].value, "Umsätze je Kunde");
+  ASSERT_EQ(facts.columns.size(), 2u);
+  EXPECT_EQ(facts.columns[0][1].value.size(), 70000u);  // a memo's length, past names' bound
+  EXPECT_TRUE(facts.columns[1].empty());
+  ASSERT_EQ(facts.indexes.size(), 3u);
+  EXPECT_EQ(facts.indexes[0].kind, IndexKind::kPrimaryKey);
+  EXPECT_EQ(facts.indexes[0].flags, kIndexUnique | kIndexRequired);
+  EXPECT_EQ(facts.indexes[1].columns, (std::vector<uint16_t>{1, kNoColumn}));
+  EXPECT_EQ(facts.indexes[2].kind, IndexKind::kRelationship);
+  EXPECT_EQ(facts.indexes[2].name, "CustomersUmsätze");
 
   uint32_t table = 0;
   RowsWanted wanted = RowsWanted::kNone;
@@ -102,6 +129,7 @@ TEST(LaterProtocol, CutAndOverlongMessagesAreRefused) {
   TableFailed failed;
   Failure failure;
   OpenRequest open;
+  TableFacts facts;
   uint32_t u32 = 0;
   uint64_t u64 = 0;
   RowsWanted wanted;
@@ -114,7 +142,10 @@ TEST(LaterProtocol, CutAndOverlongMessagesAreRefused) {
     std::function<bool(std::string_view)> decode;
   };
   const Case cases[] = {
-      {"open", EncodeOpen({1, 2, "cp"}), [&](std::string_view p) { return DecodeOpen(p, &open); }},
+      {"open", EncodeOpen({1, 2, "cp", kOpenFacts}),
+       [&](std::string_view p) { return DecodeOpen(p, &open); }},
+      {"facts", EncodeFacts(SampleFacts()),
+       [&](std::string_view p) { return DecodeFacts(p, &facts); }},
       {"rows", EncodeRows(1, RowsWanted::kCount),
        [&](std::string_view p) { return DecodeRows(p, &u32, &wanted); }},
       {"hello", EncodeHello({1, 0, 2048, 1252, "CP1252", "1.0.0"}),
@@ -164,6 +195,24 @@ TEST(LaterProtocol, ValuesAndNamesPastTheirBoundsAreRefused) {
   EXPECT_FALSE(
       DecodeRows(PayloadOf(FrameWriter(Message::kRows).U32(1).U8(3).Finish()), &u32, &wanted));
   EXPECT_FALSE(DecodeStop(PayloadOf(EncodeEnd(1)), &u32));
+  // Something asked for that the reader does not know.
+  OpenRequest open;
+  EXPECT_FALSE(DecodeOpen(PayloadOf(EncodeOpen({kProtocolVersion, 0, "", 4})), &open));
+  // An index of a kind unknown, or of more key columns than an index has;
+  // more properties, columns or indexes than a table has.
+  TableFacts facts;
+  auto refused = [&facts](const std::function<void(TableFacts &)> &change) {
+    TableFacts f = SampleFacts();
+    change(f);
+    return !DecodeFacts(PayloadOf(EncodeFacts(f)), &facts);
+  };
+  EXPECT_TRUE(refused([](TableFacts &f) { f.indexes[0].kind = static_cast<IndexKind>(3); }));
+  EXPECT_TRUE(refused([](TableFacts &f) { f.indexes[0].columns.assign(kMaxIndexKeys + 1, 0); }));
+  EXPECT_FALSE(refused([](TableFacts &f) { f.indexes[0].columns.assign(kMaxIndexKeys, 0); }));
+  EXPECT_TRUE(refused([](TableFacts &f) { f.properties.resize(kMaxProperties + 1); }));
+  EXPECT_TRUE(refused([](TableFacts &f) { f.columns.resize(kMaxColumns + 1); }));
+  EXPECT_TRUE(refused([](TableFacts &f) { f.indexes.resize(kMaxIndexes + 1); }));
+  EXPECT_TRUE(refused([](TableFacts &f) { f.indexes[1].name.assign(kMaxText + 1, 'x'); }));
 }
 
 TEST(LaterProtocol, FramesAreCutAsTheyArriveInAnyPieces) {

@@ -21,6 +21,13 @@
 //   gave-up-beta        Beta ended as given up after its first record
 //   beyond-end          says the library looked past the end, else sound
 //   noisy               says a megabyte on standard error first
+// When the Facts are asked for, each table's come before it:
+//   facts-unasked       the first table's Facts, though they were not asked
+//                       for (only when reading from the first table)
+//   facts-wrong-columns Beta's Facts of two columns
+//   facts-bad-key       Beta's Facts with an index on a seventh column
+//   facts-then-failed   Beta's Facts, then TableFailed for it
+//   facts-other-table   Gamma's Facts before Beta's Table
 #include <unistd.h>
 
 #include <csignal>
@@ -114,6 +121,30 @@ void Misbehave(uint32_t table, uint32_t row) {
   if (Is("long-frame")) Send(FrameWriter(Message::kRow).Finish().replace(0, 4, "\xff\xff\xff\x7f"));
 }
 
+TableFacts Facts(uint32_t index) {
+  TableFacts f;
+  f.index = Is("facts-other-table") && index == 1 ? 2 : index;
+  f.properties = {{"Description", std::string(kTables[index]) + " table"}};
+  f.columns.assign(Is("facts-wrong-columns") && index == 1 ? 2 : 6, {});
+  f.columns[0] = {{"Required", "yes"}};
+  f.columns[1] = {{"DefaultValue", "\"none\""}, {"Required", "no"}};
+  f.indexes = {{"PrimaryKey", IndexKind::kPrimaryKey, kIndexUnique | kIndexRequired, {0}},
+               {"ByName", IndexKind::kIndex, 0, {1, 3}},
+               {"AlphaBeta", IndexKind::kRelationship, 0, {}}};
+  if (Is("facts-bad-key") && index == 1) f.indexes.push_back({"Past", IndexKind::kIndex, 0, {6}});
+  return f;
+}
+
+// The Facts before a table, where they are asked for (or, misbehaving,
+// where they are not); false when the table is not to follow them.
+bool SendFacts(uint32_t index, bool asked, uint32_t first) {
+  if (!asked && !(Is("facts-unasked") && first == 0 && index == 0)) return true;
+  Send(EncodeFacts(Facts(index)));
+  if (!(Is("facts-then-failed") && index == 1)) return true;
+  Send(EncodeTableFailed({index, kTables[index], "after its Facts"}));
+  return false;
+}
+
 void SendTable(uint32_t index) {
   Send(EncodeTable(Table(index)));
   uint32_t asked = 0;
@@ -177,7 +208,9 @@ int main() {
     Send(EncodeTable(Table(2)).replace(5, 1, "\x07"));
   }
   uint32_t sent = 0;
-  for (uint32_t i = open.firstTable; i < tables; ++i, ++sent) SendTable(i);
+  for (uint32_t i = open.firstTable; i < tables; ++i, ++sent) {
+    if (SendFacts(i, (open.flags & kOpenFacts) != 0, open.firstTable)) SendTable(i);
+  }
   Send(EncodeEnd(sent));
   return Is("exit-1-at-end") ? 1 : 0;
 }

@@ -44,6 +44,15 @@ bool BoundTable::Open(size_t memoRoom) {
   return true;
 }
 
+const GPtrArray *BoundTable::ReadIndexes() {
+  if (table_ == nullptr) return nullptr;
+  // It answers null whether or not it read them: they are the table's.
+  mdb_read_indices(table_);
+  mdb_rewind_table(table_);
+  fetched_ = 0;
+  return table_->indices;
+}
+
 void BoundTable::Bind() {
   if (table_ == nullptr || !buffers_.empty()) return;
   lengths_.assign(columns_, 0);

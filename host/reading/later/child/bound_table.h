@@ -49,6 +49,10 @@ class BoundTable {
   size_t memoRoom() const { return memoRoom_; }
   uint64_t fetched() const { return fetched_; }
 
+  // The table's indexes as the library reads them from its definition
+  // (null when it reads none); the table is read from its first record
+  // again.
+  const GPtrArray *ReadIndexes();
   // Binds every column, for the values of the records fetched from now on.
   void Bind();
   // The next record; false after the last.

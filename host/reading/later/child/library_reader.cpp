@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "reading/later/child/bound_table.h"
 #include "reading/later/child/libmdb.h"
 #include "reading/later/child/record_values.h"
+#include "reading/later/child/table_facts.h"
 
 namespace mdbhost {
 namespace later {
@@ -25,6 +27,7 @@ constexpr uint16_t kLastWindowsCodePage = 1258;
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 // Records between two looks at the clock and at the parent's requests.
 constexpr uint64_t kCountBatch = 256;
+constexpr char kSystemPrefix[] = "MSys";
 
 [[noreturn]] void Fail(Channel &channel, FailureKind kind, const std::string &text) {
   channel.Send(EncodeFailure({kind, text}));
@@ -92,14 +95,23 @@ MdbHandle *OpenDatabase(Channel &channel, const OpenRequest &open, int input, He
   return mdb;
 }
 
-std::vector<MdbCatalogEntry *> UserTables(Channel &channel, MdbHandle *mdb) {
+// A system table as the older layout's reader takes one when asked: one
+// the library calls a system table, named "MSys...".
+bool IsSystemTable(MdbCatalogEntry *entry) {
+  return mdb_is_system_table(entry) &&
+         std::strncmp(entry->object_name, kSystemPrefix, sizeof kSystemPrefix - 1) == 0;
+}
+
+// The user tables, and the system tables when asked, in catalog order.
+std::vector<MdbCatalogEntry *> Tables(Channel &channel, MdbHandle *mdb, bool system) {
   if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
     Fail(channel, FailureKind::kNoCatalog, "the library cannot read its catalog");
   }
   std::vector<MdbCatalogEntry *> tables;
   for (unsigned i = 0; i < mdb->num_catalog && i < mdb->catalog->len; ++i) {
     auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-    if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry)) tables.push_back(entry);
+    if (entry->object_type != MDB_TABLE) continue;
+    if (mdb_is_user_table(entry) || (system && IsSystemTable(entry))) tables.push_back(entry);
   }
   return tables;
 }
@@ -227,13 +239,15 @@ TableEnd TableSender::Values(BoundTable &table) {
   return Ended(table, rows, trouble.outsidePage);
 }
 
-void SendTable(Channel &channel, MdbCatalogEntry *entry, uint32_t index) {
+// `facts`: the table's Facts go before its Table.
+void SendTable(Channel &channel, MdbCatalogEntry *entry, uint32_t index, bool facts) {
   BoundTable definition(entry);
   if (!definition.ok()) {
     channel.Send(EncodeTableFailed(
         {index, entry->object_name, "the library cannot read the table's definition"}));
     return;
   }
+  if (facts) channel.Send(EncodeFacts(FactsOf(definition, index)));
   channel.Send(EncodeTable(Describe(definition, index)));
   const RowsWanted wanted = AwaitRows(channel, index);
   TableSender sender(channel, index);
@@ -259,11 +273,12 @@ void ReadWithLibrary(Channel &channel, const OpenRequest &open, int input) {
   MdbHandle *mdb = OpenDatabase(channel, open, input, &hello);
   channel.Send(EncodeHello(hello));
   channel.Flush();
-  const std::vector<MdbCatalogEntry *> tables = UserTables(channel, mdb);
+  const std::vector<MdbCatalogEntry *> tables =
+      Tables(channel, mdb, (open.flags & kOpenSystemTables) != 0);
   channel.Send(EncodeCatalog(static_cast<uint32_t>(tables.size())));
   uint32_t sent = 0;
   for (uint32_t i = open.firstTable; i < tables.size(); ++i, ++sent) {
-    SendTable(channel, tables[i], i);
+    SendTable(channel, tables[i], i, (open.flags & kOpenFacts) != 0);
   }
   channel.Send(EncodeEnd(sent));
   channel.Flush();

@@ -1,6 +1,7 @@
 // The later-layout reader's work: one database opened with the library of
-// the later layouts, its user tables walked in catalog order, and each
-// table's definition and records sent to the parent as the protocol says.
+// the later layouts, its user tables (and, when asked, its system tables)
+// walked in catalog order, and each table's definition, Facts when asked
+// (table_facts.h) and records sent to the parent as the protocol says.
 #ifndef MDBFILTER_HOST_READING_LATER_CHILD_LIBRARY_READER_H
 #define MDBFILTER_HOST_READING_LATER_CHILD_LIBRARY_READER_H
 
