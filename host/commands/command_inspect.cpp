@@ -12,6 +12,7 @@
 #include "formats/structure_json.h"
 #include "io/file_stream.h"
 #include "io/output.h"
+#include "reading/structure_reader.h"
 #include "text/names.h"
 #include "text/terminal.h"
 
@@ -343,6 +344,39 @@ ExitCode RunColumns(const Args &args) {
   return ExitCode::kOk;
 }
 
+namespace {
+
+// The objects of the catalog that are neither tables nor the engine's own,
+// by kind: "5 forms, 8 modules", "none".
+std::string OtherObjects(const DatabaseStructure &structure) {
+  static const struct {
+    const char *kind, *one, *many;
+  } kKinds[] = {{"form", "form", "forms"},     {"report", "report", "reports"},
+                {"macro", "macro", "macros"},  {"module", "module", "modules"},
+                {"query", "query", "queries"}, {"relationship", "relationship", "relationships"}};
+  std::string text;
+  for (const auto &k : kKinds) {
+    const auto n =
+        std::count_if(structure.objects.begin(), structure.objects.end(),
+                      [&k](const ObjectStructure &o) { return ObjectKind(o.type) == k.kind; });
+    if (n == 0) continue;
+    text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + (n == 1 ? k.one : k.many);
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::string DetectorLine(const Detection &d) {
+  // Names and text of ASCII alone: there is nothing to tell apart.
+  if (d.highBytes == 0) return "detector: not asked (no byte above 0x7F)\n";
+  char confidence[16];
+  std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);
+  std::string answer = d.encoding.empty() ? std::string("no answer") : Printable(d.encoding);
+  return "detector: " + answer + ", confidence " + confidence + ", " + std::to_string(d.highBytes) +
+         " of " + std::to_string(d.sampled) + " bytes sampled above 0x7F\n";
+}
+
+}  // namespace
+
 ExitCode RunInfo(const Args &args) {
   ParsedArgs parsed;
   if (ParseCommand(args, WithReadingOptions({}), "info", &parsed)) return ExitCode::kOk;
@@ -352,28 +386,27 @@ ExitCode RunInfo(const Args &args) {
   options.detectionDetails = true;
   // A file without user tables has its facts all the same, and exit 10.
   options.noTablesIsAFact = true;
+  const bool detected = options.detectCodePage;
   auto library = LoadFilter(parsed);
+  FileStream stream(file);
+  // The structure first, for its objects; the code page it chose (and what
+  // the detector said) is the read's.
+  ReadSummary first;
+  const DatabaseStructure structure = ReadStructure(
+      *library, stream, file, options, [](const std::string &line) { Warn(Printable(line)); },
+      &first);
+  if (!first.codePage.empty()) options = SameCodePage(options, first);
   TableList list(true);
-  ReadSummary summary = ReadDatabase(*library, file, options, list);
+  ReadSummary summary = ReadDatabase(*library, stream, file, options, list);
   std::string text = "file: " + Printable(file) + "\n";
   text += LayoutLines(summary);
   text += "tables: " + std::to_string(summary.tables) + "\n";
   text += "rows: " + std::to_string(summary.rows) + "\n";
+  if (structure.read) text += "other objects: " + OtherObjects(structure) + "\n";
   text += "code page: " + Printable(summary.codePage) + " (" +
           CodePageSourceName(summary.codePageSource) + ")\n";
-  if (options.detectCodePage && summary.reader == ReadSummary::Reader::kFilter) {
-    const Detection &d = summary.detection;
-    char confidence[16];
-    std::snprintf(confidence, sizeof confidence, "%.2f", d.confidence);
-    if (d.highBytes == 0) {
-      // Names and text of ASCII alone: there is nothing to tell apart.
-      text += "detector: not asked (no byte above 0x7F)\n";
-    } else {
-      std::string answer = d.encoding.empty() ? std::string("no answer") : Printable(d.encoding);
-      text += "detector: " + answer + ", confidence " + confidence + ", " +
-              std::to_string(d.highBytes) + " of " + std::to_string(d.sampled) +
-              " bytes sampled above 0x7F\n";
-    }
+  if (detected && summary.reader == ReadSummary::Reader::kFilter) {
+    text += DetectorLine(first.codePage.empty() ? summary.detection : first.detection);
   }
   WriteStdout(text);
   return Outcome(summary);

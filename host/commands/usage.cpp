@@ -486,14 +486,16 @@ constexpr CommandText kObjects = {
 constexpr CommandText kInfo = {
     "info",
     "facts about a database",
-    "the file's layout, variant, size, pages, tables and code page",
+    "the file's layout, variant, size, tables, objects and code page",
     "    mdbfilter info FILE\n",
     R"(    Prints the file's layout, its variant (1, the older, or 2, the newer),
     its size, its number of 2048-byte pages, its number of user tables and
-    of rows, and the code page of its text with how it was chosen
-    (detected, default, --codepage or --charset); with detection, also the
-    detector's answer, its confidence and the bytes it was given. A file
-    without user tables gets its facts too, and the status 10. For a
+    of rows, its other objects by kind (forms, reports, macros, modules,
+    queries, relationships; "none" when it has none, no line when its
+    catalog cannot be read), and the code page of its text with how it was
+    chosen (detected, default, --codepage or --charset); with detection,
+    also the detector's answer, its confidence and the bytes it was given.
+    A file without user tables gets its facts too, and the status 10. For a
     database of a later layout the layout line gives its page size and
     format (Jet 3, Jet 4, ACE 12 ...) with the Access versions that write
     it, a reader line the later-layout reader and its library's version in

@@ -399,13 +399,13 @@ DatabaseStructure ReadStructure(const FilterLibrary &library, FileStream &stream
   ReadOptions pass = options;
   pass.keepGoing = false;
   pass.binary = BinaryForm::kBytes;
+  // A file without user tables is the rows' read to refuse.
+  pass.noTablesIsAFact = true;
   // Texts as the file holds them: names keep their control characters.
   pass.openWith = OpenOptions{true, true, false, true};
   auto say = [&](const std::string &line) { warn(path + ": " + line); };
   const Identification id = Identify(stream);
   if (id.kind == Identification::Kind::kLaterLayout) {
-    // The system tables make its catalog; its user tables may be none.
-    pass.noTablesIsAFact = true;
     return ReadLaterStructure(stream, path, id, pass, say, summary);
   }
   Collector collector;

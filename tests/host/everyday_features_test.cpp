@@ -213,9 +213,12 @@ TEST_F(Everyday, ProgressShowsOnATerminalOnly) {
 }  // namespace
 
 // A file without user tables (reports, forms, only the engine's tables) has
-// its facts all the same; the exit code still says there is no table.
+// its facts all the same, the count of its other objects among them; the
+// exit code still says there is no table.
 TEST_F(Everyday, InfoOfAFileWithoutUserTablesSaysWhatItKnows) {
-  std::string db = Fixture("reports.mdb", "system-tables\nobject report Sales\n");
+  std::string db = Fixture("reports.mdb",
+                           "system-tables\nobject report Sales\nobject form Entry\n"
+                           "object report Costs\nquery Everything\nqrow 5 name1=Sales\n");
   if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
   Result r = RunCli({"info", db});
   EXPECT_EQ(r.code, 10);
@@ -227,7 +230,8 @@ TEST_F(Everyday, InfoOfAFileWithoutUserTablesSaysWhatItKnows) {
             (std::vector<std::string>{
                 "file: " + db, "layout: 2048-byte pages (Access 1.x and 2.0)", "variant: 1 (older)",
                 "size: " + std::to_string(size) + " bytes", "pages: " + std::to_string(size / 2048),
-                "tables: 0", "rows: 0", "code page: windows-1252 (default)"}));
+                "tables: 0", "rows: 0", "other objects: 1 form, 2 reports, 1 query",
+                "code page: windows-1252 (default)"}));
 }
 
 // The peer tools' habits: line ends, date forms, Yes/No as words, text kept

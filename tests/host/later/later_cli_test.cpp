@@ -212,6 +212,11 @@ TEST_F(LaterCli, NorthwindKeepsItsStructure) {
             "Customers.Country\n"
             "FROM Customers RIGHT JOIN Orders ON Customers.CustomerID = Orders.CustomerID\n"
             "WHERE (((Orders.OrderDate) Between #1/1/95# And #12/31/95#));\n");
+  Result info = RunCli({"info", nwind});
+  EXPECT_NE(info.out.find("\nother objects: 21 forms, 13 reports, 7 macros, 3 modules, 22 "
+                          "queries, 7 relationships\n"),
+            std::string::npos)
+      << info.out;
   Result columns = RunCli({"columns", nwind, "Order Details"});
   EXPECT_NE(columns.out.find("\nQuantity\tInteger\t2\tGeneral Number\tyes\t\t1\t>0\t\n"),
             std::string::npos)
