@@ -159,19 +159,25 @@ std::string MariadbServer::Missing() const {
 }
 
 bool MariadbServer::Create(std::string *problem) {
-  std::string user;
+  // A temporary folder of its own: servers that share /tmp may take the
+  // same names for their temporary tables.
+  const std::string tmp = dir_ + "/tmp";
+  std::error_code ec;
+  fs::create_directories(tmp, ec);
+  std::string own;  // the flags both programs take
   if (geteuid() == 0) {
-    user = " --user=mysql";
-    *problem = Run("chown mysql " + Quote(dir_));
+    own = " --user=mysql";
+    *problem = Run("chown -R mysql " + Quote(dir_));
     if (!problem->empty()) return false;
   }
   const std::string data = dir_ + "/data";
-  *problem = Run("mariadb-install-db --no-defaults --datadir=" + Quote(data) + user +
+  own += " --tmpdir=" + Quote(tmp);
+  *problem = Run("mariadb-install-db --no-defaults --datadir=" + Quote(data) + own +
                  " --auth-root-authentication-method=normal --skip-test-db");
   if (!problem->empty()) return false;
   const std::string server = OnPath("mariadbd") ? "mariadbd" : "/usr/sbin/mariadbd";
   // Started in the background; ready once the client can reach it.
-  *problem = Run(server + " --no-defaults --datadir=" + Quote(data) + user + " --socket=" +
+  *problem = Run(server + " --no-defaults --datadir=" + Quote(data) + own + " --socket=" +
                  Quote(dir_ + "/socket") + " --skip-networking --pid-file=" + Quote(dir_ + "/pid") +
                  " --log-error=" + Quote(dir_ + "/log") +
                  " --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0"

@@ -4,7 +4,10 @@
 // reader with the whole names from the catalog, the salvage), and every
 // table goes to every writer at once, each writing into memory: CSV, TSV,
 // JSON, JSON Lines, SQL of each dialect, and SQLite into an in-memory
-// database.
+// database. With bit 7 of byte 1 the structure is read first, as the
+// commands that write SQL read it, and the SQL and SQLite keep it (keys,
+// indexes, NOT NULL, defaults, checks, foreign keys, comments), and it is
+// written as JSON.
 //
 // Offset | Size | Field
 //      0 |    1 | bits 0-2 code page: 0 detected (where the host detects;
@@ -23,7 +26,7 @@
 //        |      | bit 3    a null text of their own (CSV NULL, TSV \N\N)
 //        |      | bits 4-5 SQL tables: made, dropped and made, rows only
 //        |      | bit 6    JSON of a file per table
-//        |      | bit 7    not read (the structure reader, when there is one)
+//        |      | bit 7    the structure read first and kept by SQL and SQLite
 //      2 |  ... | the database file
 //
 // What counts as a finding, besides a sanitizer report, a hang or an
@@ -32,7 +35,10 @@
 // a TSV record that is not one line of one field per column; a CSV that
 // does not parse back into one record per row; JSON (a document, or a
 // line of JSON Lines) that does not parse; SQL of the SQLite dialect that
-// SQLite refuses, or that makes other tables or rows than were written.
+// SQLite refuses, or that makes other tables or rows than were written;
+// the structure's JSON that does not parse. With the structure, rows that
+// break what the database declares (a key, NOT NULL, a check) may stop
+// SQLite, as they stop convert: that is no finding.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -47,14 +53,17 @@
 
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
+#include "formats/sql_structure.h"
 #include "formats/sql_writer.h"
 #include "formats/sqlite_writer.h"
+#include "formats/structure_json.h"
 #include "formats/tsv_writer.h"
 #include "io/file_stream.h"
 #include "io/output.h"
 #include "mdbfilter/mdbfilter.h"
 #include "reading/database_reader.h"
 #include "reading/filter_library.h"
+#include "reading/structure_reader.h"
 #include "system/host_error.h"
 #include "text/code_page.h"
 #include "text/code_page_detect.h"
@@ -92,6 +101,7 @@ struct Control {
   std::string tsvNull = TsvWriter::kCopyNull;
   SqlWriter::Tables sqlTables = SqlWriter::Tables::kCreate;
   bool jsonPerTable = false;
+  bool structure = false;  // bit 7 of byte 1
 };
 
 Control ControlOf(const uint8_t *c) {
@@ -118,6 +128,7 @@ Control ControlOf(const uint8_t *c) {
   }
   k.sqlTables = kSqlTables[(c[1] >> 4) & 3];
   k.jsonPerTable = (c[1] & 0x40) != 0;
+  k.structure = (c[1] & 0x80) != 0;
   return k;
 }
 
@@ -295,14 +306,17 @@ int CollectNames(void *names, int, char **values, char **) {
 
 // The SQLite dialect's SQL run by SQLite: every table with columns made
 // once, every row in it, nothing else.
-void CheckSqliteSql(const std::string &sql, const std::vector<TableWritten> &tables) {
+void CheckSqliteSql(const std::string &sql, const std::vector<TableWritten> &tables,
+                    bool structure) {
   sqlite3 *db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) Finding("no SQLite");
   char *error = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string why = error != nullptr ? error : "";
     sqlite3_free(error);
+    const bool broken = structure && sqlite3_errcode(db) == SQLITE_CONSTRAINT;
     sqlite3_close(db);
+    if (broken) return;  // rows that break a key or a rule
     Finding("SQL that SQLite refuses: " + why, sql);
   }
   std::vector<std::string> names;
@@ -338,11 +352,37 @@ void Check(const Control &k, const std::vector<Written> &w, const std::vector<Ta
     CheckJson(w[kJson], false);
     CheckJson(w[kJsonLines], true);
   }
-  if (k.sqlTables != SqlWriter::Tables::kRowsOnly) CheckSqliteSql(w[kSqlite].files[0], t);
+  if (k.sqlTables != SqlWriter::Tables::kRowsOnly) {
+    CheckSqliteSql(w[kSqlite].files[0], t, k.structure);
+  }
 }
 
-// The passes over the file. The structure reader (keys, indexes and
-// relationships, once the host reads them) joins here as a pass of its own.
+// Whether the host's error is SQLite stopped by rows that break what the
+// database declares (see SqliteWriter::ConstraintHint).
+bool BrokenRows(const Control &k, const HostError &e) {
+  return k.structure && std::string_view(e.what()).find(
+                            "the rows break what the database "
+                            "declares") != std::string_view::npos;
+}
+
+// The structure, read as the commands read it; its JSON parses. The code
+// page the pass chose goes to the read after it.
+DatabaseStructure StructureOf(const FilterLibrary &library, FileStream &stream,
+                              ReadOptions *options) {
+  ReadSummary first;
+  DatabaseStructure structure = ReadStructure(
+      library, stream, "input", *options, [](const std::string &) {}, &first);
+  if (!first.codePage.empty()) *options = SameCodePage(*options, first);
+  std::string json;
+  Output out(&json, "memory");
+  WriteStructureJson(out, structure);
+  out.Flush();
+  if (!nlohmann::json::accept(json)) Finding("structure JSON that does not parse", json);
+  return structure;
+}
+
+// The passes over the file: the structure's with bit 7 of byte 1, then the
+// rows'.
 void ReadTables(const FilterLibrary &library, const Control &k, const uint8_t *data, size_t size) {
   std::vector<Written> writers = MakeWriters(k);
   for (Written &w : writers) {
@@ -351,10 +391,24 @@ void ReadTables(const FilterLibrary &library, const Control &k, const uint8_t *d
   SqliteWriter sqlite(":memory:", "memory");
   Tee tee(k, writers, sqlite);
   FileStream stream("input", std::vector<uint8_t>(data, data + size));
+  ReadOptions options = k.options;
+  DatabaseStructure structure;
+  std::unique_ptr<SqlStructure> sql[3];
   try {
-    ReadDatabase(library, stream, "input", k.options, tee);
+    if (k.structure) {
+      structure = StructureOf(library, stream, &options);
+      const Dialect dialects[] = {Dialect::kSqlite, Dialect::kPostgres, Dialect::kMysql};
+      for (int d = 0; d < 3; ++d) {
+        sql[d] = std::make_unique<SqlStructure>(structure, StructureOptions(), dialects[d], false);
+        static_cast<SqlWriter &>(*writers[kSqlite + d].writer).set_structure(sql[d].get(), true);
+      }
+      sqlite.set_structure(sql[0].get());
+    }
+    ReadDatabase(library, stream, "input", options, tee);
   } catch (const HostError &e) {
-    if (e.code() == ExitCode::kFailure) Finding(std::string("the host failed: ") + e.what());
+    if (e.code() == ExitCode::kFailure && !BrokenRows(k, e)) {
+      Finding(std::string("the host failed: ") + e.what());
+    }
     return;  // the file is refused, damaged or incomplete: said, nothing to check
   }
   for (Written &w : writers) {

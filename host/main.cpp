@@ -36,7 +36,8 @@ constexpr Command kCommands[] = {
     {"tables", mdbhost::RunTables},   {"schema", mdbhost::RunSchema},
     {"columns", mdbhost::RunColumns}, {"export", mdbhost::RunExport},
     {"convert", mdbhost::RunConvert}, {"info", mdbhost::RunInfo},
-    {"trace", mdbhost::RunTrace},
+    {"trace", mdbhost::RunTrace},     {"queries", mdbhost::RunQueries},
+    {"objects", mdbhost::RunObjects},
 };
 
 int Version(const mdbhost::Args &args) {

@@ -63,8 +63,12 @@ headers=('\x00\x00\x00\x00\x00' '\x24\x05\x00\x00\x00' '\x80\x33\x01\x20\x00'
 # characters kept, tab-separated CSV without headers and with a null text,
 # SQL that drops its tables, JSON per table; Shift_JIS with hex binary
 # values and rows-only SQL; windows-1253 with binary values as bytes and
-# tables passed over; windows-1251 with --keep-going, base64 and a null text.
-host_headers=('\x00\x00' '\x19\x5e' '\x2c\x21' '\xe2\x03' '\x4b\x08')
+# tables passed over; windows-1251 with --keep-going, base64 and a null text;
+# then with the structure read first: the code page detected; windows-1252
+# with --keep-going, control characters kept, base64 and SQL that drops its
+# tables; windows-1253 with binary values as bytes and rows-only SQL.
+host_headers=('\x00\x00' '\x19\x5e' '\x2c\x21' '\xe2\x03' '\x4b\x08' '\x00\x80' '\x59\x90'
+              '\x62\xa0')
 add_host_seed() {  # file, name
   local i=0
   for h in "${host_headers[@]}"; do

@@ -19,10 +19,12 @@
 
 #include "commands/command_args.h"
 #include "commands/commands.h"
+#include "commands/structure_args.h"
 #include "formats/sql_dialect.h"
 #include "io/file_stream.h"
 #include "io/input_files.h"
 #include "io/output.h"
+#include "reading/structure_reader.h"
 #include "system/platform.h"
 #include "text/names.h"
 #include "text/terminal.h"
@@ -165,6 +167,8 @@ struct ConvertSettings {
   bool force;
   bool quiet;
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
+  StructureOptions structure;          // what the file keeps of it
+  bool system = false;                 // --system
 };
 
 #ifdef MDBFILTER_HOST_SQLITE
@@ -223,6 +227,21 @@ class CountingSqlite : public TableConsumer {
 };
 #endif
 
+#ifdef MDBFILTER_HOST_SQLITE
+// The structure of a file, read before its rows; `options` then read with
+// the code page it chose.
+DatabaseStructure StructureOf(const ConvertSettings &settings, FileStream &stream,
+                              const std::string &input, Progress &progress, ReadOptions *options) {
+  ReadSummary first;
+  DatabaseStructure structure = ReadStructure(
+      *settings.library, stream, input, *options,
+      [&progress](const std::string &line) { progress.Say("mdbfilter: " + Printable(line)); },
+      &first);
+  if (!first.codePage.empty()) *options = SameCodePage(*options, first);
+  return structure;
+}
+#endif
+
 void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
   try {
 #ifndef MDBFILTER_HOST_SQLITE
@@ -240,8 +259,13 @@ void ConvertOne(Job &job, const ConvertSettings &settings, Progress &progress) {
     ReadOptions options = settings.options;
     options.say = [&progress](const std::string &line) { progress.Say("mdbfilter: " + line); };
     job.running.store(true);
+    FileStream stream(job.input);
+    const DatabaseStructure structure =
+        StructureOf(settings, stream, job.input, progress, &options);
+    SqlStructure sql(structure, settings.structure, Dialect::kSqlite, settings.system);
+    writer.set_structure(&sql);
     ReadSummary summary =
-        ReadDatabase(*settings.library, job.input, options, consumer, &job.progress);
+        ReadDatabase(*settings.library, stream, job.input, options, consumer, &job.progress);
     job.running.store(false);
     StopIfInterrupted();
     writer.Commit();
@@ -350,7 +374,9 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
       {"binary", 0, true},
       kLimitOption,
       kKeepGoingOption,
+      kSystemOption,
   });
+  optionDefs.insert(optionDefs.end(), kStructureOptions.begin(), kStructureOptions.end());
   if (ParseCommand(args, optionDefs, "convert", &parsed)) return false;
   r->started = std::chrono::steady_clock::now();
 #ifndef MDBFILTER_HOST_SQLITE
@@ -372,6 +398,9 @@ bool TakeConvertOptions(const Args &args, ConvertRequest *r) {
   settings.force = parsed.Has("force");
   settings.quiet = parsed.Has("quiet");
   if (parsed.Has("limit")) settings.rowsPerTable = parsed.GetNumber("limit", 0);
+  settings.structure = StructureOptionsOf(parsed);
+  settings.system = parsed.Has("system");
+  TakeSystemOption(parsed);
   r->library = LoadFilter(parsed);
   settings.library = r->library.get();
   if (parsed.Has("output-dir")) {

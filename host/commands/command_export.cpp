@@ -7,6 +7,7 @@
 
 #include "commands/command_args.h"
 #include "commands/commands.h"
+#include "commands/structure_args.h"
 #include "commands/table_selection.h"
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
@@ -251,6 +252,11 @@ struct ExportRequest {
   uint64_t rowsPerTable = UINT64_MAX;  // --limit
   std::unique_ptr<DateFormat> dateFormat;
   std::unique_ptr<FilterLibrary> library;
+  // SQL: what it keeps of the structure, read before the rows.
+  StructureOptions structureOptions;
+  bool system = false;  // --system
+  DatabaseStructure structure;
+  std::unique_ptr<SqlStructure> sqlStructure;
 };
 
 // --date-format, --boolean-words and --spreadsheet-safe, for the writer.
@@ -283,6 +289,7 @@ bool TakeExportOptions(const Args &args, ExportRequest *r) {
       {"binary", 0, true},
       kLimitOption,
       kKeepGoingOption,
+      kSystemOption,
       {"line-ending", 0, true},
       {"date-format", 0, true},
       {"boolean-words", 0, false},
@@ -290,6 +297,7 @@ bool TakeExportOptions(const Args &args, ExportRequest *r) {
       {"schema-name", 0, true},
       {"inserts", 0, false},
   });
+  optionDefs.insert(optionDefs.end(), kStructureOptions.begin(), kStructureOptions.end());
   if (ParseCommand(args, optionDefs, "export", &parsed)) return false;
   r->file = FirstFile(parsed, "export");
   r->tableNames.assign(parsed.positional.begin() + 1, parsed.positional.end());
@@ -299,6 +307,14 @@ bool TakeExportOptions(const Args &args, ExportRequest *r) {
   r->perTable = parsed.Has("output-dir");
   r->directory = parsed.Get("output-dir");
   r->format = parsed.Get("format", "csv");
+  for (const OptionDef &o : kStructureOptions) {
+    if (parsed.Has(o.name) && r->format != "sql") {
+      throw HostError(ExitCode::kUsage, "--" + std::string(o.name) + " is for --format sql");
+    }
+  }
+  r->structureOptions = StructureOptionsOf(parsed);
+  r->system = parsed.Has("system");
+  TakeSystemOption(parsed);
   r->writer = MakeWriter(r->format, parsed, r->perTable, r->tableNames.size() == 1, r->file);
   TakeValueForms(parsed, r);
   r->options = ReadOptionsOf(parsed);
@@ -322,6 +338,11 @@ class ExportInput {
   ReadSummary Read(const ReadOptions &options, TableConsumer &consumer, ReadProgress *progress) {
     return input_ ? ReadDatabase(library_, *input_, file_, options, consumer, progress)
                   : ReadDatabase(library_, file_, options, consumer, progress);
+  }
+  DatabaseStructure Structure(ReadOptions *options) {
+    if (input_) return ReadStructureFirst(library_, *input_, file_, options);
+    FileStream stream(file_);
+    return ReadStructureFirst(library_, stream, file_, options);
   }
 
  private:
@@ -391,6 +412,17 @@ ReadSummary ExportToOutput(ExportRequest &r, ExportInput &input, TableSelection 
   return summary;
 }
 
+// SQL keeps the structure: it is read before the rows.
+void TakeStructure(ExportRequest &r, ExportInput &input, const TableSelection &selection) {
+  r.structure = input.Structure(&r.options);
+  const Dialect dialect = static_cast<SqlWriter &>(*r.writer).dialect();
+  r.sqlStructure =
+      std::make_unique<SqlStructure>(r.structure, r.structureOptions, dialect, r.system);
+  r.sqlStructure->set_written(WrittenBy(selection));
+  r.sqlStructure->set_warn([](const std::string &line) { Warn(line); });
+  static_cast<SqlWriter &>(*r.writer).set_structure(r.sqlStructure.get(), !r.perTable);
+}
+
 }  // namespace
 
 ExitCode RunExport(const Args &args) {
@@ -408,6 +440,7 @@ ExitCode RunExport(const Args &args) {
   InputFiles inputs({r.file});
   limits.inputs = &inputs;
   ExportInput input(*r.library, r.file);
+  if (r.format == "sql") TakeStructure(r, input, selection);
   if (!r.perTable && !r.writer->HoldsSeveralTables()) RequireOneTable(r, input);
   return Outcome(r.perTable ? ExportToDirectory(r, input, selection, progress, limits)
                             : ExportToOutput(r, input, selection, progress, limits));

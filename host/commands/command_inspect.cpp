@@ -5,8 +5,12 @@
 
 #include "commands/command_args.h"
 #include "commands/commands.h"
+#include "commands/structure_args.h"
 #include "commands/table_selection.h"
 #include "formats/sql_dialect.h"
+#include "formats/sql_structure.h"
+#include "formats/structure_json.h"
+#include "io/file_stream.h"
 #include "io/output.h"
 #include "text/names.h"
 #include "text/terminal.h"
@@ -37,8 +41,13 @@ class TableList : public TableConsumer {
 
 class SchemaList : public TableConsumer {
  public:
-  SchemaList(Dialect dialect, bool drop, TableSelection &selection, std::string source)
-      : dialect_(dialect), drop_(drop), selection_(selection), source_(std::move(source)) {}
+  SchemaList(Dialect dialect, bool drop, TableSelection &selection, std::string source,
+             const SqlStructure &structure)
+      : dialect_(dialect),
+        drop_(drop),
+        selection_(selection),
+        source_(std::move(source)),
+        structure_(structure) {}
   bool BeginTable(const TableInfo &table) override {
     // Every table takes its SQL name, so that the names are those export
     // gives the same tables, whichever are selected.
@@ -59,7 +68,8 @@ class SchemaList : public TableConsumer {
       if (!text.empty()) text += "\n";
     }
     if (drop_) text += DropTableStatement(name, dialect_);
-    text += CreateTableStatement(table, name, dialect_);
+    text += structure_.CreateTable(table, name);
+    text += structure_.AfterTable(table, name, false, true);
     return false;
   }
   bool PassOverRest(const TableInfo &) override { return true; }
@@ -71,6 +81,7 @@ class SchemaList : public TableConsumer {
   bool drop_;
   TableSelection &selection_;
   std::string source_;
+  const SqlStructure &structure_;
   UniqueNames names_;
 };
 
@@ -142,9 +153,11 @@ std::string DisplayFormat(const ColumnInfo &c) {
 // The columns of the selected table, one line each.
 class ColumnList : public TableConsumer {
  public:
-  explicit ColumnList(TableSelection &selection) : selection_(selection) {}
+  ColumnList(TableSelection &selection, const DatabaseStructure &structure)
+      : selection_(selection), structure_(structure) {}
   bool BeginTable(const TableInfo &table) override {
     if (!selection_.Selects(table)) return false;
+    const TableStructure *facts = structure_.Table(table.name);
     for (const ColumnInfo &c : table.columns) {
       const char *type = AccessTypeName(c.accessType);
       text += Printable(c.outputName) + "\t";
@@ -157,15 +170,28 @@ class ColumnList : public TableConsumer {
       } else if (type == nullptr && c.kind == FieldKind::kText) {
         text += std::to_string(c.info.displayArg);
       }
-      text += "\t" + DisplayFormat(c) + "\n";
+      text += "\t" + DisplayFormat(c);
+      text += Facts(facts != nullptr ? facts->Column(c.name) : nullptr) + "\n";
     }
     return false;
   }
   bool PassOverRest(const TableInfo &) override { return true; }
-  std::string text = "name\ttype\tsize\tformat\n";
+  std::string text =
+      "name\ttype\tsize\tformat\trequired\tautonumber\tdefault\tvalidation\tdescription\n";
 
  private:
+  // What the structure says of the column: yes or nothing for each mark,
+  // texts as the file holds them.
+  static std::string Facts(const ColumnStructure *c) {
+    if (c == nullptr) return "\t\t\t\t\t";
+    auto text = [](const std::optional<std::string> &t) { return t ? Printable(*t) : ""; };
+    return std::string("\t") + (c->required ? "yes" : "") + "\t" + (c->autoNumber ? "yes" : "") +
+           "\t" + text(c->defaultValue) + "\t" + text(c->validationRule) + "\t" +
+           text(c->description);
+  }
+
   TableSelection &selection_;
+  const DatabaseStructure &structure_;
 };
 
 void WriteStdout(const std::string &text) {
@@ -201,11 +227,13 @@ ExitCode RunTables(const Args &args) {
   ParsedArgs parsed;
   if (ParseCommand(
           args,
-          WithReadingOptions({{"counts", 0, false}, {"cut-names", 0, false}, kKeepGoingOption}),
+          WithReadingOptions(
+              {{"counts", 0, false}, {"cut-names", 0, false}, kKeepGoingOption, kSystemOption}),
           "tables", &parsed)) {
     return ExitCode::kOk;
   }
   std::string file = OneFile(parsed, "tables");
+  TakeSystemOption(parsed);
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
   TableList list(parsed.Has("counts"));
@@ -227,44 +255,89 @@ ExitCode RunTables(const Args &args) {
   return Outcome(summary);
 }
 
+// The whole structure as JSON.
+ExitCode SchemaJson(const ParsedArgs &parsed, const std::string &file) {
+  if (parsed.positional.size() > 1) {
+    throw HostError(ExitCode::kUsage, "schema --format json writes the whole database: no TABLE");
+  }
+  for (const char *sqlOnly : {"schema-name", "drop", "dialect"}) {
+    if (parsed.Has(sqlOnly)) {
+      throw HostError(ExitCode::kUsage, "--" + std::string(sqlOnly) + " is for --format sql");
+    }
+  }
+  for (const OptionDef &o : kStructureOptions) {
+    if (parsed.Has(o.name)) {
+      throw HostError(ExitCode::kUsage,
+                      "--" + std::string(o.name) + " is for --format sql: json keeps everything");
+    }
+  }
+  ReadOptions options = ReadOptionsOf(parsed);
+  auto library = LoadFilter(parsed);
+  FileStream stream(file);
+  const DatabaseStructure structure = ReadStructureFirst(*library, stream, file, &options);
+  if (!structure.notRead.empty()) Warn(file + ": " + structure.notRead);
+  Output out(1, "standard output");
+  WriteStructureJson(out, structure);
+  out.Flush();
+  return ExitCode::kOk;
+}
+
 ExitCode RunSchema(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(
-          args,
-          WithReadingOptions(
-              {{"dialect", 0, true}, kDropOption, kKeepGoingOption, {"schema-name", 0, true}}),
-          "schema", &parsed)) {
-    return ExitCode::kOk;
-  }
+  std::vector<OptionDef> optionDefs = WithReadingOptions({{"dialect", 0, true},
+                                                          {"format", 'f', true},
+                                                          kDropOption,
+                                                          kKeepGoingOption,
+                                                          kSystemOption,
+                                                          {"schema-name", 0, true}});
+  optionDefs.insert(optionDefs.end(), kStructureOptions.begin(), kStructureOptions.end());
+  if (ParseCommand(args, optionDefs, "schema", &parsed)) return ExitCode::kOk;
   std::string file = FirstFile(parsed, "schema");
+  const std::string format = parsed.Get("format", "sql");
+  if (format != "sql" && format != "json") {
+    throw HostError(ExitCode::kUsage, "schema --format takes sql or json, not \"" + format + "\"");
+  }
+  TakeSystemOption(parsed);
+  if (format == "json") return SchemaJson(parsed, file);
   TableSelection selection(
       std::vector<std::string>(parsed.positional.begin() + 1, parsed.positional.end()));
   Dialect dialect = ParseDialect(parsed.Get("dialect", "sqlite"));
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  SchemaList schema(dialect, parsed.Has("drop"), selection, file);
+  FileStream stream(file);
+  const DatabaseStructure structure = ReadStructureFirst(*library, stream, file, &options);
+  SqlStructure sql(structure, StructureOptionsOf(parsed), dialect, parsed.Has("system"));
+  sql.set_written(WrittenBy(selection));
+  sql.set_warn([](const std::string &line) { Warn(line); });
+  SchemaList schema(dialect, parsed.Has("drop"), selection, file, sql);
   if (parsed.Has("schema-name")) {
     schema.useSchema = UseSchemaStatements(parsed.Get("schema-name"), dialect, true);
   }
-  ReadSummary summary = ReadDatabase(*library, file, options, schema);
+  ReadSummary summary = ReadDatabase(*library, stream, file, options, schema);
   selection.RequireAllFound(file);
-  WriteStdout(schema.text);
+  const std::string end = sql.AtEnd();
+  WriteStdout(schema.text + (end.empty() || schema.text.empty() ? "" : "\n") + end);
   return Outcome(summary);
 }
 
 ExitCode RunColumns(const Args &args) {
   ParsedArgs parsed;
-  if (ParseCommand(args, WithReadingOptions({}), "columns", &parsed)) return ExitCode::kOk;
+  if (ParseCommand(args, WithReadingOptions({kSystemOption}), "columns", &parsed)) {
+    return ExitCode::kOk;
+  }
   if (parsed.positional.size() != 2) {
     throw HostError(ExitCode::kUsage,
                     "columns takes a FILE and one TABLE (mdbfilter columns --help shows how)");
   }
   std::string file = parsed.positional[0];
   TableSelection selection({parsed.positional[1]});
+  TakeSystemOption(parsed);
   ReadOptions options = ReadOptionsOf(parsed);
   auto library = LoadFilter(parsed);
-  ColumnList list(selection);
-  ReadDatabase(*library, file, options, list);
+  FileStream stream(file);
+  const DatabaseStructure structure = ReadStructureFirst(*library, stream, file, &options);
+  ColumnList list(selection, structure);
+  ReadDatabase(*library, stream, file, options, list);
   selection.RequireAllFound(file);
   WriteStdout(list.text);
   return ExitCode::kOk;

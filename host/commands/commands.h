@@ -21,6 +21,8 @@ ExitCode RunInfo(const Args &args);
 ExitCode RunExport(const Args &args);
 ExitCode RunConvert(const Args &args);
 ExitCode RunTrace(const Args &args);
+ExitCode RunQueries(const Args &args);
+ExitCode RunObjects(const Args &args);
 
 }  // namespace mdbhost
 

@@ -76,6 +76,39 @@ constexpr CommonOption kCommonOptions[] = {
       R"(        The filter library to load. Default: the one beside the mdbfilter
         executable, else the installed one (lib/ beside its bin/).
 )"}},
+    {"system",
+     {"--system", "the system tables (MSys...) as tables too",
+      R"(        Read the system tables (MSysObjects, MSysColumns, MSysIndexes and
+        the others whose names begin with MSys) as tables too, before the
+        user tables, as the database lists them.
+)"}},
+    {"no-indexes",
+     {"--no-indexes", "SQL without keys and indexes (nor foreign keys)",
+      R"(        Leave out the primary keys and the other indexes, and with them the
+        foreign keys, which need the keys they refer to.
+)"}},
+    {"no-relations",
+     {"--no-relations", "SQL without foreign keys",
+      "        Leave out the foreign keys of the relationships.\n"}},
+    {"no-not-null",
+     {"--no-not-null", "SQL without NOT NULL for Required columns",
+      "        Leave out NOT NULL for the Required columns.\n"}},
+    {"no-defaults",
+     {"--no-defaults", "SQL without DEFAULT for default values",
+      "        Leave out DEFAULT for the default values.\n"}},
+    {"no-checks",
+     {"--no-checks", "SQL without CHECK for validation rules",
+      "        Leave out CHECK for the validation rules.\n"}},
+    {"no-comments",
+     {"--no-comments", "SQL without descriptions and comments",
+      R"(        Leave out the descriptions and the comments: the rules, defaults
+        and AutoNumbers that SQL does not say, the relationships not made,
+        the saved queries. Each of the parts these options leave out is
+        written unless left out, because each keeps what the database itself
+        declares (see STRUCTURE). Leave one out for rows that break it (Access
+        lets Required or a rule be set without testing the rows already
+        there, and then SQL refuses those rows) or for tables made otherwise.
+)"}},
     {"help", {"-h, --help", "this help", "        This command's usage.\n"}},
 };
 
@@ -102,6 +135,14 @@ constexpr OptionText kSchemaOptions[] = {
      "        sqlite (the default), postgres or mysql.\n"},
     {"--drop", "DROP TABLE IF EXISTS before each CREATE TABLE",
      "        DROP TABLE IF EXISTS before each CREATE TABLE.\n"},
+    {"-f, --format FORMAT", "sql (default), or json: the whole structure",
+     R"(        sql (the default), or json: the whole structure as one JSON
+        document, for programs: the tables with their columns (type, size,
+        AutoNumber, Required, default, rule, description, every property),
+        indexes and dates; the relationships; the saved queries with their
+        SQL and their rows; every object of the catalog. A fact the file does
+        not hold is null. json takes no TABLE.
+)"},
     {"--schema-name NAME", "postgres: the schema; mysql: the database", kSchemaNameText},
 };
 
@@ -167,7 +208,7 @@ constexpr OptionText kExportOptions[] = {
      R"(        sql: only the rows (in their transaction), for tables that exist,
         such as those mdbfilter schema makes.
 )"},
-    {"--inserts", "sql: one INSERT per row (no COPY, no INSERT of many rows)",
+    {"--inserts", "sql: an INSERT per row, no COPY or many-row INSERT",
      R"(        sql: one INSERT statement per row, for tools that cannot run
         postgres's COPY ... FROM stdin or take INSERTs of many rows.
 )"},
@@ -245,33 +286,41 @@ constexpr Span<const OptionText> Options(const OptionText (&options)[N]) {
 }
 
 constexpr const char *kReading = "codepage charset filter help";
-constexpr const char *kReadingAndKeepGoing = "codepage charset keep-going filter help";
+constexpr const char *kListing = "system codepage charset keep-going filter help";
+constexpr const char *kWritingSql =
+    "system no-indexes no-relations no-not-null no-defaults no-checks no-comments codepage "
+    "charset keep-going filter help";
 
 constexpr CommandText kTables = {
     "tables",
     "list the user tables of a database",
     "the user tables, with their row counts when asked",
-    "    mdbfilter tables FILE [--counts] [--cut-names] [--keep-going]\n",
+    "    mdbfilter tables FILE [--counts] [--cut-names] [--system] [--keep-going]\n",
     R"(    Prints the user tables, one per line, in the order in which the database
     lists them, under the names the other commands use for them (control
-    characters escaped, as TABLE arguments may also give them).
+    characters escaped, as TABLE arguments may also give them); with
+    --system the system tables too.
 )",
     "",
     Options(kTablesOptions),
-    kReadingAndKeepGoing};
+    kListing};
 
 constexpr CommandText kSchema = {
     "schema",
     "CREATE TABLE statements for a database",
     "CREATE TABLE statements (and DROP TABLE IF EXISTS)",
     R"(    mdbfilter schema FILE [TABLE...] [--dialect sqlite|postgres|mysql] [--drop]
-                     [--keep-going]
+                     [-f sql|json] [--no-indexes ...] [--keep-going]
 )",
     R"(    Prints one CREATE TABLE statement per user table, or per TABLE named
     (by the names that mdbfilter tables prints; case does not matter),
-    with a column type that fits each field. The tables are named as export
-    names them, so that the rows of export --format sql --no-create load
-    into them:
+    with a column type that fits each field and what the database declares
+    of it: keys, indexes, Required, defaults, rules, relationships,
+    descriptions and saved queries (see STRUCTURE; each part is written
+    unless an option leaves it out, as each keeps what the database
+    declares).
+    The tables are named as export names them, so that the rows of export
+    --format sql --no-create load into them:
         mdbfilter schema shop.mdb | sqlite3 shop.db
         mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
 )",
@@ -281,21 +330,24 @@ constexpr CommandText kSchema = {
     COLLATE=utf8mb4_bin (text in UTF-8 whatever the server's default,
     compared as the data holds it), with TEXT for the Text columns of a
     table too wide for a MySQL row of VARCHARs; its names drop the blanks
-    at their end, which MySQL refuses.
+    at their end, which MySQL refuses. Each table's indexes (and in
+    postgres its comments) follow its CREATE TABLE; the foreign keys of
+    postgres and mysql and the saved queries follow every table.
 )",
     Options(kSchemaOptions),
-    kReadingAndKeepGoing};
+    kWritingSql};
 
 constexpr CommandText kColumns = {
     "columns",
     "the columns of a table",
     "a table's columns: name, Access type, size, display format",
-    "    mdbfilter columns FILE TABLE\n",
+    "    mdbfilter columns FILE TABLE [--system]\n",
     R"(    Prints the columns of TABLE (a name as mdbfilter tables prints it; case
-    does not matter) in their order, as tab-separated lines under a header
-    line "name type size format": the column's name as the other outputs
-    name it, its Access type, its declared size in bytes, its display
-    format.
+    does not matter; a system table with --system) in their order, as
+    tab-separated lines under a header line "name type size format required
+    autonumber default validation description": the column's name as the
+    other outputs name it, its Access type, its declared size in bytes, its
+    display format, and what the database declares of it.
 )",
     R"(    type    Yes/No, Byte, Integer, Long Integer, Currency, Single, Double,
             Date/Time, Binary, Text, OLE Object, Memo; in the later layouts
@@ -306,11 +358,17 @@ constexpr CommandText kColumns = {
             together; a later layout names each by its own name), custom
             for a format text of the column's own (known in files of the
             older variant and of the later layouts), empty for none
+    required     yes for a Required column
+    autonumber   yes for an AutoNumber
+    default      its default value, an Access expression as stored
+    validation   its validation rule, likewise
+    description  its description
     When the column table does not agree with the field descriptions, type
-    is the kind of value the description gives (text, integer, ...).
+    is the kind of value the description gives (text, integer, ...). Texts
+    have their control characters escaped.
 )",
     Span<const OptionText>(),
-    kReading};
+    "system codepage charset filter help"};
 
 constexpr CommandText kExport = {
     "export",
@@ -323,6 +381,7 @@ constexpr CommandText kExport = {
     mdbfilter tables prints (case does not matter, for any letter), to
     standard output, PATH, or a file per table in DIR. A csv or tsv output
     holds one table. On a terminal a progress line shows how far it is.
+    sql keeps what the database declares besides its rows (see --no-...).
 )",
     R"(    csv    RFC 4180: a header row, CRLF line ends, fields in double quotes
            where they hold the delimiter, a quote or a line break. One table
@@ -347,12 +406,18 @@ constexpr CommandText kExport = {
            fastest: for postgres one COPY ... FROM stdin block per table (the
            rows in COPY's text format, as tsv writes them, ended by \.);
            for mysql and sqlite INSERTs of many rows, each at most about
-           1 MB; --inserts writes one INSERT per row.
+           1 MB; --inserts writes one INSERT per row. Each table's indexes
+           follow its rows, and after every table come the foreign keys of
+           postgres and mysql and the saved queries as comments (see
+           STRUCTURE; with --output-dir the files hold no foreign keys of
+           postgres and mysql, nor the queries). Rows only (--no-create)
+           set a postgres AutoNumber's sequence past them, and turn mysql's
+           foreign key checks off while they load.
     The progress line appears when standard error is a terminal and the
     rows do not go to it, and is erased at the end.
 )",
     Options(kExportOptions),
-    kReadingAndKeepGoing};
+    kWritingSql};
 
 constexpr CommandText kConvert = {
     "convert",
@@ -362,19 +427,58 @@ constexpr CommandText kConvert = {
                       [--jobs N] [OPTION...]
 )",
     R"(    Writes one SQLite database per FILE with every user table, typed
-    columns, in one transaction; several files in parallel. A damaged file
-    is reported and the others go on. An existing output is kept unless
-    --force is given.
+    columns and what the database declares of them (see STRUCTURE; each
+    part unless a --no- option leaves it out), in one transaction; several
+    files in parallel. A damaged file is reported and
+    the others go on. An existing output is kept unless --force is given.
 )",
     R"(    Each output is written under a temporary name and renamed when it is
     complete. A line per converted file, and after several FILEs one line
     with the files converted and failed, the tables and rows written and
     the time taken, go to standard error; when it is a terminal, a progress
     line shows how far the work is (files done, and how much of the file
-    being read).
+    being read). Keys, foreign keys, NOT NULL, defaults and checks are made
+    with each table, its indexes after its rows; descriptions stay as
+    comments in the tables' SQL.
 )",
     Options(kConvertOptions),
-    kReadingAndKeepGoing};
+    kWritingSql};
+
+constexpr CommandText kQueries = {
+    "queries",
+    "the SQL of the saved queries",
+    "the SQL of the saved queries",
+    "    mdbfilter queries FILE [NAME...]\n",
+    R"(    Prints each saved query of the database, or each NAME (case does not
+    matter), as a comment line with its name and its SQL as Access writes
+    it, rebuilt from the rows of its definition: SELECT [DISTINCTROW] ...
+    FROM ... WHERE ... ORDER BY ...; a blank line between queries.
+)",
+    R"(    A query whose definition holds rows whose meaning is not known (joins,
+    grouping, parameters and the other kinds of query keep rows of their
+    own) is not rebuilt: a comment line says so and why. A NAME that is no
+    query is status 4.
+)",
+    Span<const OptionText>(),
+    kReading};
+
+constexpr CommandText kObjects = {
+    "objects",
+    "every object of the database's catalog",
+    "every object of the catalog, with its type and dates",
+    "    mdbfilter objects FILE\n",
+    R"(    Prints every object the database lists, in its order, as tab-separated
+    lines under a header line "name type created updated": tables (the
+    system tables too), queries, forms, reports, macros, modules,
+    relationships, the containers that hold them and the database's own
+    object, with their dates of creation and of the last change.
+)",
+    R"(    Dates are YYYY-MM-DD HH:MM:SS, empty where the database holds none (as
+    for the engine's own objects). Names have their control characters
+    escaped.
+)",
+    Span<const OptionText>(),
+    kReading};
 
 constexpr CommandText kInfo = {
     "info",
@@ -422,8 +526,8 @@ constexpr CommandText kTrace = {
     Options(kTraceOptions),
     "charset filter help"};
 
-constexpr const CommandText *kCommands[] = {&kTables,  &kSchema, &kColumns, &kExport,
-                                            &kConvert, &kInfo,   &kTrace};
+constexpr const CommandText *kCommands[] = {&kTables,  &kSchema,  &kColumns, &kExport, &kConvert,
+                                            &kQueries, &kObjects, &kInfo,    &kTrace};
 
 constexpr const char *kFiles = R"(FILES
     FILE must be a regular file; - reads the database from standard input
@@ -480,6 +584,39 @@ constexpr const char *kValues = R"(VALUES
     out of SQL and SQLite output, with a line on standard error.
 )";
 
+constexpr const char *kStructure = R"(STRUCTURE
+    What the database declares besides its rows comes from its system
+    tables and the properties of its tables, and SQL keeps it in each
+    dialect:
+    keys        PRIMARY KEY in CREATE TABLE (sqlite: an AutoNumber that is
+                the whole key is INTEGER PRIMARY KEY); every other index as
+                CREATE [UNIQUE] INDEX "table_index" after the table's rows
+    relations   FOREIGN KEY ... REFERENCES, with ON UPDATE/ON DELETE CASCADE
+                where the relationship cascades, for each enforced
+                relationship whose referenced columns are a key: sqlite
+                inside CREATE TABLE, postgres and mysql as ALTER TABLE after
+                every table; sqlite and postgres check them at COMMIT, so
+                that rows load in any order of the tables, and rows-only
+                mysql turns the checks off while it loads
+    not null    NOT NULL for a Required column
+    defaults    DEFAULT for a default value that is a literal (a number, a
+                quoted text, Yes/No as the dialect's truth value)
+    checks      CHECK for a validation rule that SQL says exactly
+                (comparisons with numbers, Between, In, Is Null, And, Or,
+                Not); texts, dates, Like and functions are not translated
+    AutoNumber  postgres: GENERATED BY DEFAULT AS IDENTITY, and after the
+                rows the sequence set past the highest value; mysql:
+                AUTO_INCREMENT when it leads the primary key
+    comments    descriptions as COMMENT ON (postgres), COMMENT '...'
+                (mysql), -- comments (sqlite); the rules and defaults not
+                translated, and the saved queries, as -- comments. In a
+                comment every control character is escaped.
+    A system table that is missing or cannot be read leaves its part out,
+    with a line on standard error; the rows are written all the same. A
+    database of a later layout has its tables only: queries, objects and
+    schema --format json say so.
+)";
+
 constexpr const char *kExitStatus = R"(EXIT STATUS
     0   success
     1   mdbfilter itself failed (writing the output, SQLite, loading the filter)
@@ -520,6 +657,8 @@ constexpr const char *kExamples = R"(EXAMPLES
     mdbfilter schema shop.mdb | sqlite3 shop.db
     mdbfilter export shop.mdb --format sql --no-create | sqlite3 shop.db
     mdbfilter convert *.mdb --output-dir converted/
+    mdbfilter schema shop.mdb --dialect postgres --no-checks
+    mdbfilter queries shop.mdb
     mdbfilter convert archive/*.mdb archive/*.accdb --output-dir converted/ --jobs 4
 )";
 
@@ -666,8 +805,8 @@ COMMANDS
 )";
   s += CommandList();
   for (const CommandText *c : kCommands) s += "\n" + CommandManual(*c);
-  s += "\n" + CommonOptionsManual() + "\n" + kFiles + "\n" + kValues + "\n" + kExitStatus + "\n" +
-       kEnvironment + "\n" + kExamples;
+  s += "\n" + CommonOptionsManual() + "\n" + kFiles + "\n" + kValues + "\n" + kStructure + "\n" +
+       kExitStatus + "\n" + kEnvironment + "\n" + kExamples;
   return s;
 }
 

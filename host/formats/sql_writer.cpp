@@ -20,6 +20,14 @@ void SqlWriter::BeginFile(Output &out) {
       out.Write(useSchema_ + "START TRANSACTION;\n");
       break;
   }
+  if (RowsIntoKeyedTables()) out.Write("SET FOREIGN_KEY_CHECKS = 0;\n");
+}
+
+bool SqlWriter::RowsIntoKeyedTables() const {
+  // MySQL checks each row against the foreign keys as it comes, and the
+  // tables' rows come table by table: the checks wait for the end.
+  return dialect_ == Dialect::kMysql && tables_ == Tables::kRowsOnly && structure_ != nullptr &&
+         structure_->HasRelations();
 }
 
 std::string SqlWriter::TableName(const TableInfo &table) {
@@ -40,7 +48,11 @@ void SqlWriter::BeginTable(Output &out, const TableInfo &table) {
     return;
   }
   if (tables_ == Tables::kDropAndCreate) out.Write(DropTableStatement(name, dialect_));
-  if (tables_ != Tables::kRowsOnly) out.Write(CreateTableStatement(table, name, dialect_));
+  if (tables_ != Tables::kRowsOnly) {
+    out.Write(structure_ != nullptr ? structure_->CreateTable(table, name)
+                                    : CreateTableStatement(table, name, dialect_));
+  }
+  name_ = name;
   copying_ = dialect_ == Dialect::kPostgres && !insertPerRow_;
   rowsPrefix_ = (copying_ ? "COPY " : "INSERT INTO ") + QuoteIdentifier(name, dialect_) + " (";
   const std::vector<std::string> columnNames = SqlColumnNames(table, dialect_);
@@ -157,13 +169,20 @@ void SqlWriter::EndRows(Output &out) {
   batchLength_ = 0;
 }
 
-void SqlWriter::EndTable(Output &out, const TableInfo &) {
+void SqlWriter::EndTable(Output &out, const TableInfo &table) {
   EndRows(out);
+  if (structure_ == nullptr || rowsPrefix_.empty()) return;
+  out.Write(structure_->AfterTable(table, name_, true, tables_ != Tables::kRowsOnly));
 }
 
 void SqlWriter::EndFile(Output &out) {
   EndRows(out);
+  if (structure_ != nullptr && whole_ && tables_ != Tables::kRowsOnly) {
+    const std::string end = structure_->AtEnd();
+    if (!end.empty()) out.Write("\n" + end);
+  }
   out.Write("\nCOMMIT;\n");
+  if (RowsIntoKeyedTables()) out.Write("SET FOREIGN_KEY_CHECKS = 1;\n");
 }
 
 }  // namespace mdbhost

@@ -14,6 +14,7 @@
 
 #include "formats/format_writer.h"
 #include "formats/sql_dialect.h"
+#include "formats/sql_structure.h"
 #include "text/names.h"
 
 namespace mdbhost {
@@ -36,8 +37,16 @@ class SqlWriter : public FormatWriter {
   void PassOver(const TableInfo &table) override { TableName(table); }
   const char *extension() const override { return ".sql"; }
 
+  Dialect dialect() const { return dialect_; }
   // The database named in warnings.
   void set_source(const std::string &source) { source_ = source; }
+  // What the SQL keeps of the database's structure (sql_structure.h): keys,
+  // indexes and comments with each table, foreign keys and saved queries
+  // at the end of a file that holds every table (`whole`).
+  void set_structure(const SqlStructure *structure, bool whole) {
+    structure_ = structure;
+    whole_ = whole;
+  }
   // The statements that put the tables into a schema of their own (see
   // UseSchemaStatements), written before the transaction.
   void set_useSchema(std::string statements) { useSchema_ = std::move(statements); }
@@ -51,6 +60,8 @@ class SqlWriter : public FormatWriter {
  private:
   // The table's SQL name, unique among the tables of the file.
   std::string TableName(const TableInfo &table);
+  // MySQL rows into tables with foreign keys: their checks are off meanwhile.
+  bool RowsIntoKeyedTables() const;
   // A row as a line of COPY's text format, appended to line_.
   void AppendCopyRow(Span<const Value> values);
   // Ends the COPY block or the INSERT of many rows that is open.
@@ -61,6 +72,9 @@ class SqlWriter : public FormatWriter {
   std::string source_;
   std::string useSchema_;
   UniqueNames tableNames_;
+  const SqlStructure *structure_ = nullptr;
+  bool whole_ = false;
+  std::string name_;  // the SQL name of the table being written
   bool insertPerRow_ = false;
   // "INSERT INTO ... VALUES " or "COPY ... FROM stdin;\n"; empty for a table
   // without columns.

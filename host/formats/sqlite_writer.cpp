@@ -44,7 +44,7 @@ SqliteWriter::~SqliteWriter() {
 
 void SqliteWriter::Fail(const std::string &what) {
   std::string message = name_ + ": SQLite: " + what;
-  if (db_ != nullptr) message += std::string(": ") + sqlite_.sqlite3_errmsg(db_);
+  if (db_ != nullptr) message += std::string(": ") + sqlite_.sqlite3_errmsg(db_) + ConstraintHint();
   throw HostError(ExitCode::kFailure, message);
 }
 
@@ -53,15 +53,24 @@ void SqliteWriter::Exec(const std::string &sql) {
   if (sqlite_.sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error != nullptr ? error : "failed";
     sqlite_.sqlite3_free(error);
-    throw HostError(ExitCode::kFailure, name_ + ": SQLite: " + message);
+    throw HostError(ExitCode::kFailure, name_ + ": SQLite: " + message + ConstraintHint());
   }
+}
+
+std::string SqliteWriter::ConstraintHint() const {
+  if (structure_ == nullptr || sqlite_.sqlite3_errcode(db_) != SQLITE_CONSTRAINT)
+    return std::string();
+  return " (the rows break what the database declares; --no-not-null, --no-checks or "
+         "--no-indexes leave it out)";
 }
 
 bool SqliteWriter::BeginTable(const TableInfo &table) {
   currencyRounded_ = 0;
   if (table.columns.empty()) return false;  // SQLite has no table without columns
   std::string name = tableNames_.Take(SqlTableName(table.outputName, Dialect::kSqlite));
-  Exec(CreateTableStatement(table, name, Dialect::kSqlite));
+  Exec(structure_ != nullptr ? structure_->CreateTable(table, name)
+                             : CreateTableStatement(table, name, Dialect::kSqlite));
+  table_ = name;
   std::string sql = "INSERT INTO " + QuoteIdentifier(name, Dialect::kSqlite) + " VALUES (";
   for (size_t i = 0; i < table.columns.size(); ++i) sql += i == 0 ? "?" : ", ?";
   sql += ")";
@@ -112,9 +121,11 @@ void SqliteWriter::Row(const TableInfo &table, Span<const Value> values) {
   sqlite_.sqlite3_reset(insert_);
 }
 
-void SqliteWriter::EndTable(const TableInfo &) {
-  if (insert_ != nullptr) sqlite_.sqlite3_finalize(insert_);
+void SqliteWriter::EndTable(const TableInfo &table) {
+  if (insert_ == nullptr) return;
+  sqlite_.sqlite3_finalize(insert_);
   insert_ = nullptr;
+  if (structure_ != nullptr) Exec(structure_->AfterTable(table, table_, true, true));
 }
 
 void SqliteWriter::Commit() {

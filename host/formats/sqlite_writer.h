@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/sql_structure.h"
 #include "reading/table_model.h"
 #include "text/names.h"
 
@@ -27,6 +28,10 @@ class SqliteWriter : public TableConsumer {
   SqliteWriter(const SqliteWriter &) = delete;
   SqliteWriter &operator=(const SqliteWriter &) = delete;
 
+  // What the file keeps of the database's structure (sql_structure.h): keys
+  // and foreign keys with each table, its indexes after its rows.
+  void set_structure(const SqlStructure *structure) { structure_ = structure; }
+
   bool BeginTable(const TableInfo &table) override;
   void Row(const TableInfo &table, Span<const Value> values) override;
   void EndTable(const TableInfo &table) override;
@@ -38,12 +43,16 @@ class SqliteWriter : public TableConsumer {
 
  private:
   void Exec(const std::string &sql);
+  // After a failed statement: how to leave out the constraint it broke.
+  std::string ConstraintHint() const;
   [[noreturn]] void Fail(const std::string &what);
 
   const SqliteCallTable &sqlite_;
   std::string name_;
   sqlite3 *db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr;
+  const SqlStructure *structure_ = nullptr;
+  std::string table_;  // the SQL name of the table being written
   UniqueNames tableNames_;
   uint64_t currencyRounded_ = 0;
 };

@@ -334,6 +334,7 @@ ReadSummary ReadDatabase(const FilterLibrary &library, FileStream &stream, const
                   options.sayLosses,
                   decoder,
                   counting.tablesRead};
+  if (options.openWith) reading.session->set_openOptions(*options.openWith);
   stream.ReportTo(progress);
   stream.ClaimLargestLength();
   bool opened = Open(reading, options.noTablesIsAFact);

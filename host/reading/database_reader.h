@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "text/code_page_detect.h"
 
 #include "reading/filter_library.h"
+#include "reading/filter_session.h"
 #include "reading/table_model.h"
 
 namespace mdbhost {
@@ -53,6 +55,9 @@ struct ReadOptions {
   // A file without user tables is no failure but a fact: the summary tells
   // what is known of the file, and its problem is kNoUserTables (info).
   bool noTablesIsAFact = false;
+  // The filter's options for this read alone (the code page sample keeps
+  // those set for all).
+  std::optional<OpenOptions> openWith;
 };
 
 struct ReadSummary {

@@ -1,7 +1,10 @@
 #include "reading/filter_session.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include "mdbfilter/hostutil.h"
 
 #include "io/file_stream.h"
 #include "reading/file_layout.h"
@@ -12,6 +15,51 @@ namespace mdbhost {
 namespace {
 
 constexpr int32_t kBreakAnswerStop = 1;  // section and end-of-file breaks
+
+// Opens run one at a time, each with the options it was given.
+std::mutex &OpenLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// A session's own options for the length of its open: the host's words
+// set for all are put back afterwards.
+class OptionScope {
+ public:
+  explicit OptionScope(const std::optional<OpenOptions> &options) {
+    if (!options) return;
+    Set(0, MDB_OPTION_KEEP_CONTROLS, options->keepControls);
+    Set(1, MDB_OPTION_BINARY_VALUES, options->binaryValues);
+    Set(2, MDB_OPTION_WHOLE_VALUES, options->wholeValues);
+    Set(3, MDB_OPTION_SYSTEM_TABLES, options->systemTables);
+    active_ = true;
+  }
+  ~OptionScope() {
+    if (!active_) return;
+    for (const Saved &s : saved_) {
+      UTSetGlobalOption(s.option, &s.word, s.answered ? sizeof s.word : 0);
+    }
+  }
+  OptionScope(const OptionScope &) = delete;
+  OptionScope &operator=(const OptionScope &) = delete;
+
+ private:
+  struct Saved {
+    uint32_t option = 0;
+    uint32_t word = 0;
+    bool answered = false;
+  };
+  void Set(size_t i, uint32_t option, bool on) {
+    Saved &s = saved_[i];
+    s.option = option;
+    uint32_t size = sizeof s.word;
+    s.answered = UTGetGlobalOption(option, &s.word, &size) == 0;
+    const uint32_t word = 1;
+    UTSetGlobalOption(option, &word, on ? sizeof word : 0);
+  }
+  Saved saved_[4];
+  bool active_ = false;
+};
 
 template <typename Fn>
 SoRoutine AsRoutine(Fn fn) {
@@ -170,6 +218,8 @@ void FilterSession::RethrowPending() {
 }
 
 int32_t FilterSession::Open(FileStream &stream, uint32_t charSet) {
+  std::lock_guard<std::mutex> lock(OpenLock());
+  OptionScope options(openOptions_);
   stream_ = &stream;
   openInfo_ = OpenInfoRecord{};
   openInfo_.charSet = charSet;
@@ -264,7 +314,9 @@ bool GoOnAfterTable(std::unique_ptr<FilterSession> &session, const FilterLibrary
     if (std::memcmp(&p, &at, sizeof at) == 0) return false;
   }
   tried.push_back(at);
+  const std::optional<OpenOptions> options = session->openOptions();
   session = std::make_unique<FilterSession>(library, events);
+  if (options) session->set_openOptions(*options);
   if (session->Open(stream, charSet) != MDB_OPEN_OK) return false;
   *outcome = session->ResumeAfter(at);
   return true;

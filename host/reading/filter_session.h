@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "mdbfilter/mdbfilter.h"
@@ -68,6 +69,18 @@ class FilterEvents {
   virtual bool PassOverTable() { return false; }
 };
 
+// The options the filter asks of the host utility library when it opens a
+// file (MDB_OPTION_...). A session given them opens with these instead of
+// those the host set for every file (SetReaderOptions); the filter reads them
+// during the open alone, and opens run one at a time, so sessions of
+// several threads may open with different ones.
+struct OpenOptions {
+  bool keepControls = false;
+  bool binaryValues = false;
+  bool wholeValues = false;
+  bool systemTables = false;
+};
+
 // The save block's fields a host may look at (copied out with VwGetData).
 struct SavedPosition {
   uint16_t dbFormat = 0;
@@ -89,6 +102,8 @@ class FilterSession {
   FilterSession &operator=(const FilterSession &) = delete;
 
   void set_recordBreakAnswer(uint32_t answer) { recordBreakAnswer_ = answer; }
+  void set_openOptions(const OpenOptions &options) { openOptions_ = options; }
+  const std::optional<OpenOptions> &openOptions() const { return openOptions_; }
 
   // VwStreamOpen with the charSet word in the open info; answers its result.
   int32_t Open(FileStream &stream, uint32_t charSet);
@@ -143,6 +158,7 @@ class FilterSession {
   OpenInfoRecord openInfo_{};
   int32_t openResult_ = 0;
   uint32_t recordBreakAnswer_ = 0;
+  std::optional<OpenOptions> openOptions_;
 
   std::jmp_buf jump_;
   bool inCall_ = false;
@@ -157,10 +173,10 @@ class FilterSession {
 
 // Goes on past a table the filter gave up in, as a salvage does: from the
 // position saved before that table's section, in a new session on the file
-// opened again, with the table after it. `tried` keeps the positions gone on
-// from, since one tried before would lead round in a circle. False when there
-// is no position to go on from, it was tried before, or the file does not
-// open again; else `*outcome` is the new session's.
+// opened again (with the same open options), with the table after it. `tried` keeps the positions
+// gone on from, since one tried before would lead round in a circle. False when there is no
+// position to go on from, it was tried before, or the file does not open again; else `*outcome` is
+// the new session's.
 bool GoOnAfterTable(std::unique_ptr<FilterSession> &session, const FilterLibrary &library,
                     FilterEvents &events, FileStream &stream, uint32_t charSet,
                     std::vector<FilterSession::Position> &tried, FilterSession::Outcome *outcome);

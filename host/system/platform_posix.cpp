@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "system/platform.h"
@@ -282,16 +283,34 @@ struct CodePageConverter {
   iconv_t cd;  // kBuiltInWindows1252 for the one converted here
 };
 
+// iconv_open and iconv_close load and release the C library's conversion
+// modules under its own locks, which the thread sanitizer does not see, so
+// that two threads opening and closing at once (convert's workers, each
+// file with its own converter) are reported as a race. They run one at a
+// time here: a few times for each file read, nothing beside the
+// conversions themselves, which need no lock.
+std::mutex &ConverterLifetimeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 CodePageConverter *OpenCodePage(const std::string &name) {
   if (NamesWindows1252(name)) return new CodePageConverter{kBuiltInWindows1252};
-  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  iconv_t cd;
+  {
+    std::lock_guard<std::mutex> hold(ConverterLifetimeLock());
+    cd = iconv_open("UTF-8", name.c_str());
+  }
   if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
   return new CodePageConverter{cd};
 }
 
 void CloseCodePage(CodePageConverter *converter) {
   if (converter == nullptr) return;
-  if (converter->cd != kBuiltInWindows1252) iconv_close(converter->cd);
+  if (converter->cd != kBuiltInWindows1252) {
+    std::lock_guard<std::mutex> hold(ConverterLifetimeLock());
+    iconv_close(converter->cd);
+  }
   delete converter;
 }
 

@@ -14,6 +14,7 @@
   X(sqlite3_open_v2)            \
   X(sqlite3_close)              \
   X(sqlite3_errmsg)             \
+  X(sqlite3_errcode)            \
   X(sqlite3_exec)               \
   X(sqlite3_free)               \
   X(sqlite3_prepare_v2)         \

@@ -520,7 +520,8 @@ std::vector<std::string> DefinedOptions(const std::string &help) {
 // What each command's help defines is what it takes: every option that any
 // help defines, and every short option, is tried on every command.
 TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
-  const char *commands[] = {"tables", "schema", "columns", "export", "convert", "info", "trace"};
+  const char *commands[] = {"tables",  "schema",  "columns", "export", "convert",
+                            "queries", "objects", "info",    "trace"};
   std::vector<std::string> candidates;
   std::map<std::string, std::set<std::string>> defined;
   for (const char *command : commands) {
@@ -556,8 +557,8 @@ TEST_F(Cli, EveryCommandTakesTheOptionsItsHelpDefinesAndNoOther) {
 TEST_F(Cli, HelpAndVersion) {
   // -h is --help, everywhere.
   EXPECT_EQ(clitest::RunCli({"-h"}).out, clitest::RunCli({"--help"}).out);
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+  for (const char *command : {"tables", "schema", "columns", "export", "convert", "queries",
+                              "objects", "info", "trace"}) {
     Result h = clitest::RunCli({command, "-h"});
     EXPECT_EQ(h.code, 0) << command;
     EXPECT_EQ(h.out, clitest::RunCli({command, "--help"}).out) << command;
@@ -571,7 +572,7 @@ TEST_F(Cli, HelpAndVersion) {
 
   Result manual = clitest::RunCli({"--help"});
   EXPECT_EQ(manual.code, 0);
-  for (const char *part : {"SYNOPSIS", "COMMANDS", "COMMON OPTIONS", "FILES", "VALUES",
+  for (const char *part : {"SYNOPSIS", "COMMANDS", "COMMON OPTIONS", "FILES", "VALUES", "STRUCTURE",
                            "EXIT STATUS", "11  the file is damaged", "EXAMPLES"}) {
     EXPECT_NE(manual.out.find(part), std::string::npos) << part;
   }
@@ -588,8 +589,8 @@ TEST_F(Cli, NoArgumentIsAShortUsage) {
   EXPECT_EQ(r.out, "");
   std::vector<std::string> lines = Lines(r.err);
   EXPECT_LE(lines.size(), 15u) << r.err;
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+  for (const char *command : {"tables", "schema", "columns", "export", "convert", "queries",
+                              "objects", "info", "trace"}) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string &l) {
                               return l.rfind(std::string("    ") + command + " ", 0) == 0;
@@ -607,8 +608,8 @@ TEST_F(Cli, NoArgumentIsAShortUsage) {
 // part whole, every option a help names among them.
 TEST_F(Cli, EachCommandsHelpIsShortAndTheManualHoldsItAll) {
   Result manual = clitest::RunCli({"--help"});
-  for (const char *command :
-       {"tables", "schema", "columns", "export", "convert", "info", "trace"}) {
+  for (const char *command : {"tables", "schema", "columns", "export", "convert", "queries",
+                              "objects", "info", "trace"}) {
     SCOPED_TRACE(command);
     Result r = clitest::RunCli({command, "--help"});
     EXPECT_EQ(r.code, 0);

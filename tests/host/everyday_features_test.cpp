@@ -53,8 +53,16 @@ class Everyday : public ::testing::Test {
   Scratch scratch_;
 };
 
+// Lines of columns for columns the database declares nothing more of.
+std::string WithoutFacts(const std::string &lines) {
+  std::string out;
+  for (char c : lines) out += c == '\n' ? std::string("\t\t\t\t\t\n") : std::string(1, c);
+  return out;
+}
+
 TEST_F(Everyday, ColumnsListsNameTypeSizeAndFormat) {
-  const std::string header = "name\ttype\tsize\tformat\n";
+  const std::string header =
+      "name\ttype\tsize\tformat\trequired\tautonumber\tdefault\tvalidation\tdescription\n";
   const std::string common =
       "ID\tLong Integer\t4\t\nCode\tText\t8\t\nPrice\tCurrency\t8\tCurrency\n"
       "Born\tDate/Time\t8\tMedium Date\n";
@@ -73,8 +81,9 @@ TEST_F(Everyday, ColumnsListsNameTypeSizeAndFormat) {
     if (db.empty()) GTEST_SKIP() << "this build has no fixture writer";
     Result r = RunCli({"columns", db, "THINGS"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, header + common + c.when + rest);
-    EXPECT_EQ(RunCli({"columns", db, "empty"}).out, header + "ID\tLong Integer\t4\t\n");
+    EXPECT_EQ(r.out, header + WithoutFacts(common + c.when + rest));
+    EXPECT_EQ(RunCli({"columns", db, "empty"}).out,
+              header + WithoutFacts("ID\tLong Integer\t4\t\n"));
   }
   std::string db = scratch_.Path("things.mdb");
   struct Error {

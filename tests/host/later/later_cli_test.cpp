@@ -114,6 +114,27 @@ TEST_F(LaterCli, TablesColumnsAndInfoOfEveryFile) {
   }
 }
 
+// The commands of the structure say that a later layout's keys, indexes,
+// queries and objects are not read; the others stay silent about it.
+TEST_F(LaterCli, TheStructureIsSaidToBeNotRead) {
+  const std::string said = "reads no keys, indexes, saved queries or other objects of a later";
+  for (const LaterFile &f : files_) {
+    SCOPED_TRACE(f.path);
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"queries", f.path}, {"objects", f.path}}) {
+      Result r = RunCli(command);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+      EXPECT_EQ(Lines(r.out).size(), command[0] == "objects" ? 1u : 0u) << r.out;
+    }
+    Result json = RunCli({"schema", f.path, "--format", "json"});
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_FALSE(nlohmann::json::parse(json.out)["notRead"].is_null());
+    Result schema = RunCli({"schema", f.path});
+    EXPECT_EQ(schema.err, "");
+  }
+}
+
 // Every format, of every table and of the first two rows of each, one file
 // per table and one for all: the rows the manifest counts.
 TEST_F(LaterCli, EveryFormatWritesEveryRow) {
